@@ -1,0 +1,56 @@
+# Helpers that give every folder the same kind of test, fuzz and benchmark targets.
+
+# Test executables whose suites must also run under ThreadSanitizer.
+add_custom_target(threaded_tests)
+# libFuzzer executables (BUILD_FUZZERS=ON).
+add_custom_target(fuzzers)
+
+# zavo_add_tests(<name> SOURCES <files...> LIBRARIES <targets...> [THREADED])
+#
+# One GoogleTest executable per folder. With THREADED, suites whose name ends
+# in "Threads" carry the ctest label "threads" and the executable joins the
+# target "threaded_tests" built by the ThreadSanitizer run.
+function(zavo_add_tests name)
+  cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
+  if(ARG_THREADED)
+    gtest_discover_tests(${name} TEST_FILTER "-*Threads.*" DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} TEST_FILTER "*Threads.*" DISCOVERY_TIMEOUT 60 PROPERTIES LABELS threads)
+    add_dependencies(threaded_tests ${name})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
+
+# zavo_add_fuzz_target(<name> SOURCES <files...> LIBRARIES <targets...>)
+#
+# The sources define LLVMFuzzerTestOneInput. Every build gets <name>_replay,
+# which runs the target over fuzz/corpus/<name> as the ctest "fuzz.<name>"
+# (label "fuzz"); with BUILD_FUZZERS the libFuzzer executable <name>_fuzzer.
+function(zavo_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  set(corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+  add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+  target_link_libraries(${name}_replay PRIVATE ${ARG_LIBRARIES})
+  add_test(NAME fuzz.${name} COMMAND ${name}_replay ${corpus})
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
+  if(BUILD_FUZZERS)
+    add_executable(${name}_fuzzer ${ARG_SOURCES})
+    target_link_libraries(${name}_fuzzer PRIVATE ${ARG_LIBRARIES})
+    target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzzers ${name}_fuzzer)
+  endif()
+endfunction()
+
+# zavo_add_benchmark(<name> SOURCES <files...> LIBRARIES <targets...>)
+#
+# A Google Benchmark executable bench_<name>; never run as a test.
+function(zavo_add_benchmark name)
+  if(NOT BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_LIBRARIES} benchmark::benchmark Threads::Threads)
+endfunction()
