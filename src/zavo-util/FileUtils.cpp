@@ -1,6 +1,9 @@
 #include "FileUtils.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 #include <fstream>
 
 #include "StringUtils.h"
@@ -14,6 +17,21 @@ namespace {
 
 // Named in failure texts as the place that threw, with the line of the throw.
 const char* const SOURCE_NAME = "src/zavo-util/FileUtils";
+
+// Closes the descriptor on every way out.
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& fileName) : fd_(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  const int fd_;
+};
 
 UtilException notExisting(const std::string& fileName) {
   return UtilException(StringUtils::format("File %s does not exist", fileName.c_str()));
@@ -31,27 +49,35 @@ std::string stripDirFromFileName(const std::string& path) {
   return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
+UtilException unableToOpen(const std::string& fileName, int line) {
+  return UtilException("Unable to open file: " + fileName + " from " + SOURCE_NAME + ":" +
+                       StringUtils::toString(line));
+}
+
 void readFileLines(const std::string& fileName, std::vector<std::string>& lines) {
   std::ifstream file(fileName.c_str());
-  if (!file.is_open()) {
-    throw UtilException("Unable to open file: " + fileName + " from " + SOURCE_NAME + ":" +
-                        StringUtils::toString(__LINE__));
-  }
+  if (!file.is_open()) throw unableToOpen(fileName, __LINE__);
   std::string line;
   while (std::getline(file, line)) lines.push_back(line);
+  // A folder opens but cannot be read: it must not pass for an empty file.
+  if (file.bad()) throw unableToOpen(fileName, __LINE__);
 }
 
 void readFileContent(const std::string& fileName, std::vector<signed char>& content) {
-  std::ifstream file(fileName.c_str(), std::ios::binary);
-  if (!file.is_open()) throw notExisting(fileName);
-  // Objects without a size (pipes, devices) and short reads fail like a missing file.
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  file.seekg(0, std::ios::beg);
-  if (size < 0 || !file) throw notExisting(fileName);
-  std::vector<signed char> bytes(static_cast<size_t>(size));
-  file.read(reinterpret_cast<char*>(bytes.data()), size);
-  if (file.gcount() != size) throw notExisting(fileName);
+  const OpenFile file(fileName);
+  if (file.fd() < 0) throw notExisting(fileName);
+  // Only a regular file has a size to read; pipes, devices and folders fail like a missing file.
+  struct stat status;
+  if (::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode)) throw notExisting(fileName);
+  std::vector<signed char> bytes(static_cast<size_t>(status.st_size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::read(file.fd(), bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    // A file that shrank since it was sized fails too: the content would be incomplete.
+    if (got <= 0) throw notExisting(fileName);
+    done += static_cast<size_t>(got);
+  }
   content.swap(bytes);
 }
 
