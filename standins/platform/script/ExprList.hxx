@@ -23,7 +23,6 @@ class ExprList {
  public:
   // Takes ownership of the expression.
   void append(std::unique_ptr<CtrlExpr> expr);
-  size_t size() const { return exprs_.size(); }
 
   // Moves the cursor to the first argument; null when there is none.
   CtrlExpr* getFirst();
