@@ -1,6 +1,7 @@
 #include "Base64Decoder.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace Zavo {
 namespace Util {
@@ -26,6 +27,43 @@ constexpr FindTable makeFindTable() {
 
 constexpr FindTable BASE64_FIND = makeFindTable();
 
+// Both characters of every 12-bit value, so that a group of three bytes takes two look-ups.
+struct PairTable {
+  char chars[4096][2];
+};
+
+constexpr PairTable makePairTable() {
+  PairTable table{};
+  for (int value = 0; value < 4096; ++value) {
+    table.chars[value][0] = BASE64_ARRAY[value >> 6];
+    table.chars[value][1] = BASE64_ARRAY[value & 63];
+  }
+  return table;
+}
+
+constexpr PairTable BASE64_PAIRS = makePairTable();
+
+// BASE64_FIND with each value already in its place of a decoded group, one table per
+// position; a foreign character sets INVALID, so one test checks a whole group.
+const uint32_t INVALID = 1u << 24;
+
+struct ShiftedTables {
+  uint32_t position[4][256];
+};
+
+constexpr ShiftedTables makeShiftedTables() {
+  ShiftedTables tables{};
+  for (int place = 0; place < 4; ++place) {
+    for (int code = 0; code < 256; ++code) {
+      const int value = BASE64_FIND.value[code];
+      tables.position[place][code] = value < 0 ? INVALID : uint32_t(value) << (6 * (3 - place));
+    }
+  }
+  return tables;
+}
+
+constexpr ShiftedTables BASE64_SHIFTED = makeShiftedTables();
+
 inline int find(unsigned char c) {
   return BASE64_FIND.value[c];
 }
@@ -41,10 +79,8 @@ std::string encodeBase64(const std::vector<signed char>& bytes) {
   size_t i = 0;
   for (; i + 3 <= size; i += 3, out += 4) {
     const uint32_t group = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
-    out[0] = BASE64_ARRAY[group >> 18];
-    out[1] = BASE64_ARRAY[(group >> 12) & 63];
-    out[2] = BASE64_ARRAY[(group >> 6) & 63];
-    out[3] = BASE64_ARRAY[group & 63];
+    std::memcpy(out, BASE64_PAIRS.chars[group >> 12], 2);
+    std::memcpy(out + 2, BASE64_PAIRS.chars[group & 0xFFF], 2);
   }
   const size_t rest = size - i;
   if (rest > 0) {
@@ -65,9 +101,9 @@ void decodeBase64(const std::string& text, std::vector<signed char>& out) {
   signed char* next = out.data() + start;
   size_t i = 0;
   for (; i + 4 <= size; i += 4, next += 3) {
-    const int a = find(in[i]), b = find(in[i + 1]), c = find(in[i + 2]), d = find(in[i + 3]);
-    if ((a | b | c | d) < 0) break;
-    const uint32_t group = uint32_t(a) << 18 | uint32_t(b) << 12 | uint32_t(c) << 6 | uint32_t(d);
+    const uint32_t group = BASE64_SHIFTED.position[0][in[i]] | BASE64_SHIFTED.position[1][in[i + 1]] |
+                           BASE64_SHIFTED.position[2][in[i + 2]] | BASE64_SHIFTED.position[3][in[i + 3]];
+    if (group & INVALID) break;
     next[0] = static_cast<signed char>(group >> 16);
     next[1] = static_cast<signed char>(group >> 8);
     next[2] = static_cast<signed char>(group);

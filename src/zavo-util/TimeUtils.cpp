@@ -110,8 +110,10 @@ std::string formatTime(const Time& time) {
   const time_t seconds = static_cast<time_t>(time.get(sec));
   tm local{};
   char buffer[30] = "";
-  if (localtime_r(&seconds, &local) != nullptr) {
-    strftime(buffer, sizeof buffer, "%Y.%m.%d %H:%M:%S", &local);
+  // On failure strftime leaves the buffer undefined.
+  if (localtime_r(&seconds, &local) == nullptr ||
+      strftime(buffer, sizeof buffer, "%Y.%m.%d %H:%M:%S", &local) == 0) {
+    buffer[0] = '\0';
   }
   return buffer;
 }
