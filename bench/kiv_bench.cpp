@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "kivData.h"
 
 namespace {
@@ -106,22 +106,6 @@ void BM_VectorOfPairsUpdate(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_VectorOfPairsUpdate);
-
-// Keeps the time per iteration of each benchmark so main can print their ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) nanos_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double nanos(const std::string& name) const {
-    auto it = nanos_.find(name);
-    return it != nanos_.end() ? it->second : 0.0;
-  }
-
- private:
-  std::map<std::string, double> nanos_;
-};
 
 }  // namespace
 
