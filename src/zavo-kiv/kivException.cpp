@@ -2,9 +2,21 @@
 
 #include <string>
 
+#include "LoggerFactory.h"
+#include "StringUtils.h"
 #include "kivExceptionLog.h"
 
+using Zavo::Util::StringUtils::toString;
+
+Zavo::Log::Logger& kivExceptionLog::logger() {
+  static Zavo::Log::Logger& shared = Zavo::Log::LoggerFactory::getLogger("zavo.kiv.exception", __FILE__);
+  return shared;
+}
+
 namespace {
+
+// Created at program start, so that it can be configured before the first exception.
+Zavo::Log::Logger& createdAtStart = kivExceptionLog::logger();
 
 std::string textOf(const char* text) {
   return text != nullptr ? text : "";
@@ -41,7 +53,7 @@ const char* kivTypeMismatch::getType() const {
 kivLostUpdates::kivLostUpdates(const char* message, uint32_t lostUpdatesCount)
     : kivException(message), lostUpdatesCount(lostUpdatesCount) {
   kivExceptionLog::debug(__LINE__, __FILE__, [this] {
-    return "kivLostUpdates: lost " + std::to_string(this->lostUpdatesCount) + ", " + this->message;
+    return "kivLostUpdates: lost " + toString(this->lostUpdatesCount) + ", " + this->message;
   });
 }
 
@@ -79,7 +91,7 @@ kivAccessDenied::kivAccessDenied(const char* message) : kivNoPermission(message)
 
 kivAccessDenied::kivAccessDenied(int32_t type, const char* message) : kivNoPermission(message), type(type) {
   kivExceptionLog::debug(__LINE__, __FILE__, [this] {
-    return "kivAccessDenied: type=" + std::to_string(this->type) + ", " + this->message;
+    return "kivAccessDenied: type=" + toString(this->type) + ", " + this->message;
   });
 }
 
@@ -97,7 +109,7 @@ kivBadToken::kivBadToken(const char* message) : kivNoPermission(message), type(0
 
 kivBadToken::kivBadToken(int32_t type, const char* message) : kivNoPermission(message), type(type) {
   kivExceptionLog::debug(__LINE__, __FILE__, [this] {
-    return "kivBadToken: type=" + std::to_string(this->type) + ", " + this->message;
+    return "kivBadToken: type=" + toString(this->type) + ", " + this->message;
   });
 }
 
@@ -115,7 +127,7 @@ kivTokenExpired::kivTokenExpired(const char* message) : kivNoPermission(message)
 
 kivTokenExpired::kivTokenExpired(int32_t type, const char* message) : kivNoPermission(message), type(type) {
   kivExceptionLog::debug(__LINE__, __FILE__, [this] {
-    return "kivTokenExpired: type=" + std::to_string(this->type) + ", " + this->message;
+    return "kivTokenExpired: type=" + toString(this->type) + ", " + this->message;
   });
 }
 
@@ -138,7 +150,7 @@ const char* kivInternalException::getType() const {
 kivInternalError::kivInternalError(const char* file, int line, const char* message)
     : message(textOf(message)), file(textOf(file)), line(line) {
   kivExceptionLog::debug(__LINE__, __FILE__, [this] {
-    return "kivInternalError in " + this->file + " : " + std::to_string(this->line) + ": " + this->message;
+    return "kivInternalError in " + this->file + " : " + toString(this->line) + ": " + this->message;
   });
 }
 

@@ -3,13 +3,14 @@
 #include <sstream>
 #include <utility>
 
+#include "StringUtils.h"
 #include "kivExceptionLog.h"
 
 kivIOError::kivIOError(const char* category, int32_t code, const char* message)
     : kivException(message), category(category != nullptr ? category : ""), errCode(code) {
   kivExceptionLog::debug(__LINE__, __FILE__, [this] {
-    return "kivIOError category = " + this->category + ", code = " + std::to_string(errCode) + ", " +
-           this->message;
+    return "kivIOError category = " + this->category +
+           ", code = " + Zavo::Util::StringUtils::toString(errCode) + ", " + this->message;
   });
 }
 

@@ -30,8 +30,6 @@ class kivReplyHandler {
 
  protected:
   kivReplyHandler() = default;
-  kivReplyHandler(const kivReplyHandler&) = default;
-  kivReplyHandler& operator=(const kivReplyHandler&) = default;
   virtual ~kivReplyHandler();
 };
 
