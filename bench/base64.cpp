@@ -4,12 +4,12 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Base64Decoder.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -73,35 +73,6 @@ std::string caseName(const char* operation, const char* side, size_t size) {
   return std::string(operation) + "/" + side + "/" + std::to_string(size);
 }
 
-// The console report, and at the end the ratio of each pair measured in this run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        cpuTimes_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-      }
-    }
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const char* operation : {"encodeBase64", "decodeBase64"}) {
-      for (const size_t size : SIZES) {
-        const auto ours = cpuTimes_.find(caseName(operation, "zavo", size));
-        const auto theirs = cpuTimes_.find(caseName(operation, "openssl", size));
-        if (ours == cpuTimes_.end() || theirs == cpuTimes_.end() || ours->second <= 0) continue;
-        std::printf("ratio %s %zu B: openssl / zavo = %.2f\n", operation, size,
-                    theirs->second / ours->second);
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> cpuTimes_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,6 +86,15 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const char* operation : {"encodeBase64", "decodeBase64"}) {
+    for (const size_t size : SIZES) {
+      const double ours = reporter.nanos(caseName(operation, "zavo", size));
+      const double theirs = reporter.nanos(caseName(operation, "openssl", size));
+      if (ours > 0 && theirs > 0) {
+        std::printf("ratio %s %zu B: openssl / zavo = %.2f\n", operation, size, theirs / ours);
+      }
+    }
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "CtrlExternRuntime.hxx"
 #include "CtrlThread.hxx"
 #include "LongVar.hxx"
+#include "RatioReporter.h"
 #include "VarExpr.hxx"
 
 namespace {
@@ -46,22 +45,6 @@ void BM_TwoBareLocaltime(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TwoBareLocaltime);
-
-// Keeps the time per call of each benchmark so main can print their ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) nanos_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double nanos(const std::string& name) const {
-    auto it = nanos_.find(name);
-    return it != nanos_.end() ? it->second : 0.0;
-  }
-
- private:
-  std::map<std::string, double> nanos_;
-};
 
 }  // namespace
 
