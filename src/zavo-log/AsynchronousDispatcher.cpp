@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Appender.h"
+#include "DispatcherQueue.h"
 #include "FaultReport.h"
 #include "StringUtils.h"
 #include "UtilException.h"
@@ -75,9 +76,10 @@ class ConsumerThread {
   void run() {
     DispatcherState& s = state();
     bool stop = false;
+    // Kept across cycles: the queue and the batch trade their storage instead of allocating.
+    MessageQueue batch;
     while (!stop) {
       try {
-        MessageQueue batch;
         {
           std::unique_lock<std::mutex> lock(s.messageMutex);
           if (!terminate_) waitForMessages(lock);
@@ -90,6 +92,7 @@ class ConsumerThread {
       } catch (...) {
         reportFault("AsynchronousDispatcher consumer failed: unknown exception");
       }
+      batch.clear();
     }
   }
 
@@ -167,8 +170,10 @@ void stopConsumer(DispatcherState& s) {
 }  // namespace
 
 void addLogMessage(std::unique_ptr<const LogMessage> message) {
-  if (!message) return;
-  std::shared_ptr<const LogMessage> queued(std::move(message));
+  if (message) queueLogMessage(std::shared_ptr<const LogMessage>(std::move(message)));
+}
+
+void queueLogMessage(std::shared_ptr<const LogMessage> queued) {
   std::shared_ptr<const LogMessage> discarded;
   bool wake = false;
   DispatcherState& s = state();
