@@ -4,6 +4,7 @@
 #include "CharString.hxx"
 #include "DynVar.hxx"
 #include "ErrClass.hxx"
+#include "ErrHdl.hxx"
 #include "IntegerVar.hxx"
 #include "LongVar.hxx"
 #include "TextVar.hxx"
@@ -89,4 +90,17 @@ TEST(ErrClass, TextOfItsOwnCode) {
             "CtrlArghiveHdl, execute, missing or wrong argument archVersion");
   EXPECT_EQ(error.getErrorText(76), "error 76");
   EXPECT_EQ(ErrClass(54, "no such element").getErrorText(54), "no such element");
+}
+
+TEST(ErrHdl, KeepsWhatWasReported) {
+  ErrHdl::reset();
+  ErrHdl::error(0, 2, 28, "Problems extracting DB name of the driver");
+  ErrHdl::error(ErrClass(1, 1, 54, "qelHWMapper::addDpPa", "x: Can't get DPE element type"));
+  const std::vector<ErrClass> records = ErrHdl::records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].getErrorId(), 28);
+  EXPECT_EQ(records[0].getNote1(), "Problems extracting DB name of the driver");
+  EXPECT_EQ(records[1].getNote2(), "x: Can't get DPE element type");
+  ErrHdl::reset();
+  EXPECT_TRUE(ErrHdl::records().empty());
 }
