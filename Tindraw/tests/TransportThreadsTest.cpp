@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LoopbackBroker.h"
+#include "TindrawFixture.h"
+#include "jms_client.h"
+#include "jms_errors.h"
+#include "jms_transport.h"
+
+namespace {
+
+using loopback::Reply;
+using namespace std::chrono_literals;
+
+constexpr jms_timeout kPatient{5, 0};
+constexpr jms_timeout kShort{0, 100000};
+
+// A message of the two body parts "ab" and "c".
+struct SmallMessage {
+  SmallMessage() : message(jms_new_msg(2)) {
+    jms_add_property(*message, "P: 1");
+    jms_add_body_part(*message, "ab");
+    jms_add_body_part(*message, "c");
+  }
+  jms_message_ptr message;
+};
+
+class TransportThreads : public tindraw_test::TindrawTest {
+ protected:
+  // Points the transport at the broker, as resolving its slot does.
+  static void target(const loopback::LoopbackBroker& broker) {
+    ASSERT_EQ(jms_resolve_broker("127.0.0.2", broker.port()), 0);
+  }
+  // The attempt of one publish: connect, send, read the reply, close.
+  static int sendOnce(const jms_message& message, jms_timeout timeout) {
+    const jms_socket socket = jms_connect(timeout);
+    if (socket == kNoSocket) return -1;
+    return jms_send_msg(message, socket, "T.S", timeout);
+  }
+};
+
+struct ReplyCase {
+  Reply reply;
+  jms_timeout timeout;
+  int result;
+  const char* codes;
+  const char* diagnostic;  // text of the last diagnostic, "" for none
+};
+
+TEST_F(TransportThreads, RepliesAreJudgedByTheirStatusLine) {
+  const std::vector<ReplyCase> cases = {
+      {Reply::Ok10, kPatient, 0, "", ""},
+      {Reply::Ok11, kPatient, 0, "", ""},
+      {Reply::Split, kPatient, 0, "", ""},
+      {Reply::Forbidden, kPatient, 1, "", "Broker returned error...\n"},
+      {Reply::TooShort, kPatient, 1, "", "Broker did not return enough chars to clarify HTTP status.\n"},
+      {Reply::Garbage, kPatient, 1, "", "Reply scan failed.\n"},
+      {Reply::Close, kPatient, 1, "103", "Broker did not return an acknowledgement.\n"},
+      {Reply::Reset, kPatient, 1, "104", "recv() returned an -1.\n"},
+      {Reply::Silence, kShort, 1, "102104", "recv() returned an -1.\n"},
+  };
+  loopback::LoopbackBroker broker("127.0.0.2");
+  target(broker);
+  const SmallMessage small;
+  std::size_t served = 0;
+  for (const ReplyCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.reply));
+    broker.setReply(c.reply);
+    jms_clear_codes();
+    jms_diagnostics().clear();
+    const int descriptors = tindraw_test::openDescriptors();
+    EXPECT_EQ(sendOnce(*small.message, c.timeout), c.result);
+    EXPECT_STREQ(jms_codes(), c.codes);
+    const std::string diagnostic = jms_diagnostics().text();
+    EXPECT_EQ(tindraw_test::diagnosticText(diagnostic), c.diagnostic);
+    if (!diagnostic.empty()) {
+      EXPECT_EQ(diagnostic.rfind(".\\jms_transport, ", 0), 0u) << diagnostic;
+    }
+    ASSERT_TRUE(broker.waitForConnections(++served, 5s));
+    EXPECT_EQ(tindraw_test::openDescriptors(), descriptors);
+  }
+  const std::vector<std::string> requests = broker.requests();
+  ASSERT_EQ(requests.size(), cases.size());
+  const loopback::Request request = loopback::splitRequest(requests.front());
+  EXPECT_EQ(request.header("Content-length"), "3");
+  EXPECT_EQ(request.header("P"), "1");
+  EXPECT_EQ(request.body, "abc");
+}
+
+TEST_F(TransportThreads, RefusedConnectFailsAtOnceWith105) {
+  const loopback::RefusingAddress refusing("127.0.0.3");
+  const std::string address = refusing.address();
+  ASSERT_EQ(jms_resolve_broker("127.0.0.3", std::stoi(address.substr(address.find(':') + 1))), 0);
+  const int descriptors = tindraw_test::openDescriptors();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(jms_connect(jms_timeout{30, 0}), kNoSocket);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_STREQ(jms_codes(), "105");
+  EXPECT_EQ(tindraw_test::openDescriptors(), descriptors);
+}
+
+TEST_F(TransportThreads, BrokerThatNeverAcceptsTimesOut) {
+  const loopback::BlackHole hole("127.0.0.4");
+  const std::string address = hole.address();
+  ASSERT_EQ(jms_resolve_broker("127.0.0.4", std::stoi(address.substr(address.find(':') + 1))), 0);
+  const SmallMessage small;
+  const int descriptors = tindraw_test::openDescriptors();
+  EXPECT_EQ(sendOnce(*small.message, kShort), 1);
+  EXPECT_STREQ(jms_codes(), "102104");
+  EXPECT_EQ(tindraw_test::openDescriptors(), descriptors);
+}
+
+TEST_F(TransportThreads, UnknownHostKeepsThePreviousAddress) {
+  loopback::LoopbackBroker broker("127.0.0.2");
+  target(broker);
+  EXPECT_EQ(jms_resolve_broker("no-such-host.invalid", 80), 1);
+  EXPECT_STREQ(jms_codes(), "109");
+  const SmallMessage small;
+  EXPECT_EQ(sendOnce(*small.message, kPatient), 0);
+  EXPECT_EQ(broker.requestCount(), 1u);
+}
+
+// A connected pair whose writing end has a small send buffer.
+struct SocketPair {
+  SocketPair() {
+    int ends[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    writer = ends[0];
+    reader = ends[1];
+    const int small = 4096;
+    ::setsockopt(writer, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    EXPECT_TRUE(jms_sock::setNonBlocking(writer));
+  }
+  ~SocketPair() {
+    if (writer >= 0) ::close(writer);
+    ::close(reader);
+  }
+  int writer = -1;
+  int reader = -1;
+};
+
+TEST_F(TransportThreads, WriteSendsEveryByteThroughPartialSends) {
+  // More pieces than one gathered send takes, more bytes than the buffer holds.
+  constexpr int kParts = 3000;
+  std::vector<std::string> texts;
+  for (int i = 0; i < kParts; ++i) texts.push_back(std::to_string(i) + std::string(60, 'x') + "|");
+  const jms_message_ptr message(jms_new_msg(kParts));
+  for (const std::string& text : texts) jms_add_body_part(*message, text.c_str());
+
+  SocketPair pair;
+  std::string received;
+  std::thread reading([&] {
+    char piece[1024];
+    for (ssize_t got; (got = ::read(pair.reader, piece, sizeof piece)) > 0;)
+      received.append(piece, static_cast<std::size_t>(got));
+  });
+  const int result = jms_write_msg(pair.writer, *message, "T", jms_deadline_after(kPatient));
+  ::close(pair.writer);
+  pair.writer = -1;
+  reading.join();
+  ASSERT_EQ(result, 0);
+  const loopback::Request request = loopback::splitRequest(received);
+  std::string body;
+  for (const std::string& text : texts) body += text;
+  EXPECT_EQ(request.header("Content-length"), std::to_string(body.size()));
+  EXPECT_EQ(request.body, body);
+}
+
+TEST_F(TransportThreads, WriteToAPeerThatNeverReadsEndsAtTheDeadline) {
+  const std::string big(1 << 20, 'x');
+  const jms_message_ptr message(jms_new_msg(1));
+  jms_add_body_part(*message, big.c_str());
+  SocketPair pair;
+  EXPECT_EQ(jms_write_msg(pair.writer, *message, "T", jms_deadline_after(kShort)), -1);
+  EXPECT_STREQ(jms_codes(), "102");
+}
+
+TEST_F(TransportThreads, NoAddressYetMeansNoConnection) {
+  EXPECT_EQ(jms_connect(kPatient), kNoSocket);
+  EXPECT_STREQ(jms_codes(), "");
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// The settings of the alarm interface and the hooks tests use.
+#ifndef TINDRAW_VORLA_STATE_H
+#define TINDRAW_VORLA_STATE_H
+
+#include <cstdint>
+#include <string>
+
+const std::string& vorla_topic_base();
+int32_t vorla_timeout_seconds();
+bool vorla_test_mode();
+// The last diagnostic text of the alarm interface.
+const char* vorla_diagnostic();
+
+// Every unit of the library back to its state at load.
+void tindraw_reset();
+
+#endif
