@@ -82,6 +82,8 @@ typedef std::shared_ptr<ExpirationHandler> HandlerPtr;
 
 struct Registry {
   std::mutex handlerMutex;
+  // Signalled whenever a listener call ends.
+  std::condition_variable listenerDone;
   std::map<const TokenClass*, HandlerPtr> handlers;
   // Handlers taken out of the registry whose listeners are being told.
   std::multimap<const TokenClass*, HandlerPtr> notifying;
@@ -109,12 +111,11 @@ void updateWaitDelay(Registry& r) {
   r.expirationThread->setWaitDelay(delay);
 }
 
-// Under handlerMutex: the handlers of the token that are being notified.
-std::vector<HandlerPtr> notifyingHandlers(Registry& r, const TokenClass& token) {
-  std::vector<HandlerPtr> result;
+// Under handlerMutex: applies the action to every handler of the token that is being notified.
+template <typename Action>
+void forNotifyingHandlers(Registry& r, const TokenClass& token, Action action) {
   const auto range = r.notifying.equal_range(&token);
-  for (auto it = range.first; it != range.second; ++it) result.push_back(it->second);
-  return result;
+  for (auto it = range.first; it != range.second; ++it) action(*it->second);
 }
 
 }  // namespace
@@ -127,44 +128,56 @@ ExpirationHandler::~ExpirationHandler() {
 
 void ExpirationHandler::addExpirationListener(ExpirationListener* listener) {
   if (listener == nullptr) return;
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   listeners_.push_back(listener);
 }
 
 void ExpirationHandler::removeExpirationListener(ExpirationListener* listener) {
   if (listener == nullptr) return;
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
 void ExpirationHandler::removeAll() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   listeners_.clear();
 }
 
-void ExpirationHandler::notifyExpiration() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  const std::vector<ExpirationListener*> registered = listeners_;
-  for (ExpirationListener* listener : registered) {
-    // An earlier listener may have destroyed the token or removed this listener.
-    if (token_ == nullptr) break;
-    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) continue;
-    try {
-      listener->tokenExpired(*token_);
-    } catch (...) {
-      // One listener's failure must not keep the others from being told.
-    }
-  }
-}
-
 size_t ExpirationHandler::getListenerCount() const {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   return listeners_.size();
 }
 
-void ExpirationHandler::detachToken() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  token_ = nullptr;
+bool ExpirationHandler::hasListener(ExpirationListener* listener) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end();
+}
+
+void ExpirationHandler::notifyExpiration() {
+  Registry& r = registry();
+  std::unique_lock<std::mutex> lock(r.handlerMutex);
+  std::vector<ExpirationListener*> registered;
+  {
+    std::lock_guard<std::mutex> listLock(mutex_);
+    registered = listeners_;
+  }
+  for (ExpirationListener* listener : registered) {
+    // An earlier listener, or another thread, may have destroyed the token or removed this listener.
+    if (token_ == nullptr) break;
+    if (!hasListener(listener)) continue;
+    const TokenClass& token = *token_;
+    busyListener_ = listener;
+    notifier_ = std::this_thread::get_id();
+    lock.unlock();
+    try {
+      listener->tokenExpired(token);
+    } catch (...) {
+      // One listener's failure must not keep the others from being told.
+    }
+    lock.lock();
+    busyListener_ = nullptr;
+    r.listenerDone.notify_all();
+  }
 }
 
 void ExpirationHandler::addExpirationListener(const TokenClass& token, ExpirationListener* listener) {
@@ -181,33 +194,41 @@ void ExpirationHandler::addExpirationListener(const TokenClass& token, Expiratio
 
 void ExpirationHandler::removeExpirationListener(const TokenClass& token, ExpirationListener* listener) {
   Registry& r = registry();
-  std::vector<HandlerPtr> notified;
-  {
-    std::lock_guard<std::mutex> lock(r.handlerMutex);
-    const auto it = r.handlers.find(&token);
-    if (it != r.handlers.end()) {
-      it->second->removeExpirationListener(listener);
-      if (it->second->getListenerCount() == 0) {
-        r.handlers.erase(it);
-        updateWaitDelay(r);
-      }
+  std::unique_lock<std::mutex> lock(r.handlerMutex);
+  const auto it = r.handlers.find(&token);
+  if (it != r.handlers.end()) {
+    it->second->removeExpirationListener(listener);
+    if (it->second->getListenerCount() == 0) {
+      r.handlers.erase(it);
+      updateWaitDelay(r);
     }
-    notified = notifyingHandlers(r, token);
   }
-  // Outside handlerMutex: a notification holds the handler's lock while it calls listeners.
-  for (const HandlerPtr& handler : notified) handler->removeExpirationListener(listener);
+  forNotifyingHandlers(r, token, [listener](ExpirationHandler& h) { h.removeExpirationListener(listener); });
+  // The caller may free the listener on return.
+  waitForListenerCalls(lock, token, listener);
 }
 
 void ExpirationHandler::removeAll(const TokenClass& token) {
   Registry& r = registry();
-  std::vector<HandlerPtr> notified;
-  {
-    std::lock_guard<std::mutex> lock(r.handlerMutex);
-    if (r.handlers.erase(&token) > 0) updateWaitDelay(r);
-    notified = notifyingHandlers(r, token);
-  }
-  // Waits for a notification of this token that is under way.
-  for (const HandlerPtr& handler : notified) handler->detachToken();
+  std::unique_lock<std::mutex> lock(r.handlerMutex);
+  if (r.handlers.erase(&token) > 0) updateWaitDelay(r);
+  forNotifyingHandlers(r, token, [](ExpirationHandler& h) { h.token_ = nullptr; });
+  // The token is about to be freed.
+  waitForListenerCalls(lock, token, nullptr);
+}
+
+void ExpirationHandler::waitForListenerCalls(std::unique_lock<std::mutex>& lock, const TokenClass& token,
+                                             ExpirationListener* listener) {
+  Registry& r = registry();
+  const std::thread::id self = std::this_thread::get_id();
+  r.listenerDone.wait(lock, [&] {
+    bool calling = false;
+    forNotifyingHandlers(r, token, [&](ExpirationHandler& h) {
+      const bool matches = h.busyListener_ != nullptr && (listener == nullptr || h.busyListener_ == listener);
+      calling = calling || (matches && h.notifier_ != self);
+    });
+    return !calling;
+  });
 }
 
 void ExpirationHandler::startTokenChecker() {

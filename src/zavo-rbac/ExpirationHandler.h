@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ExpirationListener.h"
@@ -45,13 +46,20 @@ class ExpirationHandler {
   static void checkTokensForExpiration();
 
  private:
-  // The token is being destroyed: no listener is called with it any more.
-  void detachToken();
+  bool hasListener(ExpirationListener* listener) const;
+  // Under the registry's lock: waits until no handler of the token calls the listener (any listener
+  // for null) on another thread.
+  static void waitForListenerCalls(std::unique_lock<std::mutex>& lock, const TokenClass& token,
+                                   ExpirationListener* listener);
 
-  const TokenClass* token_;
+  // The three below are guarded by the registry's lock; no lock is held while a listener runs,
+  // so a listener may use the registry and even destroy its token.
+  const TokenClass* token_;  // null once the token is being destroyed
+  ExpirationListener* busyListener_ = nullptr;
+  std::thread::id notifier_;
+
   std::vector<ExpirationListener*> listeners_;
-  // Recursive: a listener may remove itself or destroy its token while it is being notified.
-  mutable std::recursive_mutex mutex_;
+  mutable std::mutex mutex_;
 };
 
 }  // namespace RBAC
