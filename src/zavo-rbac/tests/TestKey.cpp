@@ -110,8 +110,8 @@ ByteVector TestKey::publicOperation(const ByteVector& signature) const {
 
 ByteVector forgeLowExponentSignature(const ByteVector& bytes) {
   const ByteVector digest = SignatureUtil::generateSHA1Digest(bytes.data(), bytes.size());
+  check(digest.back() & 1, "digest must be odd");
   BIGNUM* target = fromBytes(digest.data(), static_cast<int>(digest.size()));
-  check(BN_is_odd(target), "digest must be odd");
   // Cubing is a bijection on odd numbers modulo 2^k: lift the root one bit at a time.
   BIGNUM* root = BN_new();
   BIGNUM* cube = BN_new();
