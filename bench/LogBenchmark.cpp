@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -50,17 +49,23 @@ void BM_AtomicLoadAndCompare(benchmark::State& state) {
 }
 BENCHMARK(BM_AtomicLoadAndCompare);
 
-// Runs producers threads that share one round of messages, then waits until all arrived.
-void produceRound(int producers, const std::function<void(int)>& logOne,
-                  const std::function<bool()>& allArrived) {
-  std::vector<std::thread> threads;
-  for (int p = 0; p < producers; ++p) {
-    threads.emplace_back([p, producers, &logOne] {
-      for (int i = p; i < MESSAGES_PER_ROUND; i += producers) logOne(i);
-    });
+// Producer threads share one round of messages; the round ends when all were delivered.
+template <typename Setup>
+void BM_AsyncThroughput(benchmark::State& state) {
+  static Setup setup;
+  const int producers = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const uint64_t target = setup.delivered() + MESSAGES_PER_ROUND;
+    std::vector<std::thread> threads;
+    for (int p = 0; p < producers; ++p) {
+      threads.emplace_back([p, producers] {
+        for (int i = p; i < MESSAGES_PER_ROUND; i += producers) setup.logOne(i);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    while (setup.delivered() < target) std::this_thread::yield();
   }
-  for (std::thread& thread : threads) thread.join();
-  while (!allArrived()) std::this_thread::yield();
+  state.SetItemsProcessed(state.iterations() * MESSAGES_PER_ROUND);
 }
 
 class DiscardingAppender : public Appender {
@@ -97,7 +102,7 @@ class ZavoAsyncSetup {
     logger_.removeAppender(&appender_);
   }
 
-  Logger& logger() { return logger_; }
+  void logOne(int i) { logger_.error(MESSAGE, i, FILE_NAME); }
   uint64_t delivered() const { return appender_.count(); }
 
  private:
@@ -105,18 +110,11 @@ class ZavoAsyncSetup {
   DiscardingAppender appender_;
 };
 
-void BM_ZavoAsyncThroughput(benchmark::State& state) {
-  static ZavoAsyncSetup setup;
-  const int producers = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    const uint64_t target = setup.delivered() + MESSAGES_PER_ROUND;
-    produceRound(
-        producers, [](int i) { setup.logger().error(MESSAGE, i, FILE_NAME); },
-        [target] { return setup.delivered() >= target; });
-  }
-  state.SetItemsProcessed(state.iterations() * MESSAGES_PER_ROUND);
-}
-BENCHMARK(BM_ZavoAsyncThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_AsyncThroughput, ZavoAsyncSetup)
+    ->Arg(1)
+    ->Arg(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef ZAVO_BENCH_WITH_SPDLOG
 class CountingSink : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
@@ -140,7 +138,9 @@ class SpdlogAsyncSetup {
         logger_(std::make_shared<spdlog::async_logger>("bench.async", sink_, pool_,
                                                        spdlog::async_overflow_policy::block)) {}
 
-  spdlog::async_logger& logger() { return *logger_; }
+  void logOne(int i) {
+    logger_->log(spdlog::source_loc{FILE_NAME.c_str(), i, ""}, spdlog::level::err, MESSAGE);
+  }
   uint64_t delivered() const { return sink_->count(); }
 
  private:
@@ -149,21 +149,11 @@ class SpdlogAsyncSetup {
   std::shared_ptr<spdlog::async_logger> logger_;
 };
 
-void BM_SpdlogAsyncThroughput(benchmark::State& state) {
-  static SpdlogAsyncSetup setup;
-  const int producers = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    const uint64_t target = setup.delivered() + MESSAGES_PER_ROUND;
-    produceRound(
-        producers,
-        [](int i) {
-          setup.logger().log(spdlog::source_loc{FILE_NAME.c_str(), i, ""}, spdlog::level::err, MESSAGE);
-        },
-        [target] { return setup.delivered() >= target; });
-  }
-  state.SetItemsProcessed(state.iterations() * MESSAGES_PER_ROUND);
-}
-BENCHMARK(BM_SpdlogAsyncThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_AsyncThroughput, SpdlogAsyncSetup)
+    ->Arg(1)
+    ->Arg(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 // Console output plus the time per iteration of every run, for the ratios.
@@ -211,8 +201,8 @@ int main(int argc, char** argv) {
     const std::string what =
         std::string("zavo / spdlog asynchronous throughput, ") + producers + " producer(s)";
     // Throughput ratio: the inverse of the ratio of times.
-    const double timeRatio =
-        reporter.ratio("BM_ZavoAsyncThroughput" + suffix, "BM_SpdlogAsyncThroughput" + suffix);
+    const double timeRatio = reporter.ratio("BM_AsyncThroughput<ZavoAsyncSetup>" + suffix,
+                                            "BM_AsyncThroughput<SpdlogAsyncSetup>" + suffix);
     printRatio(what.c_str(), timeRatio > 0 ? 1 / timeRatio : 0, ">= 1");
   }
   return 0;
