@@ -40,7 +40,8 @@ struct DpReaction {
 
 // One request as the system made it.
 struct DpRequest {
-  explicit DpRequest(DpRequestKind kind, std::vector<DpIdentifier> ids = {}) : kind(kind), ids(std::move(ids)) {}
+  explicit DpRequest(DpRequestKind kind, std::vector<DpIdentifier> ids = {})
+      : kind(kind), ids(std::move(ids)) {}
 
   DpRequestKind kind;
   std::vector<DpIdentifier> ids;
