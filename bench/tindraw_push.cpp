@@ -5,10 +5,10 @@
 #include <curl/curl.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "LoopbackBroker.h"
+#include "RatioReporter.h"
 #include "vorla.h"
 #include "vorla_state.h"
 
@@ -103,28 +103,6 @@ void BM_CurlPost(benchmark::State& state) {
 }
 BENCHMARK(BM_CurlPost)->UseRealTime();
 
-// Prints the runs and then the ratio of the two rates.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations == 0 || run.real_accumulated_time <= 0) continue;
-      rates_[run.run_name.function_name] = static_cast<double>(run.iterations) / run.real_accumulated_time;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void printRatio() const {
-    const auto tindraw = rates_.find("BM_TindrawPush");
-    const auto curl = rates_.find("BM_CurlPost");
-    if (tindraw == rates_.end() || curl == rates_.end()) return;
-    std::printf("pushes/s: Tindraw %.0f, libcurl %.0f, ratio %.2f (goal: at least 1)\n", tindraw->second,
-                curl->second, tindraw->second / curl->second);
-  }
-
- private:
-  std::map<std::string, double> rates_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,7 +110,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio();
+  const double tindraw = reporter.nanos("BM_TindrawPush/real_time");
+  const double curl = reporter.nanos("BM_CurlPost/real_time");
+  if (tindraw > 0 && curl > 0) {
+    std::printf("pushes/s: Tindraw %.0f, libcurl %.0f, ratio %.2f (goal: at least 1)\n", 1e9 / tindraw,
+                1e9 / curl, curl / tindraw);
+  }
   benchmark::Shutdown();
   curl_global_cleanup();
   return 0;

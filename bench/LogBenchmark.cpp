@@ -1,0 +1,219 @@
+// Cost of a log call that does not pass, and throughput of the asynchronous path, each
+// against a baseline measured in the same run (spdlog's asynchronous logger where installed).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Appender.h"
+#include "AsynchronousDispatcher.h"
+#include "LoggerFactory.h"
+#include "Properties.h"
+
+#ifdef ZAVO_BENCH_WITH_SPDLOG
+#include <spdlog/async.h>
+#include <spdlog/async_logger.h>
+#include <spdlog/sinks/base_sink.h>
+#endif
+
+namespace {
+
+using namespace Zavo::Log;
+
+constexpr int MESSAGES_PER_ROUND = 100000;
+const std::string MESSAGE = "benchmark message of a typical length";
+const std::string FILE_NAME = "LogBenchmark.cpp";
+
+void BM_DisabledLogCall(benchmark::State& state) {
+  Logger& logger = LoggerFactory::getLogger("bench.disabled");
+  for (auto _ : state) {
+    logger.debug(MESSAGE, 42, FILE_NAME);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DisabledLogCall);
+
+void BM_AtomicLoadAndCompare(benchmark::State& state) {
+  std::atomic<int> level{Level::LL_WARNING};
+  for (auto _ : state) {
+    bool passes = Level::LL_DEBUG <= level.load(std::memory_order_relaxed);
+    benchmark::DoNotOptimize(passes);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_AtomicLoadAndCompare);
+
+// Runs producers threads that share one round of messages, then waits until all arrived.
+void produceRound(int producers, const std::function<void(int)>& logOne,
+                  const std::function<bool()>& allArrived) {
+  std::vector<std::thread> threads;
+  for (int p = 0; p < producers; ++p) {
+    threads.emplace_back([p, producers, &logOne] {
+      for (int i = p; i < MESSAGES_PER_ROUND; i += producers) logOne(i);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  while (!allArrived()) std::this_thread::yield();
+}
+
+class DiscardingAppender : public Appender {
+ public:
+  DiscardingAppender() : Appender("discard", {}, false, Level::LL_TRACE) {}
+  uint64_t count() const { return count_.load(std::memory_order_acquire); }
+
+ protected:
+  void doOutput(const LogMessage&) override { count_.fetch_add(1, std::memory_order_release); }
+
+ private:
+  std::atomic<uint64_t> count_{0};
+};
+
+// Immediate delivery and a bound that a round never reaches, so nothing is shed.
+class ZavoAsyncSetup {
+ public:
+  ZavoAsyncSetup() : logger_(LoggerFactory::getLogger("bench.async")) {
+    char path[] = "/tmp/zavo_log_bench_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) std::abort();
+    const std::string settings = std::string(AsynchronousDispatcher::WAITING_PERIOD_OPTION) + " = 0\n" +
+                                 AsynchronousDispatcher::MAX_QUEUE_SIZE_OPTION + " = " +
+                                 std::to_string(4 * MESSAGES_PER_ROUND) + "\n";
+    if (write(fd, settings.data(), settings.size()) != static_cast<ssize_t>(settings.size())) std::abort();
+    close(fd);
+    AsynchronousDispatcher::configure(Zavo::Util::Properties(path));
+    std::remove(path);
+    logger_.addAppender(&appender_);
+    AsynchronousDispatcher::addAsyncAppender(&appender_);
+  }
+  ~ZavoAsyncSetup() {
+    AsynchronousDispatcher::removeAsyncAppender(&appender_);
+    logger_.removeAppender(&appender_);
+  }
+
+  Logger& logger() { return logger_; }
+  uint64_t delivered() const { return appender_.count(); }
+
+ private:
+  Logger& logger_;
+  DiscardingAppender appender_;
+};
+
+void BM_ZavoAsyncThroughput(benchmark::State& state) {
+  static ZavoAsyncSetup setup;
+  const int producers = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const uint64_t target = setup.delivered() + MESSAGES_PER_ROUND;
+    produceRound(
+        producers, [](int i) { setup.logger().error(MESSAGE, i, FILE_NAME); },
+        [target] { return setup.delivered() >= target; });
+  }
+  state.SetItemsProcessed(state.iterations() * MESSAGES_PER_ROUND);
+}
+BENCHMARK(BM_ZavoAsyncThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+#ifdef ZAVO_BENCH_WITH_SPDLOG
+class CountingSink : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
+ public:
+  uint64_t count() const { return count_.load(std::memory_order_acquire); }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg&) override { count_.fetch_add(1, std::memory_order_release); }
+  void flush_() override {}
+
+ private:
+  std::atomic<uint64_t> count_{0};
+};
+
+// One worker thread and a queue that a round never fills, as on the other side.
+class SpdlogAsyncSetup {
+ public:
+  SpdlogAsyncSetup()
+      : pool_(std::make_shared<spdlog::details::thread_pool>(2 * MESSAGES_PER_ROUND, 1)),
+        sink_(std::make_shared<CountingSink>()),
+        logger_(std::make_shared<spdlog::async_logger>("bench.async", sink_, pool_,
+                                                       spdlog::async_overflow_policy::block)) {}
+
+  spdlog::async_logger& logger() { return *logger_; }
+  uint64_t delivered() const { return sink_->count(); }
+
+ private:
+  std::shared_ptr<spdlog::details::thread_pool> pool_;
+  std::shared_ptr<CountingSink> sink_;
+  std::shared_ptr<spdlog::async_logger> logger_;
+};
+
+void BM_SpdlogAsyncThroughput(benchmark::State& state) {
+  static SpdlogAsyncSetup setup;
+  const int producers = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const uint64_t target = setup.delivered() + MESSAGES_PER_ROUND;
+    produceRound(
+        producers,
+        [](int i) {
+          setup.logger().log(spdlog::source_loc{FILE_NAME.c_str(), i, ""}, spdlog::level::err, MESSAGE);
+        },
+        [target] { return setup.delivered() >= target; });
+  }
+  state.SetItemsProcessed(state.iterations() * MESSAGES_PER_ROUND);
+}
+BENCHMARK(BM_SpdlogAsyncThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+#endif
+
+// Console output plus the time per iteration of every run, for the ratios.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // How many times longer the first took than the second; 0 when one is missing.
+  double ratio(const std::string& numerator, const std::string& denominator) const {
+    const auto n = seconds_.find(numerator);
+    const auto d = seconds_.find(denominator);
+    if (n == seconds_.end() || d == seconds_.end() || d->second <= 0) return 0;
+    return n->second / d->second;
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+void printRatio(const char* what, double ratio, const char* goal) {
+  if (ratio > 0) std::printf("%-62s %8.2f   (goal: %s)\n", what, ratio, goal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::printf("\nRatios\n");
+  printRatio("disabled log call / atomic load and compare (time)",
+             reporter.ratio("BM_DisabledLogCall", "BM_AtomicLoadAndCompare"), "a few, both a few ns");
+  for (const char* producers : {"1", "4"}) {
+    const std::string suffix = std::string("/") + producers + "/real_time";
+    const std::string what =
+        std::string("zavo / spdlog asynchronous throughput, ") + producers + " producer(s)";
+    // Throughput ratio: the inverse of the ratio of times.
+    const double timeRatio =
+        reporter.ratio("BM_ZavoAsyncThroughput" + suffix, "BM_SpdlogAsyncThroughput" + suffix);
+    printRatio(what.c_str(), timeRatio > 0 ? 1 / timeRatio : 0, ">= 1");
+  }
+  return 0;
+}

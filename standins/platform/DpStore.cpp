@@ -1,0 +1,516 @@
+#include "DpStore.hxx"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "BitVar.hxx"
+#include "CharVar.hxx"
+#include "DynVar.hxx"
+#include "FloatVar.hxx"
+#include "IntegerVar.hxx"
+#include "LongVar.hxx"
+#include "TextVar.hxx"
+#include "UIntegerVar.hxx"
+
+namespace {
+
+std::unique_ptr<Variable> defaultValue(VariableType type) {
+  switch (type) {
+    case BIT_VAR:
+      return std::make_unique<BitVar>();
+    case CHAR_VAR:
+      return std::make_unique<CharVar>();
+    case INTEGER_VAR:
+      return std::make_unique<IntegerVar>();
+    case UINTEGER_VAR:
+      return std::make_unique<UIntegerVar>();
+    case LONG_VAR:
+      return std::make_unique<LongVar>();
+    case FLOAT_VAR:
+      return std::make_unique<FloatVar>();
+    case TEXT_VAR:
+      return std::make_unique<TextVar>();
+    case TIME_VAR:
+      return std::make_unique<TimeVar>();
+    default:
+      break;
+  }
+  if (type >= DYNTIME_VAR && type <= DYNCHAR_VAR) {
+    return std::make_unique<DynVar>(static_cast<VariableType>(type - DYN_VAR_OFFSET));
+  }
+  return nullptr;
+}
+
+// The value of a numeric variable as an integer and as a float; false for others.
+bool numberOf(const Variable& value, int64_t& integer, double& real) {
+  switch (value.isA()) {
+    case BIT_VAR:
+      integer = static_cast<const BitVar&>(value).getValue();
+      break;
+    case CHAR_VAR:
+      integer = static_cast<unsigned char>(static_cast<const CharVar&>(value).getValue());
+      break;
+    case INTEGER_VAR:
+      integer = static_cast<const IntegerVar&>(value).getValue();
+      break;
+    case UINTEGER_VAR:
+      integer = static_cast<const UIntegerVar&>(value).getValue();
+      break;
+    case LONG_VAR:
+      integer = static_cast<const LongVar&>(value).getValue();
+      break;
+    case FLOAT_VAR:
+      real = static_cast<const FloatVar&>(value).getValue();
+      // Out of range for an integer: only a float target takes it.
+      integer = std::fabs(real) < 9.2e18 ? static_cast<int64_t>(real) : 0;
+      return true;
+    default:
+      return false;
+  }
+  real = static_cast<double>(integer);
+  return true;
+}
+
+// `value` as a new variable of type `target`, or null when it does not convert.
+std::unique_ptr<Variable> convert(const Variable& value, VariableType target) {
+  if (value.isA() == target) return std::unique_ptr<Variable>(value.clone());
+  if (const auto* list = dynamic_cast<const DynVar*>(&value)) {
+    if (target < DYNTIME_VAR || target > DYNCHAR_VAR) return nullptr;
+    auto result = std::make_unique<DynVar>(static_cast<VariableType>(target - DYN_VAR_OFFSET));
+    for (uint32_t i = 0; i < list->getNumberOfItems(); ++i) {
+      auto item = convert(*list->getAt(i), result->getElementType());
+      if (!item) return nullptr;
+      result->append(item.release());
+    }
+    return result;
+  }
+  int64_t integer = 0;
+  double real = 0;
+  if (!numberOf(value, integer, real)) return nullptr;
+  const bool fitsInteger = value.isA() != FLOAT_VAR || std::fabs(real) < 9.2e18;
+  switch (target) {
+    case FLOAT_VAR:
+      return std::make_unique<FloatVar>(real);
+    case BIT_VAR:
+      return std::make_unique<BitVar>(real != 0);
+    default:
+      break;
+  }
+  if (!fitsInteger) return nullptr;
+  switch (target) {
+    case CHAR_VAR:
+      return std::make_unique<CharVar>(static_cast<char>(integer));
+    case INTEGER_VAR:
+      return std::make_unique<IntegerVar>(static_cast<int32_t>(integer));
+    case UINTEGER_VAR:
+      return std::make_unique<UIntegerVar>(static_cast<uint32_t>(integer));
+    case LONG_VAR:
+      return std::make_unique<LongVar>(integer);
+    default:
+      return nullptr;
+  }
+}
+
+struct ParsedName {
+  std::string dp;
+  std::string path;
+  int32_t config = DPCONFIGNR_NOCONFIGNR;
+  int32_t detail = 0;
+  int32_t attribute = DPATTRIBUTE_NONE;
+};
+
+bool parseConfig(const std::string& text, ParsedName& parsed) {
+  // "_original", "_original.._value", "_original.<detail>._stime"
+  const size_t dot = text.find('.');
+  if (text.substr(0, dot) != "_original") return false;
+  parsed.config = DPCONFIGNR_ORIGINAL;
+  if (dot == std::string::npos) return true;
+  const size_t second = text.find('.', dot + 1);
+  if (second == std::string::npos) return false;
+  const std::string detail = text.substr(dot + 1, second - dot - 1);
+  if (!detail.empty()) {
+    char* end = nullptr;
+    const long number = strtol(detail.c_str(), &end, 10);
+    if (*end != '\0' || number < 0 || number > 1000) return false;
+    parsed.detail = static_cast<int32_t>(number);
+  }
+  const std::string attribute = text.substr(second + 1);
+  if (attribute == "_value") {
+    parsed.attribute = DPATTRIBUTE_VALUE;
+  } else if (attribute == "_stime") {
+    parsed.attribute = DPATTRIBUTE_STIME;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool parseName(const char* name, ParsedName& parsed) {
+  if (!name) return false;
+  std::string text(name);
+  const std::string system = std::string(DpStore::SYSTEM_NAME) + ":";
+  if (text.compare(0, system.size(), system) == 0) text.erase(0, system.size());
+  const size_t colon = text.find(':');
+  if (colon != std::string::npos && !parseConfig(text.substr(colon + 1), parsed)) return false;
+  const std::string element = text.substr(0, colon);
+  const size_t dot = element.find('.');
+  parsed.dp = element.substr(0, dot);
+  if (dot != std::string::npos) parsed.path = element.substr(dot + 1);
+  if (parsed.dp.empty() || parsed.dp.find_first_of(" \t\r\n\"") != std::string::npos) return false;
+  // No empty steps inside a path ("a..b", "a.", ".a").
+  return parsed.path.empty() || (parsed.path.front() != '.' && parsed.path.back() != '.' &&
+                                 parsed.path.find("..") == std::string::npos &&
+                                 parsed.path.find_first_of(" \t\r\n\":") == std::string::npos);
+}
+
+// Reads the value text of one line of the store file.
+class ValueReader {
+ public:
+  explicit ValueReader(const std::string& text) : text_(text) {}
+
+  std::unique_ptr<Variable> read(VariableType type) {
+    auto value = type >= DYNTIME_VAR && type <= DYNCHAR_VAR ? list(type) : scalar(type);
+    skipBlanks();
+    if (pos_ != text_.size()) fail("unexpected text after the value");
+    return value;
+  }
+
+ private:
+  [[noreturn]] static void fail(const std::string& reason) { throw std::invalid_argument(reason); }
+
+  void skipBlanks() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
+  }
+
+  bool take(char c) {
+    skipBlanks();
+    if (pos_ < text_.size() && text_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+
+  std::unique_ptr<Variable> list(VariableType type) {
+    auto result = std::make_unique<DynVar>(static_cast<VariableType>(type - DYN_VAR_OFFSET));
+    if (!take('[')) fail("a list value starts with '['");
+    if (take(']')) return result;
+    do {
+      result->append(scalar(result->getElementType()).release());
+    } while (take(','));
+    if (!take(']')) fail("a list value ends with ']'");
+    return result;
+  }
+
+  std::string quoted() {
+    if (!take('"')) fail("a text value is written in double quotes");
+    std::string text;
+    while (pos_ < text_.size() && text_[pos_] != '"') {
+      if (text_[pos_] == '\\' && pos_ + 1 < text_.size()) ++pos_;
+      text += text_[pos_++];
+    }
+    if (pos_ == text_.size()) fail("unterminated text value");
+    ++pos_;
+    return text;
+  }
+
+  std::string word() {
+    skipBlanks();
+    const size_t start = pos_;
+    while (pos_ < text_.size() && text_[pos_] != ',' && text_[pos_] != ']' && text_[pos_] != ' ' &&
+           text_[pos_] != '\t') {
+      ++pos_;
+    }
+    if (pos_ == start) fail("missing value");
+    return text_.substr(start, pos_ - start);
+  }
+
+  static int64_t integer(const std::string& word, int64_t low, int64_t high) {
+    char* end = nullptr;
+    errno = 0;
+    const long long number = strtoll(word.c_str(), &end, 0);
+    if (*end != '\0' || errno == ERANGE || number < low || number > high) fail("bad number '" + word + "'");
+    return number;
+  }
+
+  std::unique_ptr<Variable> scalar(VariableType type) {
+    if (type == TEXT_VAR) return std::make_unique<TextVar>(quoted().c_str());
+    const std::string w = word();
+    switch (type) {
+      case BIT_VAR:
+        if (w == "true" || w == "1") return std::make_unique<BitVar>(true);
+        if (w == "false" || w == "0") return std::make_unique<BitVar>(false);
+        fail("bad bit '" + w + "'");
+      case CHAR_VAR:
+        return std::make_unique<CharVar>(static_cast<char>(integer(w, 0, 255)));
+      case INTEGER_VAR:
+        return std::make_unique<IntegerVar>(static_cast<int32_t>(integer(w, INT32_MIN, INT32_MAX)));
+      case UINTEGER_VAR:
+        return std::make_unique<UIntegerVar>(static_cast<uint32_t>(integer(w, 0, UINT32_MAX)));
+      case TIME_VAR:
+        return std::make_unique<TimeVar>(TimeVar::fromMilliSeconds(integer(w, INT64_MIN, INT64_MAX)));
+      case FLOAT_VAR: {
+        char* end = nullptr;
+        const double number = strtod(w.c_str(), &end);
+        if (*end != '\0') fail("bad number '" + w + "'");
+        return std::make_unique<FloatVar>(number);
+      }
+      default:
+        fail("element type without values");
+    }
+  }
+
+  const std::string& text_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+DpStore::Datapoint* DpStore::datapointOf(const CharString& name, bool create) {
+  const auto found = dpByName_.find(name.str());
+  if (found != dpByName_.end()) return &datapoints_[found->second - 1];
+  if (!create) return nullptr;
+  datapoints_.push_back(Datapoint{name, {}, {}});
+  dpByName_[name.str()] = static_cast<int32_t>(datapoints_.size());
+  Datapoint& dp = datapoints_.back();
+  dp.elements.push_back(Element{name + ".", DPELEMENT_RECORD, nullptr, TimeVar(), 0});
+  dp.byPath[""] = 0;
+  return &dp;
+}
+
+DpIdentifier DpStore::addElement(const CharString& name, DpElementType type) {
+  ParsedName parsed;
+  if (!parseName(name, parsed) || parsed.config != DPCONFIGNR_NOCONFIGNR) {
+    throw std::invalid_argument(std::string("bad element name '") + name.c_str() + "'");
+  }
+  const VariableType valueType = valueTypeOf(type);
+  if (valueType == NOTYPE_VAR) {
+    const char* typeName = elementTypeName(type);
+    throw std::invalid_argument(std::string("the store keeps no values of element type ") +
+                                (typeName ? typeName : "?"));
+  }
+  Datapoint* dp = datapointOf(parsed.dp.c_str(), true);
+  // Records on the way down; a leaf cannot have children.
+  size_t at = 0;
+  while (true) {
+    const size_t dot = parsed.path.find('.', at);
+    const std::string step = parsed.path.substr(0, dot);
+    const std::string parent = at == 0 ? std::string() : parsed.path.substr(0, at - 1);
+    if (dp->elements[dp->byPath.at(parent)].type != DPELEMENT_RECORD) {
+      throw std::invalid_argument(std::string("'") + name.c_str() + "' lies below an element with a value");
+    }
+    if (dot == std::string::npos) break;
+    if (dp->byPath.count(step) == 0) {
+      dp->byPath[step] = static_cast<int32_t>(dp->elements.size());
+      dp->elements.push_back(Element{dp->name + "." + step.c_str(), DPELEMENT_RECORD, nullptr, TimeVar(), 0});
+    }
+    at = dot + 1;
+  }
+  int32_t number = 0;
+  const auto existing = dp->byPath.find(parsed.path);
+  if (existing != dp->byPath.end()) {
+    // Only a bare root may still become a leaf.
+    const bool bareRoot =
+        parsed.path.empty() && dp->elements.size() == 1 && dp->elements[0].type == DPELEMENT_RECORD;
+    if (!bareRoot) throw std::invalid_argument(std::string("element '") + name.c_str() + "' exists already");
+    number = existing->second;
+  } else {
+    number = static_cast<int32_t>(dp->elements.size());
+    dp->byPath[parsed.path] = number;
+    dp->elements.push_back(Element{});
+    dp->elements.back().name = dp->name + "." + parsed.path.c_str();
+  }
+  Element& element = dp->elements[number];
+  element.type = type;
+  element.value = defaultValue(valueType);
+  DpIdentifier id;
+  getId(element.name, id);
+  return id;
+}
+
+void DpStore::addAlias(const CharString& alias, const CharString& elementName) {
+  DpIdentifier id;
+  if (!getId(elementName, id)) {
+    throw std::invalid_argument(std::string("alias of an unknown element '") + elementName.c_str() + "'");
+  }
+  if (alias.isEmpty() || !aliases_.emplace(alias.str(), find(id)->name.str()).second) {
+    throw std::invalid_argument(std::string("alias '") + alias.c_str() + "' is empty or in use");
+  }
+}
+
+void DpStore::clear() {
+  datapoints_.clear();
+  dpByName_.clear();
+  aliases_.clear();
+}
+
+bool DpStore::getId(const char* name, DpIdentifier& id) const {
+  ParsedName parsed;
+  if (!parseName(name, parsed)) return false;
+  const auto dp = dpByName_.find(parsed.dp);
+  if (dp == dpByName_.end()) return false;
+  const Datapoint& datapoint = datapoints_[dp->second - 1];
+  const auto element = datapoint.byPath.find(parsed.path);
+  if (element == datapoint.byPath.end()) return false;
+  id = DpIdentifier();
+  id.setSystem(SYSTEM_NUMBER);
+  id.setDp(dp->second);
+  id.setEl(element->second);
+  id.setConfig(parsed.config);
+  id.setDetail(parsed.detail);
+  id.setAttr(parsed.attribute);
+  id.setDpType(dp->second);
+  return true;
+}
+
+bool DpStore::getName(const DpIdentifier& id, CharString& name) const {
+  const Element* element = find(id);
+  if (!element) return false;
+  name = element->name;
+  if (id.getAttr() == DPATTRIBUTE_VALUE) name += ":_original.._value";
+  if (id.getAttr() == DPATTRIBUTE_STIME) name += ":_original.._stime";
+  return true;
+}
+
+bool DpStore::getAliasName(const CharString& alias, CharString& name) const {
+  const auto found = aliases_.find(alias.str());
+  if (found == aliases_.end()) return false;
+  name = found->second.c_str();
+  return true;
+}
+
+bool DpStore::getElementType(const DpIdentifier& id, DpElementType& type) const {
+  const Element* element = find(id);
+  if (!element) return false;
+  type = element->type;
+  return true;
+}
+
+bool DpStore::sameElement(const DpIdentifier& a, const DpIdentifier& b) {
+  return a.getSystem() == b.getSystem() && a.getDp() == b.getDp() && a.getEl() == b.getEl();
+}
+
+const DpStore::Element* DpStore::find(const DpIdentifier& id) const {
+  if (id.getSystem() != SYSTEM_NUMBER || id.getDp() < 1 ||
+      id.getDp() > static_cast<int32_t>(datapoints_.size()) || id.getDpType() != id.getDp()) {
+    return nullptr;
+  }
+  const Datapoint& dp = datapoints_[id.getDp() - 1];
+  if (id.getEl() < 0 || id.getEl() >= static_cast<int32_t>(dp.elements.size())) return nullptr;
+  const bool plain = id.getConfig() == DPCONFIGNR_NOCONFIGNR && id.getAttr() == DPATTRIBUTE_NONE;
+  const bool original = id.getConfig() == DPCONFIGNR_ORIGINAL &&
+                        (id.getAttr() == DPATTRIBUTE_NONE || id.getAttr() == DPATTRIBUTE_VALUE ||
+                         id.getAttr() == DPATTRIBUTE_STIME);
+  return plain || original ? &dp.elements[id.getEl()] : nullptr;
+}
+
+DpStore::Element* DpStore::find(const DpIdentifier& id) {
+  return const_cast<Element*>(static_cast<const DpStore*>(this)->find(id));
+}
+
+std::unique_ptr<Variable> DpStore::read(const DpIdentifier& id) const {
+  const Element* element = find(id);
+  if (!element || !element->value) return nullptr;
+  if (id.getAttr() == DPATTRIBUTE_STIME) return std::make_unique<TimeVar>(element->sourceTime);
+  return std::unique_ptr<Variable>(element->value->clone());
+}
+
+std::unique_ptr<Variable> DpStore::read(const char* name) const {
+  DpIdentifier id;
+  return getId(name, id) ? read(id) : nullptr;
+}
+
+DpWriteResult DpStore::check(const DpIdentifier& id, const Variable& value) const {
+  const Element* element = find(id);
+  if (!element || !element->value) return DP_WRITE_NO_ELEMENT;
+  if (id.getAttr() == DPATTRIBUTE_STIME) return DP_WRITE_NOT_A_VALUE;
+  return convert(value, element->value->isA()) ? DP_WRITE_OK : DP_WRITE_WRONG_TYPE;
+}
+
+DpWriteResult DpStore::write(const DpIdentifier& id, const Variable& value, const TimeVar& sourceTime) {
+  const DpWriteResult result = check(id, value);
+  if (result != DP_WRITE_OK) return result;
+  Element* element = find(id);
+  element->value = convert(value, element->value->isA());
+  element->sourceTime = sourceTime;
+  return DP_WRITE_OK;
+}
+
+uint64_t DpStore::getStatus(const DpIdentifier& id) const {
+  const Element* element = find(id);
+  return element ? element->status : 0;
+}
+
+void DpStore::setStatus(const DpIdentifier& id, uint64_t bits) {
+  if (Element* element = find(id)) element->status = bits;
+}
+
+const char* DpStore::writeResultText(DpWriteResult result) {
+  switch (result) {
+    case DP_WRITE_OK:
+      return "ok";
+    case DP_WRITE_NO_ELEMENT:
+      return "datapoint element does not exist";
+    case DP_WRITE_WRONG_TYPE:
+      return "value does not fit the element type";
+    case DP_WRITE_NOT_A_VALUE:
+      return "attribute cannot be written";
+  }
+  return "unknown write result";
+}
+
+void DpStore::loadFile(const char* path) {
+  std::ifstream file(path ? path : "");
+  if (!file) throw std::runtime_error(std::string(path ? path : "(null)") + ": cannot be read");
+  std::stringstream text;
+  text << file.rdbuf();
+  loadText(text.str(), path);
+}
+
+void DpStore::loadText(const std::string& text, const char* source) {
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    try {
+      loadLine(line);
+    } catch (const std::exception& e) {
+      throw std::runtime_error(std::string(source ? source : "") + ":" + std::to_string(number) + ": " +
+                               e.what());
+    }
+  }
+}
+
+void DpStore::loadLine(const std::string& line) {
+  std::istringstream words(line);
+  std::string keyword;
+  if (!(words >> keyword) || keyword[0] == '#') return;
+  std::string name;
+  std::string second;
+  if (!(words >> name >> second)) throw std::invalid_argument("incomplete line");
+  if (keyword == "alias") {
+    std::string rest;
+    if (words >> rest) throw std::invalid_argument("unexpected text after the alias");
+    addAlias(second.c_str(), name.c_str());
+    return;
+  }
+  if (keyword != "element") throw std::invalid_argument("unknown keyword '" + keyword + "'");
+  DpElementType type;
+  if (!elementTypeOfName(second.c_str(), type))
+    throw std::invalid_argument("unknown element type '" + second + "'");
+  std::string rest;
+  std::getline(words, rest);
+  const size_t start = rest.find_first_not_of(" \t\r");
+  std::unique_ptr<Variable> value;
+  if (start != std::string::npos) {
+    if (rest[start] != '=') throw std::invalid_argument("expected '=' before the value");
+    std::string text = rest.substr(start + 1);
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    value = ValueReader(text).read(valueTypeOf(type));  // before the element exists: a bad value adds nothing
+  }
+  const DpIdentifier id = addElement(name.c_str(), type);
+  if (value) write(id, *value, TimeVar());
+}

@@ -1,0 +1,100 @@
+// The datapoint store behind the stand-in's manager calls: datapoints with typed
+// elements, each with the `_original` config (value, source time, status bits), and
+// aliases of elements.
+//
+// Numbering: one system (number 1, name "System1"); datapoints are numbered from 1 in
+// the order they are made, and a datapoint's type number is its own number (the store
+// has no datapoint types). A datapoint's root element ("dp." or "dp") is element 0,
+// the others are numbered from 1 in the order they are made; elements between the
+// root and a leaf are records without value.
+//
+// Names: "[System1:]dp[.path][:_original[.[detail].attribute]]", attribute `_value` or
+// `_stime`. Without config the identifier names the element (config and attribute 0)
+// and reads as its value.
+//
+// The text file format is described in README.md. Not thread-safe by itself: the
+// platform guards it (see Platform.hxx).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DpElementType.hxx"
+#include "DpIdentifier.hxx"
+#include "TimeVar.hxx"
+
+enum DpWriteResult : int32_t {
+  DP_WRITE_OK = 0,
+  DP_WRITE_NO_ELEMENT = 1,   // no such element, or a record
+  DP_WRITE_WRONG_TYPE = 2,   // the value does not convert to the element's type
+  DP_WRITE_NOT_A_VALUE = 3,  // the identifier names the source time, which is not written directly
+};
+
+class DpStore {
+ public:
+  static constexpr int32_t SYSTEM_NUMBER = 1;
+  static constexpr const char* SYSTEM_NAME = "System1";
+
+  // Makes an element (and its datapoint and records on the way) with the type's
+  // default value and source time 0. Throws std::invalid_argument for a bad name, an
+  // element type the store does not carry, or an element that exists already.
+  DpIdentifier addElement(const CharString& name, DpElementType type);
+  // Throws std::invalid_argument for an unknown element or an alias in use.
+  void addAlias(const CharString& alias, const CharString& elementName);
+  void clear();
+
+  // Adds what the file or text describes; throws std::runtime_error with
+  // "<source>:<line>: <reason>" at the first fault (what came before stays).
+  void loadFile(const char* path);
+  void loadText(const std::string& text, const char* source);
+
+  bool getId(const char* name, DpIdentifier& id) const;
+  // The element name ("dp.path"), with ":_original.._value" or ":_original.._stime"
+  // when the identifier names an attribute.
+  bool getName(const DpIdentifier& id, CharString& name) const;
+  // The element name for an alias.
+  bool getAliasName(const CharString& alias, CharString& name) const;
+  bool getElementType(const DpIdentifier& id, DpElementType& type) const;
+  // True when both identifiers name the same element (attributes aside).
+  static bool sameElement(const DpIdentifier& a, const DpIdentifier& b);
+
+  // A copy of what the identifier names (value or source time); null for an unknown
+  // identifier or a record.
+  std::unique_ptr<Variable> read(const DpIdentifier& id) const;
+  std::unique_ptr<Variable> read(const char* name) const;
+  // DP_WRITE_OK when `write` would take the value.
+  DpWriteResult check(const DpIdentifier& id, const Variable& value) const;
+  // Converts the value to the element's type (numbers between each other, lists
+  // element by element) and stores it with the source time.
+  DpWriteResult write(const DpIdentifier& id, const Variable& value, const TimeVar& sourceTime);
+  uint64_t getStatus(const DpIdentifier& id) const;
+  void setStatus(const DpIdentifier& id, uint64_t bits);
+
+  static const char* writeResultText(DpWriteResult result);
+
+ private:
+  struct Element {
+    CharString name;
+    DpElementType type;
+    std::unique_ptr<Variable> value;
+    TimeVar sourceTime;
+    uint64_t status = 0;
+  };
+  struct Datapoint {
+    CharString name;
+    std::vector<Element> elements;  // indexed by element number
+    std::map<std::string, int32_t> byPath;
+  };
+
+  Datapoint* datapointOf(const CharString& name, bool create);
+  const Element* find(const DpIdentifier& id) const;
+  Element* find(const DpIdentifier& id);
+  void loadLine(const std::string& line);
+
+  std::vector<Datapoint> datapoints_;  // number - 1
+  std::map<std::string, int32_t> dpByName_;
+  std::map<std::string, std::string> aliases_;
+};

@@ -1,0 +1,45 @@
+#include "Manager.hxx"
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+// Read by the signal entry, so no lock.
+std::atomic<Manager*> g_manager{nullptr};
+
+std::mutex g_exitMutex;
+Manager::ExitHandler g_exitHandler;
+}  // namespace
+
+Manager::Manager(const ManagerIdentifier& id) : id_(id) {
+  g_manager = this;
+}
+
+Manager::~Manager() {
+  Manager* self = this;
+  g_manager.compare_exchange_strong(self, nullptr);
+}
+
+void Manager::signalHandler(int sig) {
+  if (sig == SIGINT || sig == SIGTERM) exit(0);
+}
+
+void Manager::sigHdl(int sig) {
+  if (Manager* manager = g_manager) manager->signalHandler(sig);
+}
+
+void Manager::exit(int code) {
+  ExitHandler handler;
+  {
+    std::lock_guard<std::mutex> lock(g_exitMutex);
+    handler = g_exitHandler;
+  }
+  if (!handler) std::exit(code);
+  handler(code);
+}
+
+void Manager::setExitHandler(ExitHandler handler) {
+  std::lock_guard<std::mutex> lock(g_exitMutex);
+  g_exitHandler = std::move(handler);
+}

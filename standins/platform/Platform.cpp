@@ -1,0 +1,461 @@
+// The platform's core: request handling, the delivery queue, connections and the
+// manager's connection states, behind one mutex. Callbacks run without it held.
+#include "Platform.hxx"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "Manager.hxx"
+#include "PlatformClock.hxx"
+#include "WaitForAnswer.hxx"
+
+namespace {
+
+// One answer or one hotlink waiting for a dispatch.
+struct Delivery {
+  uint64_t seq;
+  int64_t dueMs;
+  WaitForAnswer* target;  // answers
+  bool owned;             // the platform deletes `target` after delivering
+  std::unique_ptr<DpMsgAnswer> answer;
+  HotLinkWaitForAnswer* hotlinkTarget;  // hotlinks
+  std::unique_ptr<DpHLGroup> hotlink;
+};
+
+struct Connection {
+  HotLinkWaitForAnswer* target;
+  std::vector<DpIdentifier> ids;
+};
+
+struct Core {
+  std::mutex mutex;
+  std::condition_variable wakeup;
+  DpStore store;
+  std::deque<Delivery> deliveries;  // in the order queued
+  uint64_t nextSeq = 1;
+  std::vector<Connection> connections;
+  std::vector<WaitForAnswer*> ownedSilent;  // owned objects whose answer never comes
+  std::map<DpRequestKind, std::deque<DpReaction>> scripts;
+  std::vector<DpRequest> requests;
+  Platform::QueryAnswerer queryAnswerer;
+  ManagerState state = STATE_INIT;
+  bool dataRequested = false;
+  bool eventRequested = false;
+  bool held = false;
+
+  DpReaction nextReaction(DpRequestKind kind) {
+    auto& queue = scripts[kind];
+    if (queue.empty()) return DpReaction::deliver();
+    DpReaction reaction = queue.front();
+    queue.pop_front();
+    return reaction;
+  }
+
+  void queueAnswer(WaitForAnswer* target, bool owned, std::unique_ptr<DpMsgAnswer> answer, int64_t delayMs) {
+    deliveries.push_back(Delivery{nextSeq++, PlatformClock::nowMs() + std::max<int64_t>(delayMs, 0), target,
+                                  owned, std::move(answer), nullptr, nullptr});
+  }
+
+  // One hotlink per connection that holds one of the changed elements.
+  void queueHotlinks(const std::vector<DpIdentifier>& changed) {
+    for (const Connection& connection : connections) {
+      const bool touched =
+          std::any_of(connection.ids.begin(), connection.ids.end(), [&](const DpIdentifier& id) {
+            return std::any_of(changed.begin(), changed.end(),
+                               [&](const DpIdentifier& other) { return DpStore::sameElement(id, other); });
+          });
+      if (!touched) continue;
+      auto group = std::make_unique<DpHLGroup>();
+      for (const DpIdentifier& id : connection.ids) group->appendItem(id, store.read(id).get());
+      deliveries.push_back(Delivery{nextSeq++, PlatformClock::nowMs(), nullptr, false, nullptr,
+                                    connection.target, std::move(group)});
+    }
+    wakeup.notify_all();
+  }
+
+  // The set of a list of pairs, all or nothing: an error group, or the values
+  // written, hotlinks queued and an empty group.
+  void applySet(const DpRequest& request, const TimeVar& sourceTime, DpMsgAnswer& answer) {
+    for (size_t i = 0; i < request.ids.size(); ++i) {
+      const DpWriteResult result = store.check(request.ids[i], *request.values[i]);
+      if (result != DP_WRITE_OK) {
+        answer.appendGroup(AnswerGroup(ErrClass(result, DpStore::writeResultText(result))));
+        return;
+      }
+    }
+    for (size_t i = 0; i < request.ids.size(); ++i)
+      store.write(request.ids[i], *request.values[i], sourceTime);
+    queueHotlinks(request.ids);
+    answer.appendGroup();
+  }
+
+  void advanceConnection() {
+    if (held) return;
+    if (state == STATE_INIT && dataRequested) {
+      state = STATE_ADJUST;
+    } else if (state == STATE_ADJUST && eventRequested) {
+      state = STATE_RUNNING;
+    }
+  }
+
+  int64_t earliestDue() const {
+    int64_t earliest = INT64_MAX;
+    for (const Delivery& delivery : deliveries) earliest = std::min(earliest, delivery.dueMs);
+    return earliest;
+  }
+
+  // Delivers, one at a time and unlocked, what is due and was queued before the
+  // call: callbacks that cause new answers or hotlinks leave them to the next
+  // dispatch, and objects deleted by a callback are no longer in the queue.
+  size_t deliverDue(std::unique_lock<std::mutex>& lock) {
+    const uint64_t last = nextSeq - 1;
+    size_t count = 0;
+    while (true) {
+      const int64_t now = PlatformClock::nowMs();
+      const auto due = std::find_if(deliveries.begin(), deliveries.end(), [&](const Delivery& delivery) {
+        return delivery.seq <= last && delivery.dueMs <= now;
+      });
+      if (due == deliveries.end()) break;
+      Delivery delivery = std::move(*due);
+      deliveries.erase(due);
+      lock.unlock();
+      ++count;
+      try {
+        deliver(delivery);
+      } catch (...) {
+        lock.lock();
+        throw;
+      }
+      lock.lock();
+    }
+    return count;
+  }
+
+  static void deliver(Delivery& delivery) {
+    if (delivery.hotlinkTarget) {
+      const DpMsg message(DP_MSG_COMPLEX_VC);
+      delivery.hotlinkTarget->hotLinkCallBack(message, *delivery.hotlink);
+      return;
+    }
+    const std::unique_ptr<WaitForAnswer> owned(delivery.owned ? delivery.target : nullptr);
+    delivery.target->callBack(*delivery.answer);
+  }
+};
+
+Core& core() {
+  // Never destroyed: answer objects of static lifetime may still forget themselves.
+  static Core* instance = new Core;
+  return *instance;
+}
+
+using Carry = std::function<void(Core&, DpMsgAnswer&)>;
+
+// The common road of a request: record it, take its scripted reaction, carry it out
+// and queue its answer.
+bool request(DpRequest record, DpMsgType answerOn, WaitForAnswer* wait, bool del, const Carry& carry) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  const DpReaction reaction = c.nextReaction(record.kind);
+  record.accepted = reaction.kind != DpReaction::Refuse;
+  c.requests.push_back(record);
+  if (!record.accepted) return false;
+  auto answer = std::make_unique<DpMsgAnswer>(answerOn);
+  if (reaction.kind == DpReaction::Error) {
+    answer->appendGroup(AnswerGroup(ErrClass(reaction.errorCode, reaction.errorText)));
+  } else {
+    carry(c, *answer);
+  }
+  if (!wait) return true;
+  if (reaction.kind == DpReaction::Silence) {
+    if (del) c.ownedSilent.push_back(wait);
+    return true;
+  }
+  c.queueAnswer(wait, del, std::move(answer), reaction.delayMs);
+  c.wakeup.notify_all();
+  return true;
+}
+
+std::vector<DpIdentifier> idsOf(const DpIdentList& list) {
+  std::vector<DpIdentifier> ids;
+  for (uint32_t i = 0; i < list.getNumberOfItems(); ++i) ids.push_back(*list.getAt(i));
+  return ids;
+}
+
+bool setRequest(DpRequest record, WaitForAnswer* wait, bool del) {
+  const TimeVar sourceTime = record.timed ? record.sourceTime : PlatformClock::now();
+  return request(std::move(record), DP_MSG_COMPLEX_VC, wait, del, [sourceTime](Core& c, DpMsgAnswer& answer) {
+    c.applySet(c.requests.back(), sourceTime, answer);
+  });
+}
+
+DpRequest setRecord(const DpIdentifier& id, const Variable& value) {
+  DpRequest record(DpRequestKind::Set, {id});
+  record.values.emplace_back(value.clone());
+  return record;
+}
+
+}  // namespace
+
+DpStore& Platform::store() {
+  return core().store;
+}
+
+void Platform::reset() {
+  Core& c = core();
+  std::vector<std::unique_ptr<WaitForAnswer>> owned;
+  {
+    std::lock_guard<std::mutex> lock(c.mutex);
+    for (Delivery& delivery : c.deliveries) {
+      if (delivery.owned) owned.emplace_back(delivery.target);
+    }
+    for (WaitForAnswer* target : c.ownedSilent) owned.emplace_back(target);
+    c.deliveries.clear();
+    c.ownedSilent.clear();
+    c.connections.clear();
+    c.scripts.clear();
+    c.requests.clear();
+    c.store.clear();
+    c.queryAnswerer = nullptr;
+    c.state = STATE_INIT;
+    c.dataRequested = c.eventRequested = c.held = false;
+  }
+  Manager::setExitHandler(nullptr);
+  // `owned` deletes the objects here, unlocked: their destructors call `forget`.
+}
+
+void Platform::script(DpRequestKind kind, const DpReaction& reaction) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.scripts[kind].push_back(reaction);
+}
+
+void Platform::writeAsOtherManager(const char* name, const Variable& value) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  DpIdentifier id;
+  if (!c.store.getId(name, id)) throw std::invalid_argument(std::string("unknown element '") + name + "'");
+  const DpWriteResult result = c.store.write(id, value, PlatformClock::now());
+  if (result != DP_WRITE_OK) {
+    throw std::invalid_argument(std::string(name) + ": " + DpStore::writeResultText(result));
+  }
+  c.queueHotlinks({id});
+}
+
+std::vector<DpRequest> Platform::requests() {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  return c.requests;
+}
+
+void Platform::clearRequests() {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.requests.clear();
+}
+
+size_t Platform::pendingDeliveries() {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  return c.deliveries.size();
+}
+
+void Platform::setQueryAnswerer(QueryAnswerer answerer) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.queryAnswerer = std::move(answerer);
+}
+
+void Platform::holdConnection(bool held) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.held = held;
+}
+
+void Platform::forget(const WaitForAnswer* target) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  auto& deliveries = c.deliveries;
+  deliveries.erase(std::remove_if(deliveries.begin(), deliveries.end(),
+                                  [&](const Delivery& delivery) {
+                                    return delivery.target == target || delivery.hotlinkTarget == target;
+                                  }),
+                   deliveries.end());
+  auto& connections = c.connections;
+  connections.erase(std::remove_if(connections.begin(), connections.end(),
+                                   [&](const Connection& connection) { return connection.target == target; }),
+                    connections.end());
+  auto& silent = c.ownedSilent;
+  silent.erase(std::remove(silent.begin(), silent.end(), target), silent.end());
+}
+
+bool Manager::connectToData(uint32_t, DpIdentList*, int32_t) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.dataRequested = true;
+  return true;
+}
+
+bool Manager::connectToEvent(int32_t) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.eventRequested = true;
+  return true;
+}
+
+ManagerState Manager::getManagerState() {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  return c.state;
+}
+
+void Manager::dispatch(int32_t seconds, int32_t microseconds) {
+  Core& c = core();
+  const int64_t waitMs = std::max<int64_t>(0, int64_t{seconds} * 1000 + microseconds / 1000);
+  std::unique_lock<std::mutex> lock(c.mutex);
+  c.advanceConnection();
+  if (c.deliverDue(lock) > 0) return;
+  const int64_t deadline = PlatformClock::nowMs() + waitMs;
+  if (PlatformClock::isVirtual()) {
+    const int64_t until = std::min(deadline, c.earliestDue());
+    PlatformClock::advance(until - PlatformClock::nowMs());
+  } else {
+    for (int64_t now = PlatformClock::nowMs(); now < deadline && c.earliestDue() > now;
+         now = PlatformClock::nowMs()) {
+      c.wakeup.wait_for(lock, std::chrono::milliseconds(std::min(deadline, c.earliestDue()) - now));
+    }
+  }
+  c.deliverDue(lock);
+}
+
+bool Manager::getId(const char* name, DpIdentifier& id) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  return c.store.getId(name, id);
+}
+
+bool Manager::getName(const DpIdentifier& id, CharString& name) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  return c.store.getName(id, name);
+}
+
+bool Manager::getName(const CharString& alias, CharString& name) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  return c.store.getAliasName(alias, name);
+}
+
+bool Manager::getElementType(const DpIdentifier& id, DpElementType& type) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  return c.store.getElementType(id, type);
+}
+
+bool Manager::dpGet(const DpIdentList& ids, const ManagerIdentifier&, WaitForAnswer* wait, bool del) {
+  DpRequest record(DpRequestKind::Get, idsOf(ids));
+  return request(record, DP_MSG_SIMPLE_REQUEST, wait, del, [](Core& c, DpMsgAnswer& answer) {
+    for (const DpIdentifier& id : c.requests.back().ids) {
+      const auto value = c.store.read(id);
+      if (!value) {
+        answer.appendGroup(
+            AnswerGroup(ErrClass(DP_WRITE_NO_ELEMENT, DpStore::writeResultText(DP_WRITE_NO_ELEMENT))));
+        continue;
+      }
+      answer.appendGroup().appendItem(id, value.get());
+    }
+  });
+}
+
+bool Manager::dpGet(const DpIdentifier& id, const ManagerIdentifier& to, WaitForAnswer* wait, bool del) {
+  DpIdentList ids;
+  ids.append(id);
+  return dpGet(ids, to, wait, del);
+}
+
+bool Manager::dpSet(const DpIdentifier& id, const Variable& value, const ManagerIdentifier&,
+                    WaitForAnswer* wait, bool del) {
+  return setRequest(setRecord(id, value), wait, del);
+}
+
+bool Manager::dpSet(const DpIdValueList& values, const ManagerIdentifier&, WaitForAnswer* wait, bool del) {
+  DpRequest record(DpRequestKind::Set);
+  for (uint32_t i = 0; i < values.getNumberOfItems(); ++i) {
+    record.ids.push_back(*values.getIdAt(i));
+    record.values.emplace_back(values.getValueAt(i)->clone());
+  }
+  return setRequest(std::move(record), wait, del);
+}
+
+bool Manager::dpSetTimed(const TimeVar& sourceTime, const DpIdentifier& id, const Variable& value,
+                         const ManagerIdentifier&, WaitForAnswer* wait, bool del) {
+  DpRequest record = setRecord(id, value);
+  record.timed = true;
+  record.sourceTime = sourceTime;
+  return setRequest(std::move(record), wait, del);
+}
+
+bool Manager::dpConnect(const DpIdentList& ids, const ManagerIdentifier&, HotLinkWaitForAnswer* wait,
+                        bool answerWithValues) {
+  DpRequest record(DpRequestKind::Connect, idsOf(ids));
+  return request(record, DP_MSG_CONNECT, wait, false, [wait, answerWithValues](Core& c, DpMsgAnswer& answer) {
+    const std::vector<DpIdentifier>& connected = c.requests.back().ids;
+    std::vector<std::unique_ptr<Variable>> values;
+    for (const DpIdentifier& id : connected) {
+      values.push_back(c.store.read(id));
+      if (!values.back()) {
+        answer.appendGroup(
+            AnswerGroup(ErrClass(DP_WRITE_NO_ELEMENT, DpStore::writeResultText(DP_WRITE_NO_ELEMENT))));
+        return;
+      }
+    }
+    if (wait) c.connections.push_back(Connection{wait, connected});
+    AnswerGroup& group = answer.appendGroup();
+    if (!answerWithValues) return;
+    for (size_t i = 0; i < connected.size(); ++i) group.appendItem(connected[i], values[i].get());
+  });
+}
+
+bool Manager::dpDisconnect(const DpIdentList& ids, HotLinkWaitForAnswer* wait, const ManagerIdentifier&) {
+  DpRequest record(DpRequestKind::Disconnect, idsOf(ids));
+  return request(record, DP_MSG_DISCONNECT, nullptr, false, [wait](Core& c, DpMsgAnswer&) {
+    const std::vector<DpIdentifier>& gone = c.requests.back().ids;
+    auto& connections = c.connections;
+    for (Connection& connection : connections) {
+      if (connection.target != wait) continue;
+      auto& mine = connection.ids;
+      mine.erase(std::remove_if(mine.begin(), mine.end(),
+                                [&](const DpIdentifier& id) {
+                                  return std::find(gone.begin(), gone.end(), id) != gone.end();
+                                }),
+                 mine.end());
+    }
+    connections.erase(std::remove_if(connections.begin(), connections.end(),
+                                     [](const Connection& connection) { return connection.ids.empty(); }),
+                      connections.end());
+    const bool stillConnected =
+        std::any_of(connections.begin(), connections.end(),
+                    [wait](const Connection& connection) { return connection.target == wait; });
+    if (stillConnected) return;
+    auto& deliveries = c.deliveries;
+    deliveries.erase(
+        std::remove_if(deliveries.begin(), deliveries.end(),
+                       [wait](const Delivery& delivery) { return delivery.hotlinkTarget == wait; }),
+        deliveries.end());
+  });
+}
+
+bool Manager::dpQuery(const CharString& query, WaitForAnswer* wait, bool del) {
+  DpRequest record(DpRequestKind::Query);
+  record.query = query;
+  return request(record, DP_MSG_FILTER_REQUEST, wait, del, [](Core& c, DpMsgAnswer& answer) {
+    if (c.queryAnswerer) {
+      c.queryAnswerer(c.requests.back().query, answer);
+    } else {
+      answer.appendGroup(AnswerGroup(ErrClass(Platform::ERROR_NO_QUERY_ANSWERER, "no query answerer")));
+    }
+  });
+}

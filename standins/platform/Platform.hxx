@@ -1,0 +1,90 @@
+// Controls of the platform stand-in for tests and the demo: the datapoint store, the
+// scripted reactions to requests, writes as another manager, the record of requests,
+// the query answerer and a reset.
+//
+// A reaction scripted for a request kind applies to the next request of that kind
+// (first in, first out); an unscripted request is answered at the next dispatch.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "DpMsg.hxx"
+#include "DpStore.hxx"
+
+class WaitForAnswer;
+
+enum class DpRequestKind { Get, Set, Connect, Disconnect, Query };
+
+struct DpReaction {
+  enum Kind { Deliver, Refuse, Error, Silence };
+
+  // Answer once `delayMs` have passed on the platform clock (0: at the next dispatch).
+  static DpReaction deliver(int64_t delayMs = 0) { return DpReaction{Deliver, delayMs, 0, CharString()}; }
+  // The call returns false and does nothing.
+  static DpReaction refuse() { return DpReaction{Refuse, 0, 0, CharString()}; }
+  // The call does nothing and is answered with one group carrying this error.
+  static DpReaction error(int32_t code, const CharString& text) { return DpReaction{Error, 0, code, text}; }
+  // The call is carried out but never answered.
+  static DpReaction silence() { return DpReaction{Silence, 0, 0, CharString()}; }
+
+  Kind kind;
+  int64_t delayMs;
+  int32_t errorCode;
+  CharString errorText;
+};
+
+// One request as the system made it.
+struct DpRequest {
+  explicit DpRequest(DpRequestKind kind, std::vector<DpIdentifier> ids = {}) : kind(kind), ids(std::move(ids)) {}
+
+  DpRequestKind kind;
+  std::vector<DpIdentifier> ids;
+  std::vector<std::shared_ptr<const Variable>> values;  // sets: the values as sent
+  bool timed = false;
+  TimeVar sourceTime;  // timed sets
+  CharString query;
+  bool accepted = false;  // false when the call was refused
+};
+
+class Platform {
+ public:
+  // The store is not guarded here: build it before other threads call in.
+  static DpStore& store();
+
+  // Back to a fresh platform: empty store, no scripts, no requests, no connections,
+  // pending answers dropped (the objects the platform owns deleted), manager state
+  // STATE_INIT, the real exit, no query answerer. The clock is left as it is.
+  static void reset();
+
+  static void script(DpRequestKind kind, const DpReaction& reaction);
+
+  // Writes an element as another manager would: the store changes at once (source
+  // time: the platform clock), connected answer objects get their hotlinks at the
+  // next dispatch. Throws std::invalid_argument for an unknown name or a value the
+  // element does not take.
+  static void writeAsOtherManager(const char* name, const Variable& value);
+
+  static std::vector<DpRequest> requests();
+  static void clearRequests();
+  // Answers and hotlinks waiting for a dispatch.
+  static size_t pendingDeliveries();
+
+  // Fills the answer of a `Manager::dpQuery`; without one a query is answered with an
+  // error group. It runs with the platform locked and must not call the platform.
+  using QueryAnswerer = std::function<void(const CharString& query, DpMsgAnswer& answer)>;
+  static void setQueryAnswerer(QueryAnswerer answerer);
+
+  // While held, the manager's connection states do not advance.
+  static void holdConnection(bool held);
+
+  // Called by the answer objects' destructor: drops everything that refers to them.
+  static void forget(const WaitForAnswer* target);
+
+  // Error codes of the answers the stand-in makes itself.
+  static constexpr int32_t ERROR_NO_QUERY_ANSWERER = 100;
+};

@@ -1,0 +1,268 @@
+#include "Resources.hxx"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+struct Item {
+  bool section;
+  CharString key;  // section name or key
+  CharString value;
+};
+
+struct Endpoint {
+  CharString host = "localhost";
+  uint16_t port;
+  bool fromCommandLine = false;
+};
+
+struct State {
+  std::vector<Item> items;
+  size_t position = 0;
+  CfgState state = CFG_EOF;
+  CharString section;
+  std::istringstream valueStream;
+  bool help = false;
+  CharString projectName;
+  CharString projectDir;
+  CharString configFile;
+  Endpoint data{"localhost", 4897};
+  Endpoint event{"localhost", 4998};
+  int32_t manNum = 1;
+  ManagerType manType = API_MAN;
+};
+
+State& state() {
+  static State instance;
+  return instance;
+}
+
+std::string trimmed(const std::string& text) {
+  CharString result(text.c_str());
+  result.trim();
+  return result.str();
+}
+
+// The text inside double quotes at the start of `text`, escapes resolved.
+CharString unquoted(const std::string& text) {
+  std::string result;
+  for (size_t i = 1; i < text.size() && text[i] != '"'; ++i) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      c = text[++i];
+      if (c == 'n') c = '\n';
+      if (c == 't') c = '\t';
+    }
+    result += c;
+  }
+  return CharString(result.c_str());
+}
+
+void readConfig(const std::string& text, const char* source, std::vector<Item>& items) {
+  std::istringstream lines(text);
+  std::string raw;
+  for (int number = 1; std::getline(lines, raw); ++number) {
+    const std::string line = trimmed(raw);
+    if (line.empty() || line[0] == '#' || line.compare(0, 2, "//") == 0) continue;
+    const size_t close = line.find(']');
+    if (line[0] == '[' && close != std::string::npos) {
+      items.push_back(Item{true, trimmed(line.substr(1, close - 1)).c_str(), CharString()});
+      continue;
+    }
+    const size_t equals = line.find('=');
+    const std::string key = equals == std::string::npos ? std::string() : trimmed(line.substr(0, equals));
+    if (line[0] == '[' || key.empty()) {
+      fprintf(stderr, "Resources: %s:%d: line skipped: %s\n", source, number, line.c_str());
+      continue;
+    }
+    const std::string value = trimmed(line.substr(equals + 1));
+    items.push_back(Item{false, key.c_str(),
+                         !value.empty() && value[0] == '"' ? unquoted(value) : CharString(value.c_str())});
+  }
+}
+
+// "host" or "host:port"; a bad port keeps the previous one.
+void setEndpoint(Endpoint& endpoint, const char* text) {
+  std::string host(text);
+  const size_t colon = host.rfind(':');
+  if (colon != std::string::npos) {
+    char* end = nullptr;
+    const long port = strtol(host.c_str() + colon + 1, &end, 10);
+    if (*end == '\0' && port > 0 && port <= 65535) endpoint.port = static_cast<uint16_t>(port);
+    host.erase(colon);
+  }
+  if (!host.empty()) endpoint.host = host.c_str();
+}
+
+void parseCommandLine(int argc, char** argv) {
+  State& s = state();
+  for (int i = 1; i < argc; ++i) {
+    const std::string option(argv[i] ? argv[i] : "");
+    if (option == "-help" || option == "-?") {
+      s.help = true;
+      continue;
+    }
+    if (i + 1 >= argc || !argv[i + 1]) continue;
+    const char* value = argv[i + 1];
+    if (option == "-proj") {
+      s.projectName = value;
+    } else if (option == "-path") {
+      s.projectDir = value;
+    } else if (option == "-config") {
+      s.configFile = value;
+    } else if (option == "-num") {
+      char* end = nullptr;
+      const long number = strtol(value, &end, 10);
+      if (*end == '\0' && number >= 0 && number <= 255) s.manNum = static_cast<int32_t>(number);
+    } else if (option == "-data") {
+      setEndpoint(s.data, value);
+      s.data.fromCommandLine = true;
+    } else if (option == "-event") {
+      setEndpoint(s.event, value);
+      s.event.fromCommandLine = true;
+    } else {
+      continue;
+    }
+    ++i;
+  }
+}
+
+void enterPosition(size_t position) {
+  State& s = state();
+  s.position = position;
+  if (position >= s.items.size()) {
+    s.state = CFG_EOF;
+    return;
+  }
+  const Item& item = s.items[position];
+  if (item.section) s.section = item.key;
+  s.state = item.section ? CFG_SECT_START : CFG_OK;
+  s.valueStream.clear();
+  s.valueStream.str(item.value.str());
+}
+
+}  // namespace
+
+bool Resources::begin(int& argc, char** argv) {
+  State& s = state();
+  parseCommandLine(argc, argv);
+  if (s.configFile.isEmpty() && !s.projectDir.isEmpty()) s.configFile = s.projectDir + "/config/config";
+  s.items.clear();
+  bool readable = true;
+  if (!s.configFile.isEmpty()) {
+    std::ifstream file(s.configFile.c_str());
+    std::stringstream text;
+    readable = static_cast<bool>(file);
+    if (readable) {
+      text << file.rdbuf();
+      readConfig(text.str(), s.configFile.c_str(), s.items);
+    } else {
+      fprintf(stderr, "Resources: cannot read the configuration file %s\n", s.configFile.c_str());
+    }
+  }
+  size_t first = 0;
+  while (first < s.items.size() && !s.items[first].section) ++first;
+  enterPosition(first);
+  return readable;
+}
+
+bool Resources::generalSection() {
+  State& s = state();
+  if (s.state == CFG_EOF) return false;
+  const bool general = s.section == "general";
+  while (getNextEntry() == CFG_OK) {
+    if (!general) continue;
+    const Item& item = s.items[s.position];
+    if (item.key == "data" && !s.data.fromCommandLine) setEndpoint(s.data, item.value);
+    if (item.key == "event" && !s.event.fromCommandLine) setEndpoint(s.event, item.value);
+  }
+  return s.state != CFG_EOF;
+}
+
+void Resources::end(int&, char**) {
+  enterPosition(state().items.size());
+}
+
+const CharString& Resources::getSectionName() {
+  return state().section;
+}
+
+CfgState Resources::getNextEntry() {
+  State& s = state();
+  if (s.state != CFG_EOF) enterPosition(s.position + 1);
+  return s.state;
+}
+
+CfgState Resources::cfgState() {
+  return state().state;
+}
+
+const CharString& Resources::getKeyWord() {
+  static const CharString kNone;
+  const State& s = state();
+  return s.state == CFG_OK ? s.items[s.position].key : kNone;
+}
+
+const CharString& Resources::getValue() {
+  static const CharString kNone;
+  const State& s = state();
+  return s.state == CFG_OK ? s.items[s.position].value : kNone;
+}
+
+std::istream& Resources::getValueStream() {
+  return state().valueStream;
+}
+
+bool Resources::helpFlag() {
+  return state().help;
+}
+const CharString& Resources::getProjectName() {
+  return state().projectName;
+}
+const CharString& Resources::getProjDir() {
+  return state().projectDir;
+}
+const CharString& Resources::getConfigFile() {
+  return state().configFile;
+}
+const CharString& Resources::getDataHost() {
+  return state().data.host;
+}
+uint16_t Resources::dataPort() {
+  return state().data.port;
+}
+const CharString& Resources::getEventHost() {
+  return state().event.host;
+}
+uint16_t Resources::eventPort() {
+  return state().event.port;
+}
+int32_t Resources::getManNum() {
+  return state().manNum;
+}
+ManagerIdentifier Resources::ownManId() {
+  return ManagerIdentifier(state().manType, state().manNum);
+}
+void Resources::setManType(ManagerType type) {
+  state().manType = type;
+}
+
+void Resources::reset() {
+  State& s = state();
+  s.items.clear();
+  s.position = 0;
+  s.state = CFG_EOF;
+  s.section = CharString();
+  s.valueStream.clear();
+  s.valueStream.str(std::string());
+  s.help = false;
+  s.projectName = s.projectDir = s.configFile = CharString();
+  s.data = Endpoint{"localhost", 4897};
+  s.event = Endpoint{"localhost", 4998};
+  s.manNum = 1;
+  s.manType = API_MAN;
+}

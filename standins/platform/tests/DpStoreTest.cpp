@@ -1,0 +1,211 @@
+#include "DpStore.hxx"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "BitVar.hxx"
+#include "DynVar.hxx"
+#include "FloatVar.hxx"
+#include "IntegerVar.hxx"
+#include "LongVar.hxx"
+#include "TextVar.hxx"
+#include "UIntegerVar.hxx"
+
+namespace {
+
+TEST(DpIdentifier, EqualOnlyWhenAllSevenPartsAre) {
+  DpIdentifier base;
+  EXPECT_TRUE(base.isNull());
+  base.setSystem(1);
+  base.setDp(2);
+  base.setEl(3);
+  base.setConfig(4);
+  base.setDetail(5);
+  base.setAttr(6);
+  base.setDpType(7);
+  EXPECT_FALSE(base.isNull());
+  void (DpIdentifier::*setters[])(int32_t) = {
+      &DpIdentifier::setSystem, &DpIdentifier::setDp,   &DpIdentifier::setEl,    &DpIdentifier::setConfig,
+      &DpIdentifier::setDetail, &DpIdentifier::setAttr, &DpIdentifier::setDpType};
+  for (auto setter : setters) {
+    DpIdentifier other = base;
+    EXPECT_EQ(other, base);
+    (other.*setter)(99);
+    EXPECT_NE(other, base);
+    EXPECT_FALSE(other.isNull());
+  }
+}
+
+class Store : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store.addElement("Drv.drv_Num", DPELEMENT_INT);
+    store.addElement("Drv.sub.flag", DPELEMENT_BIT);
+    store.addElement("Filters.", DPELEMENT_DYNTEXT);
+  }
+  DpStore store;
+};
+
+TEST_F(Store, NamesResolveToIdentifiers) {
+  struct Case {
+    const char* name;
+    bool found;
+    int32_t dp, el, config, attr;
+  };
+  const Case cases[] = {
+      {"Drv.drv_Num", true, 1, 1, DPCONFIGNR_NOCONFIGNR, DPATTRIBUTE_NONE},
+      {"System1:Drv.drv_Num:_original.._value", true, 1, 1, DPCONFIGNR_ORIGINAL, DPATTRIBUTE_VALUE},
+      {"Drv.sub.flag:_original.._stime", true, 1, 3, DPCONFIGNR_ORIGINAL, DPATTRIBUTE_STIME},
+      {"Drv.sub", true, 1, 2, DPCONFIGNR_NOCONFIGNR, DPATTRIBUTE_NONE},  // a record on the way
+      {"Filters.:_original.._value", true, 2, 0, DPCONFIGNR_ORIGINAL, DPATTRIBUTE_VALUE},
+      {"Filters", true, 2, 0, DPCONFIGNR_NOCONFIGNR, DPATTRIBUTE_NONE},
+      {"Drv.drv_Num:_original.._status", false, 0, 0, 0, 0},
+      {"Drv.drv_Num:_online.._value", false, 0, 0, 0, 0},
+      {"Drv.nothing", false, 0, 0, 0, 0},
+      {"Drv..drv_Num", false, 0, 0, 0, 0},
+      {"Other:Drv.drv_Num", false, 0, 0, 0, 0},
+      {"", false, 0, 0, 0, 0},
+      {nullptr, false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "(null)");
+    DpIdentifier id;
+    ASSERT_EQ(store.getId(c.name, id), c.found);
+    if (!c.found) continue;
+    EXPECT_EQ(id.getSystem(), DpStore::SYSTEM_NUMBER);
+    EXPECT_EQ(id.getDp(), c.dp);
+    EXPECT_EQ(id.getEl(), c.el);
+    EXPECT_EQ(id.getConfig(), c.config);
+    EXPECT_EQ(id.getAttr(), c.attr);
+    EXPECT_EQ(id.getDpType(), c.dp);
+  }
+  DpIdentifier id;
+  ASSERT_TRUE(store.getId("Drv.sub.flag:_original.._value", id));
+  CharString name;
+  ASSERT_TRUE(store.getName(id, name));
+  EXPECT_EQ(name, "Drv.sub.flag:_original.._value");
+  DpElementType type;
+  ASSERT_TRUE(store.getId("Drv.sub", id));
+  ASSERT_TRUE(store.getElementType(id, type));
+  EXPECT_EQ(type, DPELEMENT_RECORD);
+  EXPECT_EQ(store.read(id), nullptr);
+}
+
+TEST_F(Store, RefusesBadElements) {
+  EXPECT_THROW(store.addElement("Drv.drv_Num", DPELEMENT_INT), std::invalid_argument);
+  EXPECT_THROW(store.addElement("Drv.drv_Num.below", DPELEMENT_INT), std::invalid_argument);
+  EXPECT_THROW(store.addElement("Drv.", DPELEMENT_INT), std::invalid_argument);  // the root has children
+  EXPECT_THROW(store.addElement("Drv.blob", DPELEMENT_BLOB), std::invalid_argument);
+  EXPECT_THROW(store.addElement("Drv.x:_original.._value", DPELEMENT_INT), std::invalid_argument);
+  EXPECT_THROW(store.addAlias("A", "Drv.missing"), std::invalid_argument);
+  store.addAlias("A", "Drv.drv_Num");
+  EXPECT_THROW(store.addAlias("A", "Drv.sub.flag"), std::invalid_argument);
+  CharString name;
+  ASSERT_TRUE(store.getAliasName("A", name));
+  EXPECT_EQ(name, "Drv.drv_Num");
+}
+
+TEST_F(Store, WritesConvertToTheElementType) {
+  DpIdentifier num, flag, filters;
+  ASSERT_TRUE(store.getId("Drv.drv_Num", num));
+  ASSERT_TRUE(store.getId("Drv.sub.flag", flag));
+  ASSERT_TRUE(store.getId("Filters.", filters));
+  DynVar texts(TEXT_VAR);
+  texts.append(TextVar("a"));
+  DynVar numbers(INTEGER_VAR);
+  numbers.append(IntegerVar(1));
+  struct Case {
+    const DpIdentifier* id;
+    std::shared_ptr<Variable> value;
+    DpWriteResult result;
+    std::shared_ptr<Variable> stored;
+  };
+  const Case cases[] = {
+      {&num, std::make_shared<FloatVar>(-2.9), DP_WRITE_OK, std::make_shared<IntegerVar>(-2)},
+      {&num, std::make_shared<UIntegerVar>(4294967295u), DP_WRITE_OK, std::make_shared<IntegerVar>(-1)},
+      {&num, std::make_shared<LongVar>(12), DP_WRITE_OK, std::make_shared<IntegerVar>(12)},
+      {&num, std::make_shared<FloatVar>(1e300), DP_WRITE_WRONG_TYPE, nullptr},
+      {&num, std::make_shared<TextVar>("1"), DP_WRITE_WRONG_TYPE, nullptr},
+      {&flag, std::make_shared<IntegerVar>(2), DP_WRITE_OK, std::make_shared<BitVar>(true)},
+      {&filters, std::make_shared<DynVar>(texts), DP_WRITE_OK, std::make_shared<DynVar>(texts)},
+      {&filters, std::make_shared<DynVar>(numbers), DP_WRITE_WRONG_TYPE, nullptr},
+      {&filters, std::make_shared<TextVar>("a"), DP_WRITE_WRONG_TYPE, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value->formatValue().c_str());
+    const auto before = store.read(*c.id);
+    ASSERT_EQ(store.write(*c.id, *c.value, TimeVar(5, 0)), c.result);
+    EXPECT_EQ(*store.read(*c.id), c.stored ? *c.stored : *before);
+  }
+  DpIdentifier stime;
+  ASSERT_TRUE(store.getId("Drv.drv_Num:_original.._stime", stime));
+  EXPECT_EQ(*store.read(stime), TimeVar(5, 0));
+  EXPECT_EQ(store.write(stime, TimeVar(), TimeVar()), DP_WRITE_NOT_A_VALUE);
+}
+
+TEST(StoreFile, LoadsElementsValuesAndAliases) {
+  const char* path = "platform_store_test.dpl";
+  {
+    std::ofstream file(path);
+    file << "# sample\n"
+            "element Demo.Settings.man_Num INT = 7\n"
+            "element Demo.Settings.man_Text TEXT = \"a \\\"b\\\"\"\n"
+            "\n"
+            "element Demo.State.since TIME = 1500\n"
+            "element Demo.State.ratio FLOAT = -0.25\n"
+            "element Demo.State.on BIT = true\n"
+            "element Demo.State.list DYNUINT = [1, 2 ,3]\n"
+            "element Demo.State.none DYNTEXT = []\n"
+            "element Demo.State.plain CHAR\n"
+            "alias Demo.Settings.man_Num NumAlias\n";
+  }
+  DpStore store;
+  store.loadFile(path);
+  std::remove(path);
+  EXPECT_EQ(*store.read("Demo.Settings.man_Num"), IntegerVar(7));
+  EXPECT_EQ(*store.read("Demo.Settings.man_Text:_original.._value"), TextVar("a \"b\""));
+  EXPECT_EQ(*store.read("Demo.State.since"), TimeVar(1, 500000000));
+  EXPECT_EQ(*store.read("Demo.State.ratio"), FloatVar(-0.25));
+  EXPECT_EQ(*store.read("Demo.State.on"), BitVar(true));
+  EXPECT_EQ(store.read("Demo.State.list")->formatValue(), "[1, 2, 3]");
+  EXPECT_EQ(store.read("Demo.State.none")->formatValue(), "[]");
+  CharString name;
+  ASSERT_TRUE(store.getAliasName("NumAlias", name));
+  EXPECT_EQ(name, "Demo.Settings.man_Num");
+  EXPECT_THROW(store.loadFile("no/such/file"), std::runtime_error);
+}
+
+TEST(StoreFile, ReportsTheFirstFaultWithItsLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"element A.x INT = 1\nelement A.y INT = 2147483648\n", "t:2: bad number '2147483648'"},
+      {"element A.x INT = 1 2\n", "t:1: unexpected text after the value"},
+      {"element A.x TEXT = abc\n", "t:1: a text value is written in double quotes"},
+      {"element A.x TEXT = \"abc\n", "t:1: unterminated text value"},
+      {"element A.x DYNINT = [1, 2\n", "t:1: a list value ends with ']'"},
+      {"element A.x NUMBER\n", "t:1: unknown element type 'NUMBER'"},
+      {"element A.x INT 4\n", "t:1: expected '=' before the value"},
+      {"elements A.x INT\n", "t:1: unknown keyword 'elements'"},
+      {"element A.x\n", "t:1: incomplete line"},
+      {"alias A.x B\n", "t:1: alias of an unknown element 'A.x'"},
+  };
+  for (const Case& c : cases) {
+    DpStore store;
+    try {
+      store.loadText(c.text, "t");
+      ADD_FAILURE() << c.text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    DpIdentifier id;
+    EXPECT_FALSE(store.getId("A.y", id)) << c.text;  // nothing past the fault
+  }
+}
+
+}  // namespace

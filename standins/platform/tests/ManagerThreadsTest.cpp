@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "IntegerVar.hxx"
+#include "PlatformFixture.hxx"
+
+namespace {
+
+// Writes from another thread are safe and their hotlinks still arrive on the
+// dispatching thread (real clock: dispatch waits and wakes up).
+TEST(ManagerThreads, WritesFromAnotherThreadArriveInTheDispatchingThread) {
+  Platform::reset();
+  PlatformClock::useSystem();
+  const DpIdentifier id = Platform::store().addElement("T.value", DPELEMENT_INT);
+  Recorder recorder;
+  DpIdentList ids;
+  ids.append(id);
+  ASSERT_TRUE(Manager::dpConnect(ids, Manager::eventId, &recorder, false));
+  constexpr int kWrites = 50;
+  std::thread writer([] {
+    for (int i = 1; i <= kWrites; ++i) Platform::writeAsOtherManager("T.value", IntegerVar(i));
+  });
+  while (recorder.hotlinks.size() < kWrites) Manager::dispatch(0, 5000);
+  writer.join();
+  for (const Received& hotlink : recorder.hotlinks) EXPECT_EQ(hotlink.thread, std::this_thread::get_id());
+  EXPECT_EQ(*recorder.hotlinks.back().values.at(0), IntegerVar(kWrites));
+  Platform::reset();
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "BitVar.hxx"
+#include "CharString.hxx"
+#include "DynVar.hxx"
+#include "ErrClass.hxx"
+#include "ErrHdl.hxx"
+#include "IntegerVar.hxx"
+#include "LongVar.hxx"
+#include "TextVar.hxx"
+#include "TimeVar.hxx"
+
+TEST(CharString, ReplaceAndTrim) {
+  CharString text("\r a\r\nb \n");
+  EXPECT_EQ(text.replace("\r", ""), 2);
+  EXPECT_EQ(text.replace("\n", ""), 2);
+  EXPECT_EQ(text, " ab ");
+  CharString trailing(text);
+  trailing.trim(true);
+  EXPECT_EQ(trailing, " ab");
+  text.trim();
+  EXPECT_EQ(text, "ab");
+
+  CharString blanks(" \t ");
+  blanks.trim();
+  EXPECT_TRUE(blanks.isEmpty());
+  EXPECT_EQ(CharString(nullptr), "");
+  EXPECT_EQ(CharString("abc", 2) + '!' + "?", "ab!?");
+}
+
+TEST(TimeVar, NormalisesTheFraction) {
+  struct Case {
+    int64_t seconds, nanos, wantSeconds, wantNanos;
+  };
+  for (const Case& c : {Case{1, 500000000, 1, 500000000}, Case{1, -1, 0, 999999999},
+                        Case{0, 2500000000, 2, 500000000}, Case{-1, -1000000000, -2, 0}}) {
+    const TimeVar time(c.seconds, c.nanos);
+    EXPECT_EQ(time.getSeconds(), c.wantSeconds) << c.seconds << " " << c.nanos;
+    EXPECT_EQ(time.getNanoSeconds(), c.wantNanos) << c.seconds << " " << c.nanos;
+  }
+  const TimeVar before = TimeVar::fromMilliSeconds(-1);
+  EXPECT_EQ(before.getSeconds(), -1);
+  EXPECT_EQ(before.getNanoSeconds(), 999000000);
+  EXPECT_EQ(before.toMilliSeconds(), -1);
+  EXPECT_EQ(TimeVar(1329945808, 45000000).formatValue(), "2012.02.22 21:23:28.045");
+}
+
+TEST(DynVar, HoldsCopiesOfItsElementTypeOnly) {
+  DynVar list(INTEGER_VAR);
+  EXPECT_EQ(list.isA(), DYNINTEGER_VAR);
+  EXPECT_TRUE(list.append(IntegerVar(7)));
+  EXPECT_TRUE(list.append(new IntegerVar(8)));
+  EXPECT_FALSE(list.append(TextVar("x")));
+  EXPECT_FALSE(list.append(new LongVar(9)));  // refused and deleted: ASan would see a leak
+  EXPECT_FALSE(list.append(nullptr));
+  ASSERT_EQ(list.getNumberOfItems(), 2u);
+  EXPECT_EQ(list.getAt(2), nullptr);
+
+  DynVar copy(list);
+  static_cast<IntegerVar*>(list.getAt(0))->setValue(70);
+  EXPECT_EQ(static_cast<const IntegerVar*>(copy.getAt(0))->getValue(), 7);
+  EXPECT_NE(copy, list);
+  copy = list;
+  EXPECT_EQ(copy, list);
+  EXPECT_EQ(copy.formatValue(), "[70, 8]");
+  EXPECT_TRUE(copy.isDynVar());
+  EXPECT_FALSE(IntegerVar(1).isDynVar());
+}
+
+TEST(DynVar, TypeCodesOfLists) {
+  struct Case {
+    VariableType element, list;
+  };
+  for (const Case& c : {Case{TIME_VAR, DYNTIME_VAR}, Case{BIT_VAR, DYNBIT_VAR}, Case{TEXT_VAR, DYNTEXT_VAR},
+                        Case{CHAR_VAR, DYNCHAR_VAR}, Case{LONG_VAR, DYNLONG_VAR},
+                        Case{DYNTEXT_VAR, DYNDYN_VAR}, Case{NOTYPE_VAR, NOTYPE_VAR}}) {
+    EXPECT_EQ(DynVar(c.element).isA(), c.list) << std::hex << c.element;
+  }
+  DynVar table(DYNDYN_VAR);
+  EXPECT_TRUE(table.append(DynVar(TEXT_VAR)));
+  EXPECT_TRUE(table.append(DynVar(FLOAT_VAR)));
+  EXPECT_FALSE(table.append(BitVar(true)));
+}
+
+TEST(ErrClass, TextOfItsOwnCode) {
+  const ErrClass error(2, 1, 75, "CtrlArghiveHdl", "execute", "missing or wrong argument archVersion");
+  EXPECT_EQ(error.getPriority(), 2);
+  EXPECT_EQ(error.getErrorType(), 1);
+  EXPECT_EQ(error.getErrorText(error.getErrorId()),
+            "CtrlArghiveHdl, execute, missing or wrong argument archVersion");
+  EXPECT_EQ(error.getErrorText(76), "error 76");
+  EXPECT_EQ(ErrClass(54, "no such element").getErrorText(54), "no such element");
+}
+
+TEST(ErrHdl, KeepsWhatWasReported) {
+  ErrHdl::reset();
+  ErrHdl::error(0, 2, 28, "Problems extracting DB name of the driver");
+  ErrHdl::error(ErrClass(1, 1, 54, "qelHWMapper::addDpPa", "x: Can't get DPE element type"));
+  const std::vector<ErrClass> records = ErrHdl::records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].getErrorId(), 28);
+  EXPECT_EQ(records[0].getNote1(), "Problems extracting DB name of the driver");
+  EXPECT_EQ(records[1].getNote2(), "x: Can't get DPE element type");
+  ErrHdl::reset();
+  EXPECT_TRUE(ErrHdl::records().empty());
+}
