@@ -83,11 +83,10 @@ int jms_split_servers(const char* brokerList, jms_broker_table& table) {
   table = jms_broker_table{};
   int count = 0;
   std::string_view rest = brokerList != nullptr ? brokerList : "";
-  for (;;) {
+  // Entries after the 16th are ignored.
+  while (count < kBrokerSlots) {
     const std::size_t comma = rest.find(',');
-    const std::string_view entry = rest.substr(0, comma);
-    if (count == kBrokerSlots) break;
-    jms_broker broker = parseEntry(entry);
+    jms_broker broker = parseEntry(rest.substr(0, comma));
     if (!broker.host.empty()) table[count++] = std::move(broker);
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);

@@ -31,6 +31,22 @@ struct SmallMessage {
   jms_message_ptr message;
 };
 
+TEST(BrokerReply, EveryReceivedByteCountsForTheStatus) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"HTTP/1.0 200", 0},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 0},
+      {"HTTP/1.0 20", 1},
+      {"HTTP/1.0 2000", 1},
+      {"HTTP/1.0 404 Not Found\r\n", 1},
+      {"http/1.0 200 OK\r\n", 1},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::vector<char> reply(text.begin(), text.end());
+    reply.push_back('#');  // room for the terminator, overwritten
+    EXPECT_EQ(jms_judge_reply(reply.data(), text.size()), expected) << text;
+  }
+}
+
 class TransportThreads : public tindraw_test::TindrawTest {
  protected:
   // Points the transport at the broker, as resolving its slot does.
