@@ -260,8 +260,23 @@ TEST_F(LoginContextTest, ChainsSendTheirFormsAndTakeTheAnswers) {
 TEST_F(LoginContextTest, ValidTokenIsReusedWithoutRequest) {
   server_->script(reply("{APP}"));
   LoginContext context("app", DEFAULT);
+  LogCapture log;
   context.login();
   context.login();
+  std::vector<std::string> expected = {"Trying to login...",
+                                       "Renew login",
+                                       "Renew login: can't find renewable token",
+                                       "Location login",
+                                       "Location login: success",
+                                       "Explicit login",
+                                       "Explicit login: valid token already exists",
+                                       "Renew login",
+                                       "Renew login: valid token already exists",
+                                       "Login completed successfully"};
+  expected.insert(expected.end(),
+                  {"Trying to login...", "Renew login", "Renew login: valid token already exists",
+                   "Login completed successfully"});
+  EXPECT_EQ(expected, log.texts(Zavo::Log::Level::LL_TRACE));
   EXPECT_EQ(1u, server_->requests().size());
   const std::unique_ptr<TokenClass> first = context.getToken();
   const std::unique_ptr<TokenClass> second = context.getToken();
