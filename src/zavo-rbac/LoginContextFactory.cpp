@@ -7,9 +7,27 @@ namespace RBAC {
 
 namespace {
 
-template <typename Module>
-void add(ModuleChain& chain, LoginModuleMediator& mediator, Option option) {
-  chain.emplace_back(std::unique_ptr<LoginModule>(new Module(mediator)), option);
+enum ModuleKind { RENEW_MODULE, EXPLICIT_MODULE, LOCATION_MODULE };
+
+ModuleChain createChain(LoginModuleMediator& mediator,
+                        std::initializer_list<std::pair<ModuleKind, Option>> links) {
+  ModuleChain chain;
+  for (const auto& link : links) {
+    std::unique_ptr<LoginModule> module;
+    switch (link.first) {
+      case RENEW_MODULE:
+        module.reset(new RenewLoginModule(mediator));
+        break;
+      case EXPLICIT_MODULE:
+        module.reset(new ExplicitLoginModule(mediator));
+        break;
+      case LOCATION_MODULE:
+        module.reset(new LocationLoginModule(mediator));
+        break;
+    }
+    chain.emplace_back(std::move(module), link.second);
+  }
+  return chain;
 }
 
 }  // namespace
@@ -33,28 +51,20 @@ const LoginContextFactory& LoginContextFactory::forConfiguration(Configuration c
 }
 
 ModuleChain ExplicitFactory::createModules(LoginModuleMediator& mediator) const {
-  ModuleChain chain;
-  add<RenewLoginModule>(chain, mediator, O_SUFFICIENT);
-  add<ExplicitLoginModule>(chain, mediator, O_REQUISITE);
-  add<RenewLoginModule>(chain, mediator, O_REQUIRED);
-  return chain;
+  return createChain(
+      mediator, {{RENEW_MODULE, O_SUFFICIENT}, {EXPLICIT_MODULE, O_REQUISITE}, {RENEW_MODULE, O_REQUIRED}});
 }
 
 ModuleChain DefaultFactory::createModules(LoginModuleMediator& mediator) const {
-  ModuleChain chain;
-  add<RenewLoginModule>(chain, mediator, O_SUFFICIENT);
-  add<LocationLoginModule>(chain, mediator, O_REQUISITE);
-  add<ExplicitLoginModule>(chain, mediator, O_REQUISITE);
-  add<RenewLoginModule>(chain, mediator, O_REQUIRED);
-  return chain;
+  return createChain(mediator, {{RENEW_MODULE, O_SUFFICIENT},
+                                {LOCATION_MODULE, O_REQUISITE},
+                                {EXPLICIT_MODULE, O_REQUISITE},
+                                {RENEW_MODULE, O_REQUIRED}});
 }
 
 ModuleChain LocationFactory::createModules(LoginModuleMediator& mediator) const {
-  ModuleChain chain;
-  add<RenewLoginModule>(chain, mediator, O_SUFFICIENT);
-  add<LocationLoginModule>(chain, mediator, O_REQUISITE);
-  add<RenewLoginModule>(chain, mediator, O_REQUIRED);
-  return chain;
+  return createChain(
+      mediator, {{RENEW_MODULE, O_SUFFICIENT}, {LOCATION_MODULE, O_REQUISITE}, {RENEW_MODULE, O_REQUIRED}});
 }
 
 }  // namespace RBAC

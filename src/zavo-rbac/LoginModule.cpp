@@ -52,6 +52,18 @@ void LoginModule::getAndSaveToken(CurlWrapper::RequestForm& form) {
   mediator_.saveToken(std::move(token));
 }
 
+bool LoginModule::tokenAlreadyHeld(const char* module, const char* masterWording) const {
+  if (mediator_.isValidTokenExists()) {
+    RBAC_TRACE("%s: valid token already exists", module);
+    return true;
+  }
+  if (mediator_.isMasterTokenExists()) {
+    RBAC_TRACE("%s: master token already %s", module, masterWording);
+    return true;
+  }
+  return false;
+}
+
 bool RenewLoginModule::login() {
   RBAC_TRACE("Renew login");
   if (mediator_.isValidTokenExists()) {
@@ -93,14 +105,7 @@ bool RenewLoginModule::login() {
 
 bool ExplicitLoginModule::login() {
   RBAC_TRACE("Explicit login");
-  if (mediator_.isValidTokenExists()) {
-    RBAC_TRACE("Explicit login: valid token already exists");
-    return true;
-  }
-  if (mediator_.isMasterTokenExists()) {
-    RBAC_TRACE("Explicit login: master token already exists");
-    return true;
-  }
+  if (tokenAlreadyHeld("Explicit login", "exists")) return true;
   CredentialsReader* reader = mediator_.getCredentialsReader();
   if (reader == nullptr) {
     RBAC_TRACE("Explicit login: credentials reader wasn't set");
@@ -125,14 +130,7 @@ bool ExplicitLoginModule::login() {
 
 bool LocationLoginModule::login() {
   RBAC_TRACE("Location login");
-  if (mediator_.isValidTokenExists()) {
-    RBAC_TRACE("Location login: valid token already exists");
-    return true;
-  }
-  if (mediator_.isMasterTokenExists()) {
-    RBAC_TRACE("Location login: master token already obtained");
-    return true;
-  }
+  if (tokenAlreadyHeld("Location login", "obtained")) return true;
   CurlWrapper::RequestForm form;
   form[RequestFields::ACCOUNT_NAME] = CurlWrapper::urlEncode(accountName());
   requestMasterTokenIfWanted(mediator_, form);

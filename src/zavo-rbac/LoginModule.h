@@ -21,6 +21,8 @@ class LoginModule {
  protected:
   // Completes the form, sends it to the servers and stores the token of the answer.
   void getAndSaveToken(CurlWrapper::RequestForm& form);
+  // Traces and answers whether a valid application token, or else a valid master token, is held.
+  bool tokenAlreadyHeld(const char* module, const char* masterWording) const;
 
   LoginModuleMediator& mediator_;
 };
