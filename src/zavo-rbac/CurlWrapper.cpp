@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "RbacLog.h"
 #include "SecretText.h"
 #include "ServerSettings.h"
 
@@ -16,6 +17,8 @@ namespace RBAC {
 namespace CurlWrapper {
 
 namespace {
+
+RBAC_UNIT_LOGGER();
 
 std::atomic<int (*)()> randomSource(&std::rand);
 
@@ -87,6 +90,7 @@ void curlRequest(const std::list<std::string>& servers, const RequestForm& form,
   size_t length = 0;
   for (const auto& field : form) length += field.first.size() + field.second.size() + 2;
   std::string text;
+  const SecretWiper wiper(text);
   // Room for everything at once, so no stray copy of a password is left behind by a reallocation.
   text.reserve(length);
   for (const auto& field : form) {
@@ -95,13 +99,7 @@ void curlRequest(const std::list<std::string>& servers, const RequestForm& form,
     text += '=';
     text += field.second;
   }
-  try {
-    curlRequest(servers, text, header, body);
-  } catch (...) {
-    wipeSecret(text);
-    throw;
-  }
-  wipeSecret(text);
+  curlRequest(servers, text, header, body);
 }
 
 void curlRequest(const std::list<std::string>& servers, const std::string& form, std::string& header,
@@ -122,6 +120,7 @@ void curlRequest(const std::list<std::string>& servers, const std::string& form,
       answered = true;
       break;
     }
+    RBAC_WARNING("Request to the server %s failed with code %d", url.c_str(), static_cast<int>(result));
   }
   if (!answered) throw AuthenticationFailure("Can't send request to any of specified servers");
 

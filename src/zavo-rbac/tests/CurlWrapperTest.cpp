@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HttpsTestServer.h"
+#include "LogCapture.h"
 #include "ServerSettings.h"
 
 namespace RBAC {
@@ -111,18 +112,26 @@ TEST_F(CurlWrapperTest, FailedServersAreSkipped) {
   settings_.transferTimeoutMs = 300;
   ServerSettings::set(settings_);
 
+  const std::string refused = unreachable();
   const struct {
     const char* name;
     std::list<std::string> servers;
+    std::string warning;
   } cases[] = {
-      {"refused port", {unreachable(), good.url()}},
-      {"untrusted certificate", {stranger.url(), good.url()}},
-      {"silent server", {silent.url(), good.url()}},
+      {"refused port", {refused, good.url()}, "Request to the server " + refused + " failed with code 7"},
+      {"untrusted certificate",
+       {stranger.url(), good.url()},
+       "Request to the server " + stranger.url() + " failed with code 60"},
+      {"silent server",
+       {silent.url(), good.url()},
+       "Request to the server " + silent.url() + " failed with code 28"},
   };
   for (const auto& c : cases) {
+    Testing::LogCapture log;
     std::string body;
     EXPECT_EQ("", request(c.servers, "a=b", body)) << c.name;
     EXPECT_EQ("answer", body) << c.name;
+    EXPECT_EQ(std::vector<std::string>({c.warning}), log.texts(Zavo::Log::Level::LL_WARNING)) << c.name;
   }
   EXPECT_EQ(3u, good.requests().size());
   EXPECT_TRUE(stranger.requests().empty());
@@ -152,6 +161,21 @@ TEST_F(CurlWrapperTest, FailuresGiveTheirTexts) {
   // No further server after an answer other than 200.
   EXPECT_EQ(1u, failing.requests().size());
   EXPECT_TRUE(other.requests().empty());
+}
+
+TEST_F(CurlWrapperTest, ServersAreTriedInShuffledOrder) {
+  const std::string a = unreachable() + "a";
+  const std::string b = unreachable() + "b";
+  const std::string c = unreachable() + "c";
+  useShuffleBits({1, 0, 1});
+  Testing::LogCapture log;
+  std::string body;
+  EXPECT_EQ("Can't send request to any of specified servers", request({a, b, c}, "", body));
+  const std::vector<std::string> warnings = log.texts(Zavo::Log::Level::LL_WARNING);
+  ASSERT_EQ(3u, warnings.size());
+  EXPECT_EQ("Request to the server " + c + " failed with code 7", warnings[0]);
+  EXPECT_EQ("Request to the server " + a + " failed with code 7", warnings[1]);
+  EXPECT_EQ("Request to the server " + b + " failed with code 7", warnings[2]);
 }
 
 TEST_F(CurlWrapperTest, ShuffleTakesOneBitPerServer) {

@@ -87,7 +87,8 @@ TestCertificate::TestCertificate(const std::string& name) : certFile_(name + ".p
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
   X509V3_set_ctx(&ctx, cert_, cert_, nullptr, nullptr, 0);
-  for (const char* extension : {"subjectAltName=IP:127.0.0.1", "basicConstraints=critical,CA:TRUE"}) {
+  for (const char* extension :
+       {"subjectAltName=IP:127.0.0.1,DNS:localhost", "basicConstraints=critical,CA:TRUE"}) {
     const std::string text(extension);
     const size_t equal = text.find('=');
     X509_EXTENSION* ext =

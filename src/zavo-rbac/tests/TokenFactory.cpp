@@ -7,6 +7,10 @@ namespace Testing {
 
 TokenFactory::TokenFactory() : keyFile_("token-factory-key.txt") {
   keyFile_.write(key_.keyFileText());
+  install();
+}
+
+void TokenFactory::install() const {
   PublicKey::resetServerPublicKey(keyFile_.path());
 }
 

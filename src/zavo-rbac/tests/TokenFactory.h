@@ -20,6 +20,9 @@ class TokenFactory {
   TokenFactory();
   ~TokenFactory();
 
+  // Makes this factory's key the servers' key again.
+  void install() const;
+
   // The field text of a token expiring at the given time, changed by the edit.
   static std::string fieldText(int32_t expirationTime, const Edit& edit = Edit());
   // The nested text of "ExtraFields" as bytes.
