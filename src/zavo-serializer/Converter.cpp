@@ -171,7 +171,7 @@ std::string Converter::unescape(std::string_view text) {
   return result;
 }
 
-char* Converter::strToString(const char* text) {
+char* Converter::strToString(std::string_view text) {
   const std::string value = unescape(text);
   char* copy = new char[value.size() + 1];
   std::memcpy(copy, value.c_str(), value.size() + 1);

@@ -26,7 +26,7 @@ class Converter {
   static float strToFloat(std::string_view text);
   static double strToDouble(std::string_view text);
   // New zero-terminated copy of the unescaped text; the caller frees it with delete[].
-  static char* strToString(const char* text);
+  static char* strToString(std::string_view text);
   // The unescaped text; escapes and bytes that would be a zero character add nothing.
   static std::string unescape(std::string_view text);
 

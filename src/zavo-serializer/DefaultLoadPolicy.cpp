@@ -30,17 +30,8 @@ void convert(std::string_view line, double& element) {
   element = Converter::strToDouble(line);
 }
 
-char* unescapedCopy(std::string_view line, uint32_t& length) {
-  const std::string text = Converter::unescape(line);
-  char* copy = new char[text.size() + 1];
-  std::memcpy(copy, text.c_str(), text.size() + 1);
-  length = static_cast<uint32_t>(text.size());
-  return copy;
-}
-
 void convert(std::string_view line, const char*& element) {
-  uint32_t length;
-  element = unescapedCopy(line, length);
+  element = Converter::strToString(line);
 }
 
 }  // namespace
@@ -61,11 +52,10 @@ std::unique_ptr<ArrayBase> DefaultLoadPolicy::load(TokensReader& reader, uint32_
 
 template <>
 std::unique_ptr<ArrayBase> DefaultLoadPolicy::load<char>(TokensReader& reader, uint32_t count) {
-  uint32_t length;
   auto array = std::make_unique<ArrayImpl<char, CopyPolicy>>();
-  array->data = unescapedCopy(reader.nextToken(), length);
-  // Never let the size reach past the decoded text.
-  array->size = std::min(count, length);
+  array->data = Converter::strToString(reader.nextToken());
+  // Never let the size reach past the decoded text (which holds no zero byte).
+  array->size = std::min(count, static_cast<uint32_t>(std::strlen(array->data)));
   return array;
 }
 
