@@ -280,10 +280,6 @@ int jms_current_broker() {
   return state().current;
 }
 
-const char* jms_user() {
-  return state().user.c_str();
-}
-
 void jms_client_reset() {
   state() = ClientState{};
   jms_transport_reset();

@@ -45,7 +45,6 @@ bool jms_test_mode();
 const jms_broker_table& jms_brokers();
 int jms_broker_count();
 int jms_current_broker();
-const char* jms_user();
 
 // Back to the state at load.
 void jms_client_reset();

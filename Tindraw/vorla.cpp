@@ -94,16 +94,8 @@ int guarded(Call call) {
 
 }  // namespace
 
-const std::string& vorla_topic_base() {
-  return state().topicBase;
-}
-
 int32_t vorla_timeout_seconds() {
   return state().timeout;
-}
-
-bool vorla_test_mode() {
-  return state().testMode;
 }
 
 const char* vorla_diagnostic() {
