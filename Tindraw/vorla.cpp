@@ -52,8 +52,8 @@ void diagnostic(int line, const char* text) {
   state().diagnostics.write(kUnit, line, text, false);
 }
 
-const char* firstOf(const char* environmentName, const char* argument, const char* fallback) {
-  if (const char* value = tindraw_env(environmentName)) return value;
+const char* firstOf(const char* environmentValue, const char* argument, const char* fallback) {
+  if (environmentValue != nullptr) return environmentValue;
   return argument != nullptr ? argument : fallback;
 }
 
@@ -118,9 +118,9 @@ VORLA_API int VORLA_CALL vorla_init(const char* servers, const char* user, const
     settings.topicBase = base != nullptr ? base : kDefaultTopicBase;
     // A negative time-out would wait without end.
     settings.timeout = timeout > 0 ? timeout : kDefaultTimeout;
-    const char* list = firstOf("JMS_SERVERS", servers, TINDRAW_DEFAULT_BROKER_LIST);
-    const char* name = firstOf("JMS_USERNAME", user, TINDRAW_DEFAULT_USER);
-    const char* secret = firstOf("JMS_PASSWORD", password, TINDRAW_DEFAULT_PASSWORD);
+    const char* list = firstOf(jms_environment_servers(), servers, TINDRAW_DEFAULT_BROKER_LIST);
+    const char* name = firstOf(tindraw_env("JMS_USERNAME"), user, TINDRAW_DEFAULT_USER);
+    const char* secret = firstOf(tindraw_env("JMS_PASSWORD"), password, TINDRAW_DEFAULT_PASSWORD);
     if (jms_init(list, name, secret) != 0) {
       diagnostic(__LINE__, "Failed to initialise transport layer.\n");
       return -1;
