@@ -13,7 +13,7 @@
 #include "vorla_clock.h"
 #include "vorla_state.h"
 
-#if defined(_WIN32) || INTPTR_MAX == INT32_MAX
+#if INTPTR_MAX == INT32_MAX
 static_assert(sizeof(vorla_faultstate) == 92, "the record crosses the library boundary");
 static_assert(offsetof(vorla_faultstate, user_property_names) == 84,
               "the record crosses the library boundary");
