@@ -105,11 +105,16 @@ uint32_t jms_hash_string(const char* text) {
   return hash;
 }
 
+const char* jms_environment_servers() {
+  const char* list = tindraw_env("JMS_SERVERS");
+  return list != nullptr && std::strcmp(list, "JMS_SERVERS=") != 0 ? list : nullptr;
+}
+
 int jms_parse_servers(const char* brokerList) {
   ClientState& client = state();
-  const char* environment = tindraw_env("JMS_SERVERS");
+  const char* environment = jms_environment_servers();
   std::string source;
-  if (environment != nullptr && std::strcmp(environment, "JMS_SERVERS=") != 0) {
+  if (environment != nullptr) {
     source = environment;
   } else {
     source = brokerList != nullptr ? brokerList : TINDRAW_DEFAULT_BROKER_LIST;
@@ -278,10 +283,6 @@ int jms_broker_count() {
 
 int jms_current_broker() {
   return state().current;
-}
-
-const char* jms_user() {
-  return state().user.c_str();
 }
 
 void jms_client_reset() {

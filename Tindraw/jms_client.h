@@ -25,6 +25,9 @@ using jms_broker_table = std::array<jms_broker, kBrokerSlots>;
 int jms_init(const char* brokerList, const char* user, const char* password);
 // 0 when one broker acknowledged the message, 1 otherwise.
 int jms_publish(const jms_message& message, const char* topic, jms_timeout timeout);
+// The environment's broker list: null when JMS_SERVERS is unset or holds
+// only its placeholder "JMS_SERVERS=".
+const char* jms_environment_servers();
 // Loads the broker table (the environment's JMS_SERVERS first) and chooses
 // and resolves the first broker: 0, or 1 when no broker can be resolved.
 int jms_parse_servers(const char* brokerList);
@@ -45,7 +48,6 @@ bool jms_test_mode();
 const jms_broker_table& jms_brokers();
 int jms_broker_count();
 int jms_current_broker();
-const char* jms_user();
 
 // Back to the state at load.
 void jms_client_reset();

@@ -80,10 +80,15 @@ int wait(jms_socket socket, bool readable, int64_t milliseconds) {
   fd_set set;
   FD_ZERO(&set);
   FD_SET(socket, &set);
+  // Windows reports a failed connect in the exception set, never as writable.
+  fd_set failed;
+  FD_ZERO(&failed);
+  FD_SET(socket, &failed);
   timeval timeout;
   timeout.tv_sec = static_cast<long>(milliseconds / 1000);
   timeout.tv_usec = static_cast<long>(milliseconds % 1000 * 1000);
-  const int result = ::select(0, readable ? &set : nullptr, readable ? nullptr : &set, nullptr, &timeout);
+  const int result = ::select(0, readable ? &set : nullptr, readable ? nullptr : &set,
+                              readable ? nullptr : &failed, &timeout);
   return result < 0 ? -1 : (result == 0 ? 0 : 1);
 }
 

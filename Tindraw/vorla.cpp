@@ -13,7 +13,7 @@
 #include "vorla_clock.h"
 #include "vorla_state.h"
 
-#if defined(_WIN32) || INTPTR_MAX == INT32_MAX
+#if INTPTR_MAX == INT32_MAX
 static_assert(sizeof(vorla_faultstate) == 92, "the record crosses the library boundary");
 static_assert(offsetof(vorla_faultstate, user_property_names) == 84,
               "the record crosses the library boundary");
@@ -52,8 +52,8 @@ void diagnostic(int line, const char* text) {
   state().diagnostics.write(kUnit, line, text, false);
 }
 
-const char* firstOf(const char* environmentName, const char* argument, const char* fallback) {
-  if (const char* value = tindraw_env(environmentName)) return value;
+const char* firstOf(const char* environmentValue, const char* argument, const char* fallback) {
+  if (environmentValue != nullptr) return environmentValue;
   return argument != nullptr ? argument : fallback;
 }
 
@@ -94,16 +94,8 @@ int guarded(Call call) {
 
 }  // namespace
 
-const std::string& vorla_topic_base() {
-  return state().topicBase;
-}
-
 int32_t vorla_timeout_seconds() {
   return state().timeout;
-}
-
-bool vorla_test_mode() {
-  return state().testMode;
 }
 
 const char* vorla_diagnostic() {
@@ -126,9 +118,9 @@ VORLA_API int VORLA_CALL vorla_init(const char* servers, const char* user, const
     settings.topicBase = base != nullptr ? base : kDefaultTopicBase;
     // A negative time-out would wait without end.
     settings.timeout = timeout > 0 ? timeout : kDefaultTimeout;
-    const char* list = firstOf("JMS_SERVERS", servers, TINDRAW_DEFAULT_BROKER_LIST);
-    const char* name = firstOf("JMS_USERNAME", user, TINDRAW_DEFAULT_USER);
-    const char* secret = firstOf("JMS_PASSWORD", password, TINDRAW_DEFAULT_PASSWORD);
+    const char* list = firstOf(jms_environment_servers(), servers, TINDRAW_DEFAULT_BROKER_LIST);
+    const char* name = firstOf(tindraw_env("JMS_USERNAME"), user, TINDRAW_DEFAULT_USER);
+    const char* secret = firstOf(tindraw_env("JMS_PASSWORD"), password, TINDRAW_DEFAULT_PASSWORD);
     if (jms_init(list, name, secret) != 0) {
       diagnostic(__LINE__, "Failed to initialise transport layer.\n");
       return -1;

@@ -54,9 +54,10 @@ typedef struct vorla_timeval {
 } vorla_timeval;
 
 /* Reads the settings and starts the message client: servers is a comma
- * separated list of host:port brokers; null arguments fall back to the
- * environment and the built-in defaults. timeout is in seconds, 0 (or less)
- * gives 3. Returns 0, or -1 when the message client cannot start. */
+ * separated list of host:port brokers. JMS_SERVERS, JMS_USER or JMS_USERNAME
+ * and JMS_PASSWORD of the environment win over the arguments; null arguments
+ * give the built-in defaults. timeout is in seconds, 0 (or less) gives 3.
+ * Returns 0, or -1 when the message client cannot start. */
 VORLA_API int VORLA_CALL vorla_init(const char* servers, const char* user, const char* password, int timeout);
 
 /* Clears a record: no texts, code 0, descriptor VORLA_DESCRIPTOR_UNSET, user

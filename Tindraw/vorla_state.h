@@ -3,11 +3,8 @@
 #define TINDRAW_VORLA_STATE_H
 
 #include <cstdint>
-#include <string>
 
-const std::string& vorla_topic_base();
 int32_t vorla_timeout_seconds();
-bool vorla_test_mode();
 // The last diagnostic text of the alarm interface.
 const char* vorla_diagnostic();
 

@@ -137,4 +137,13 @@ TEST_F(InitThreads, BrokerListOfTheEnvironmentWinsOverTheArgument) {
   EXPECT_EQ(broker.requestCount(), 1u);
 }
 
+TEST_F(InitThreads, PlaceholderBrokerListOfTheEnvironmentLeavesTheArgument) {
+  loopback::LoopbackBroker broker("127.0.0.2");
+  environment.set("JMS_SERVERS", "JMS_SERVERS=");
+  ASSERT_EQ(vorla_init(broker.address().c_str(), nullptr, nullptr, 5), 0);
+  ASSERT_EQ(vorla_push(0, nullptr, "S"), 0);
+  EXPECT_TRUE(broker.waitForConnections(1, 5s));
+  EXPECT_EQ(broker.requestCount(), 1u);
+}
+
 }  // namespace
