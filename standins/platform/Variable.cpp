@@ -114,7 +114,8 @@ Variable* DynVar::getAt(uint32_t index) {
 }
 
 bool DynVar::accepts(const Variable& value) const {
-  return value.isA() == elementType_ || (elementType_ == DYNDYN_VAR && value.isDynVar());
+  return elementType_ == NOTYPE_VAR || value.isA() == elementType_ ||
+         (elementType_ == DYNDYN_VAR && value.isDynVar());
 }
 
 bool DynVar::append(Variable* value) {
