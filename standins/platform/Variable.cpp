@@ -43,9 +43,6 @@ CharString formatScalar(int32_t value) {
 CharString formatScalar(uint32_t value) {
   return formatted("%" PRIu32, value);
 }
-CharString formatScalar(int64_t value) {
-  return formatted("%" PRId64, value);
-}
 CharString formatScalar(double value) {
   return formatted("%.17g", value);
 }
