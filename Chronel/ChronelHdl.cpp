@@ -1,7 +1,6 @@
 #include "ChronelHdl.h"
 
 #include <ctime>
-#include <limits>
 
 #include "CtrlThread.hxx"
 #include "ErrClass.hxx"
@@ -85,17 +84,15 @@ bool ChronelHdl::checkParam(ExecuteParamRec& param, Variable** varPtr, int param
 int32_t ChronelHdl::parseTime(ExecuteParamRec& param, bool local) {
   Variable* var = nullptr;
   if (!checkParam(param, &var, LONG_VAR, true)) return -1;
-  const int64_t time = static_cast<LongVar*>(var)->getValue();
+  const int32_t time = static_cast<LongVar*>(var)->getValue();
 
   Variable* fields[kParseFields] = {};
   for (Variable*& field : fields) {
     if (!checkParam(param, &field, INTEGER_VAR, false)) return -1;
   }
 
-  // The result carries the time itself, so it must fit the integer result.
   std::tm tm{};
-  if (time < std::numeric_limits<int32_t>::min() || time > std::numeric_limits<int32_t>::max() ||
-      !toTm(time, local, tm)) {
+  if (!toTm(time, local, tm)) {
     appendArgError(*param.thread);
     return -1;
   }
@@ -103,16 +100,15 @@ int32_t ChronelHdl::parseTime(ExecuteParamRec& param, bool local) {
       tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday == 0 ? 7 : tm.tm_wday,
       tm.tm_hour,        tm.tm_min,     tm.tm_sec};
   for (int i = 0; i < kParseFields; ++i) static_cast<IntegerVar*>(fields[i])->setValue(values[i]);
-  return static_cast<int32_t>(time);
+  return time;
 }
 
 int32_t ChronelHdl::summerHour(ExecuteParamRec& param) {
   Variable* var = nullptr;
   if (!checkParam(param, &var, LONG_VAR, true)) return -1;
+  // 64 bits, so the neighbouring hour of a time near 2038 does not overflow.
   const int64_t time = static_cast<LongVar*>(var)->getValue();
 
-  // The neighbouring hour is converted only once the time itself converted,
-  // so time +- 3600 cannot overflow.
   std::tm tm{};
   std::tm neighbour{};
   if (!toTm(time, true, tm)) {

@@ -17,7 +17,7 @@
 namespace {
 
 // A summer time, so the handler converts both the time and the hour after it.
-constexpr int64_t kSummerTime = 1625140800;  // 2021-07-01 12:00 UTC
+constexpr int32_t kSummerTime = 1625140800;  // 2021-07-01 12:00 UTC
 
 void BM_IsLastSummerHourThroughExecute(benchmark::State& state) {
   CtrlExternRuntime runtime;

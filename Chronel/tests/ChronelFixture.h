@@ -58,7 +58,7 @@ class ChronelTest : public ::testing::Test {
     return resultOf(runtime_.call(name, &args, thread_));
   }
 
-  int32_t callWithTime(const char* name, int64_t time) {
+  int32_t callWithTime(const char* name, int32_t time) {
     LongVar var(time);
     return call(name, {&var});
   }

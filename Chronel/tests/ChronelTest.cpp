@@ -9,9 +9,11 @@
 
 namespace {
 
-constexpr int64_t kSpringChange = 1616893200;  // 2021-03-28 01:00 UTC, 02:00 CET becomes 03:00 CEST
-constexpr int64_t kAutumnChange = 1635642000;  // 2021-10-31 01:00 UTC, 03:00 CEST becomes 02:00 CET
-constexpr int64_t kHour = 3600;
+constexpr int32_t kSpringChange = 1616893200;  // 2021-03-28 01:00 UTC, 02:00 CET becomes 03:00 CEST
+constexpr int32_t kAutumnChange = 1635642000;  // 2021-10-31 01:00 UTC, 03:00 CEST becomes 02:00 CET
+constexpr int32_t kHour = 3600;
+constexpr int32_t kFirstTime = std::numeric_limits<int32_t>::min();  // 1901-12-13 20:45:52 UTC
+constexpr int32_t kLastTime = std::numeric_limits<int32_t>::max();   // 2038-01-19 03:14:07 UTC
 
 struct Fields {
   int32_t year, mon, day, wday, hour, min, sec;
@@ -54,7 +56,7 @@ void expectOnlyTheArgumentError(const CtrlThread& thread) {
 struct ParseCase {
   const char* what;
   const char* function;
-  int64_t time;
+  int32_t time;
   Fields expected;
 };
 
@@ -65,7 +67,8 @@ TEST_F(ChronelTest, ParseSplitsTheTimeIntoCalendarFields) {
       {"last second of a Sunday", "chronel_parseUtcTime", 1609718399, {2021, 1, 3, 7, 23, 59, 59}},
       {"a Monday", "chronel_parseUtcTime", 1609763696, {2021, 1, 4, 1, 12, 34, 56}},
       {"before the epoch", "chronel_parseUtcTime", -1, {1969, 12, 31, 3, 23, 59, 59}},
-      {"last 32-bit second", "chronel_parseUtcTime", 2147483647, {2038, 1, 19, 2, 3, 14, 7}},
+      {"last 32-bit second", "chronel_parseUtcTime", kLastTime, {2038, 1, 19, 2, 3, 14, 7}},
+      {"first 32-bit second", "chronel_parseUtcTime", kFirstTime, {1901, 12, 13, 5, 20, 45, 52}},
       {"local summer time", "chronel_parseLocalTime", 1625140800, {2021, 7, 1, 4, 14, 0, 0}},
       {"local new year", "chronel_parseLocalTime", 1640993400, {2022, 1, 1, 6, 0, 30, 0}},
       {"local epoch", "chronel_parseLocalTime", 0, {1970, 1, 1, 4, 1, 0, 0}},
@@ -86,25 +89,19 @@ struct ArgumentCase {
   const char* what;
   const char* function;
   const char* kinds;  // null: the call has no argument list
-  int64_t time;
 };
 
 TEST_F(ChronelTest, WrongArgumentsGiveMinusOneAndTheArgumentErrorAndWriteNothing) {
   ScopedTimeZone zone(kCentralEurope);
   const ArgumentCase cases[] = {
-      {"an int for the long", "chronel_parseUtcTime", "IIIIIIII", 0},
-      {"seven arguments", "chronel_parseLocalTime", "LIIIIII", 0},
-      {"a long at position 5", "chronel_parseUtcTime", "LIIILIII", 0},
-      {"an argument without a variable", "chronel_parseLocalTime", "LIINIIII", 0},
-      {"no argument list", "chronel_parseUtcTime", nullptr, 0},
-      {"a time beyond 32 bits", "chronel_parseUtcTime", "LIIIIIII", int64_t{1} << 40},
-      {"no argument list", "chronel_isSummerHour", nullptr, 0},
-      {"an empty argument list", "chronel_isWinterHour", "", 0},
-      {"an int for the time", "chronel_isLastSummerHour", "I", 0},
-      {"a time the C library cannot convert", "chronel_isSummerHour", "L",
-       std::numeric_limits<int64_t>::max()},
-      {"a time the C library cannot convert", "chronel_isFirstWinterHour", "L",
-       std::numeric_limits<int64_t>::min()},
+      {"an int for the long", "chronel_parseUtcTime", "IIIIIIII"},
+      {"seven arguments", "chronel_parseLocalTime", "LIIIIII"},
+      {"a long at position 5", "chronel_parseUtcTime", "LIIILIII"},
+      {"an argument without a variable", "chronel_parseLocalTime", "LIINIIII"},
+      {"no argument list", "chronel_parseUtcTime", nullptr},
+      {"no argument list", "chronel_isSummerHour", nullptr},
+      {"an empty argument list", "chronel_isWinterHour", ""},
+      {"an int for the time", "chronel_isLastSummerHour", "I"},
   };
   for (const ArgumentCase& c : cases) {
     SCOPED_TRACE(std::string(c.function) + ": " + c.what);
@@ -116,7 +113,7 @@ TEST_F(ChronelTest, WrongArgumentsGiveMinusOneAndTheArgumentErrorAndWriteNothing
         continue;
       }
       if (*kind == 'L') {
-        vars.push_back(std::make_unique<LongVar>(c.time));
+        vars.push_back(std::make_unique<LongVar>(kAutumnChange));
       } else {
         vars.push_back(std::make_unique<IntegerVar>(-99));
       }
@@ -128,7 +125,7 @@ TEST_F(ChronelTest, WrongArgumentsGiveMinusOneAndTheArgumentErrorAndWriteNothing
     expectOnlyTheArgumentError(thread_);
     for (const auto& var : vars) {
       if (var->isA() == LONG_VAR) {
-        EXPECT_EQ(static_cast<LongVar&>(*var).getValue(), c.time);
+        EXPECT_EQ(static_cast<LongVar&>(*var).getValue(), kAutumnChange);
       } else {
         EXPECT_EQ(static_cast<IntegerVar&>(*var).getValue(), -99);
       }
@@ -138,7 +135,7 @@ TEST_F(ChronelTest, WrongArgumentsGiveMinusOneAndTheArgumentErrorAndWriteNothing
 
 struct HourCase {
   const char* what;
-  int64_t time;
+  int32_t time;
   int32_t summer, winter, lastSummer, firstWinter;
 };
 
@@ -168,14 +165,14 @@ TEST_F(ChronelTest, SummerAndWinterHoursAroundTheChangesOfAYear) {
 
 TEST_F(ChronelTest, OnlyTheHoursNextToTheAutumnChangeAreLastOrFirst) {
   ScopedTimeZone zone(kCentralEurope);
-  for (int64_t time = kSpringChange - 6 * kHour; time < kSpringChange + 6 * kHour; time += 300) {
+  for (int32_t time = kSpringChange - 6 * kHour; time < kSpringChange + 6 * kHour; time += 300) {
     SCOPED_TRACE(time);
     EXPECT_EQ(callWithTime("chronel_isSummerHour", time), time >= kSpringChange ? 1 : 0);
     EXPECT_EQ(callWithTime("chronel_isWinterHour", time), time >= kSpringChange ? 0 : 1);
     EXPECT_EQ(callWithTime("chronel_isLastSummerHour", time), 0);
     EXPECT_EQ(callWithTime("chronel_isFirstWinterHour", time), 0);
   }
-  for (int64_t time = kAutumnChange - 6 * kHour; time < kAutumnChange + 6 * kHour; time += 300) {
+  for (int32_t time = kAutumnChange - 6 * kHour; time < kAutumnChange + 6 * kHour; time += 300) {
     SCOPED_TRACE(time);
     const bool summer = time < kAutumnChange;
     EXPECT_EQ(callWithTime("chronel_isSummerHour", time), summer ? 1 : 0);
@@ -185,9 +182,31 @@ TEST_F(ChronelTest, OnlyTheHoursNextToTheAutumnChangeAreLastOrFirst) {
   }
 }
 
+// The hour after the last time and the hour before the first one lie outside 32
+// bits: wrapped around, they would fall into the summer time of the other end.
+TEST_F(ChronelTest, HoursNextToTheEndsOfTheTimeRange) {
+  // Summer time from late October to 19 January 04:00 UTC, just after the last time.
+  ScopedTimeZone zone("XST0XDT-1,J300/0,J19/5");
+  struct Case {
+    const char* function;
+    int32_t time;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"chronel_isSummerHour", kLastTime, 1},       {"chronel_isLastSummerHour", kLastTime, 1},
+      {"chronel_isFirstWinterHour", kLastTime, 0},  {"chronel_isLastSummerHour", kFirstTime, 0},
+      {"chronel_isFirstWinterHour", kFirstTime, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.function) + " of " + std::to_string(c.time));
+    EXPECT_EQ(callWithTime(c.function, c.time), c.result);
+    EXPECT_TRUE(thread_.getLastErrors().empty());
+  }
+}
+
 TEST_F(ChronelTest, ZoneWithoutSummerTimeHasOnlyWinterHours) {
   ScopedTimeZone zone("UTC0");
-  for (int64_t time : {int64_t{0}, kSpringChange, kAutumnChange - 1, kAutumnChange}) {
+  for (int32_t time : {0, kSpringChange, kAutumnChange - 1, kAutumnChange}) {
     SCOPED_TRACE(time);
     EXPECT_EQ(callWithTime("chronel_isSummerHour", time), 0);
     EXPECT_EQ(callWithTime("chronel_isWinterHour", time), 1);

@@ -35,13 +35,15 @@ class DpMsg {
   DpMsgType type_;
 };
 
-// One identifier and its value (null for an item without value).
+// One identifier and its value (null for an item without value). The receiver of a
+// message may hand its groups, items and values on as plain pointers.
 class DpVCItem {
  public:
   DpVCItem(const DpIdentifier& id, const Variable* value)
       : id_(id), value_(value ? value->clone() : nullptr) {}
   const DpIdentifier& getDpIdentifier() const { return id_; }
   const Variable* getValuePtr() const { return value_.get(); }
+  Variable* getValuePtr() { return value_.get(); }
 
  private:
   DpIdentifier id_;
@@ -55,6 +57,7 @@ class DpVCItemList {
   uint32_t getNumberOfItems() const { return static_cast<uint32_t>(items_.size()); }
   // The item at `index` (from 0), or null outside the list.
   const DpVCItem* getItem(uint32_t index) const { return index < items_.size() ? &items_[index] : nullptr; }
+  DpVCItem* getItem(uint32_t index) { return index < items_.size() ? &items_[index] : nullptr; }
 
  private:
   std::vector<DpVCItem> items_;
@@ -86,6 +89,7 @@ class DpMsgAnswer : public DpMsg {
   const AnswerGroup* getGroup(uint32_t index) const {
     return index < groups_.size() ? groups_[index].get() : nullptr;
   }
+  AnswerGroup* getGroup(uint32_t index) { return index < groups_.size() ? groups_[index].get() : nullptr; }
 
  private:
   DpMsgType answerOn_;

@@ -109,7 +109,7 @@ std::unique_ptr<Variable> convert(const Variable& value, VariableType target) {
     case UINTEGER_VAR:
       return std::make_unique<UIntegerVar>(static_cast<uint32_t>(integer));
     case LONG_VAR:
-      return std::make_unique<LongVar>(integer);
+      return std::make_unique<LongVar>(static_cast<int32_t>(integer));
     default:
       return nullptr;
   }

@@ -1,5 +1,7 @@
 // Stand-in for the platform's list value: an ordered list of values of one element
-// type. Index positions start at 0.
+// type. Index positions start at 0. A list made with NOTYPE_VAR has no fixed element
+// type and takes values of any type (converters build such lists and leave the
+// conversion to the element's type to the platform).
 //
 // The list owns its elements; copying a list copies them.
 #pragma once
@@ -26,7 +28,7 @@ class DynVar : public Variable {
   Variable* getAt(uint32_t index);
 
   // Takes ownership of `value` and appends it. A null value, or one of another type
-  // than the element type, is refused: false, and the value is deleted.
+  // than a fixed element type, is refused: false, and the value is deleted.
   bool append(Variable* value);
   // Appends a copy; false (nothing appended) for a value of another type.
   bool append(const Variable& value);

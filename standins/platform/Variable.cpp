@@ -43,9 +43,6 @@ CharString formatScalar(int32_t value) {
 CharString formatScalar(uint32_t value) {
   return formatted("%" PRIu32, value);
 }
-CharString formatScalar(int64_t value) {
-  return formatted("%" PRId64, value);
-}
 CharString formatScalar(double value) {
   return formatted("%.17g", value);
 }
@@ -114,7 +111,8 @@ Variable* DynVar::getAt(uint32_t index) {
 }
 
 bool DynVar::accepts(const Variable& value) const {
-  return value.isA() == elementType_ || (elementType_ == DYNDYN_VAR && value.isDynVar());
+  return elementType_ == NOTYPE_VAR || value.isA() == elementType_ ||
+         (elementType_ == DYNDYN_VAR && value.isDynVar());
 }
 
 bool DynVar::append(Variable* value) {

@@ -39,7 +39,6 @@ CharString formatScalar(bool value);
 CharString formatScalar(char value);
 CharString formatScalar(int32_t value);
 CharString formatScalar(uint32_t value);
-CharString formatScalar(int64_t value);
 CharString formatScalar(double value);
 
 // Common body of the values that hold one plain C++ value.

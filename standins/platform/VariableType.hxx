@@ -15,7 +15,7 @@ enum VariableType : int32_t {
   UINTEGER_VAR = 0x60000,
   FLOAT_VAR = 0x70000,
   TEXT_VAR = 0x80000,
-  LONG_VAR = 0x90000,  // 64-bit signed integer
+  LONG_VAR = 0x90000,  // 32-bit signed integer (the platform's "long")
   CHAR_VAR = 0xA0000,
   DYNTIME_VAR = 0xD0000,
   DYNBIT_VAR = 0xE0000,

@@ -117,6 +117,10 @@ TEST_F(Store, WritesConvertToTheElementType) {
   texts.append(TextVar("a"));
   DynVar numbers(INTEGER_VAR);
   numbers.append(IntegerVar(1));
+  DynVar untypedText(NOTYPE_VAR);
+  untypedText.append(TextVar("b"));
+  DynVar textB(TEXT_VAR);
+  textB.append(TextVar("b"));
   struct Case {
     const DpIdentifier* id;
     std::shared_ptr<Variable> value;
@@ -132,6 +136,7 @@ TEST_F(Store, WritesConvertToTheElementType) {
       {&flag, std::make_shared<IntegerVar>(2), DP_WRITE_OK, std::make_shared<BitVar>(true)},
       {&filters, std::make_shared<DynVar>(texts), DP_WRITE_OK, std::make_shared<DynVar>(texts)},
       {&filters, std::make_shared<DynVar>(numbers), DP_WRITE_WRONG_TYPE, nullptr},
+      {&filters, std::make_shared<DynVar>(untypedText), DP_WRITE_OK, std::make_shared<DynVar>(textB)},
       {&filters, std::make_shared<TextVar>("a"), DP_WRITE_WRONG_TYPE, nullptr},
   };
   for (const Case& c : cases) {

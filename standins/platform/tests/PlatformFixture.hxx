@@ -35,6 +35,8 @@ struct Received {
   std::vector<std::shared_ptr<Variable>> values;
 };
 
+// Reads as the toolkit's callbacks do: groups and values through plain pointers
+// into the message it was handed.
 class Recorder : public HotLinkWaitForAnswer {
  public:
   explicit Recorder(bool* deleted = nullptr) : deleted_(deleted) {}
@@ -46,7 +48,7 @@ class Recorder : public HotLinkWaitForAnswer {
     Received received = start();
     received.answerOn = answer.isAnswerOn();
     for (uint32_t g = 0; g < answer.getNumberOfGroups(); ++g) {
-      const AnswerGroup* group = answer.getGroup(g);
+      AnswerGroup* group = answer.getGroup(g);
       received.errors.push_back(group->getErrorPtr() ? group->getErrorPtr()->getErrorId() : 0);
       take(*group, received);
     }
@@ -67,10 +69,10 @@ class Recorder : public HotLinkWaitForAnswer {
     received.thread = std::this_thread::get_id();
     return received;
   }
-  static void take(const DpVCItemList& items, Received& received) {
+  static void take(DpVCItemList& items, Received& received) {
     for (uint32_t i = 0; i < items.getNumberOfItems(); ++i) {
       received.ids.push_back(items.getItem(i)->getDpIdentifier());
-      const Variable* value = items.getItem(i)->getValuePtr();
+      Variable* value = items.getItem(i)->getValuePtr();
       received.values.emplace_back(value ? value->clone() : nullptr);
     }
   }

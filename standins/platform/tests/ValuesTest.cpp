@@ -80,6 +80,12 @@ TEST(DynVar, TypeCodesOfLists) {
   EXPECT_TRUE(table.append(DynVar(TEXT_VAR)));
   EXPECT_TRUE(table.append(DynVar(FLOAT_VAR)));
   EXPECT_FALSE(table.append(BitVar(true)));
+
+  DynVar untyped(NOTYPE_VAR);
+  EXPECT_TRUE(untyped.append(IntegerVar(1)));
+  EXPECT_TRUE(untyped.append(new TextVar("x")));
+  EXPECT_FALSE(untyped.append(nullptr));
+  EXPECT_EQ(untyped.getNumberOfItems(), 2u);
 }
 
 TEST(ErrClass, TextOfItsOwnCode) {
