@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <ostream>
 #include <type_traits>
 
