@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <ostream>
 #include <type_traits>
 
@@ -178,7 +177,7 @@ kivDataEntry& kivDataEntry::operator=(const kivDataEntry& de) {
   std::string tag(de.tag_);
   const Value copy = copyOf(de.value);
   tag_.swap(tag);
-  replace(copy);
+  setValue(copy);
   return *this;
 }
 
@@ -234,7 +233,7 @@ void kivDataEntry::release(Value& v) noexcept {
   v.rel = false;
 }
 
-void kivDataEntry::replace(const Value& v) noexcept {
+void kivDataEntry::setValue(const Value& v) noexcept {
   release(value);
   value = v;
 }
@@ -252,7 +251,7 @@ bool kivDataEntry::owns(const void* p) const {
   return inside(p, value.arr, size_t{value.size} * elementSize(value.type));
 }
 
-void kivDataEntry::storeArray(ValueType t, const void* v, uint32_t s, bool copy) {
+void kivDataEntry::replace(ValueType t, const void* v, uint32_t s, bool copy) {
   if (s > 0 && v == nullptr) throwNullValue();
   Value n = scalar(t);
   if (s > 0) {
@@ -260,7 +259,7 @@ void kivDataEntry::storeArray(ValueType t, const void* v, uint32_t s, bool copy)
     n.arr = n.rel ? copyArray(t, v, s) : const_cast<void*>(v);
     n.size = s;
   }
-  replace(n);
+  setValue(n);
 }
 
 void kivDataEntry::storeString(const char* v, bool copy) {
@@ -268,7 +267,7 @@ void kivDataEntry::storeString(const char* v, bool copy) {
   Value n = scalar(TYPE_STRING);
   n.rel = copy || owns(v);
   n.str = n.rel ? copyString(v) : const_cast<char*>(v);
-  replace(n);
+  setValue(n);
 }
 
 void kivDataEntry::storeStringArray(const char** v, uint32_t s, bool copy) {
@@ -284,74 +283,74 @@ void kivDataEntry::storeStringArray(const char** v, uint32_t s, bool copy) {
     n.strs = n.rel ? copyStrings(v, s) : const_cast<char**>(v);
     n.size = s;
   }
-  replace(n);
+  setValue(n);
 }
 
 void kivDataEntry::insert(bool v) {
   Value n = scalar(TYPE_BOOLEAN);
   n.b = v;
-  replace(n);
+  setValue(n);
 }
 
 void kivDataEntry::insert(signed char v) {
   Value n = scalar(TYPE_BYTE);
   n.c = v;
-  replace(n);
+  setValue(n);
 }
 
 void kivDataEntry::insert(int16_t v) {
   Value n = scalar(TYPE_SHORT);
   n.s = v;
-  replace(n);
+  setValue(n);
 }
 
 void kivDataEntry::insert(int32_t v) {
   Value n = scalar(TYPE_INT);
   n.i = v;
-  replace(n);
+  setValue(n);
 }
 
 void kivDataEntry::insert(int64_t v) {
   Value n = scalar(TYPE_LONG);
   n.l = v;
-  replace(n);
+  setValue(n);
 }
 
 void kivDataEntry::insert(float v) {
   Value n = scalar(TYPE_FLOAT);
   n.f = v;
-  replace(n);
+  setValue(n);
 }
 
 void kivDataEntry::insert(double v) {
   Value n = scalar(TYPE_DOUBLE);
   n.d = v;
-  replace(n);
+  setValue(n);
 }
 
 void kivDataEntry::insert(const char* v) {
   storeString(v, true);
 }
 void kivDataEntry::insert(const bool* v, uint32_t s) {
-  storeArray(TYPE_BOOLEAN_ARRAY, v, s, true);
+  replace(TYPE_BOOLEAN_ARRAY, v, s, true);
 }
 void kivDataEntry::insert(const signed char* v, uint32_t s) {
-  storeArray(TYPE_BYTE_ARRAY, v, s, true);
+  replace(TYPE_BYTE_ARRAY, v, s, true);
 }
 void kivDataEntry::insert(const int16_t* v, uint32_t s) {
-  storeArray(TYPE_SHORT_ARRAY, v, s, true);
+  replace(TYPE_SHORT_ARRAY, v, s, true);
 }
 void kivDataEntry::insert(const int32_t* v, uint32_t s) {
-  storeArray(TYPE_INT_ARRAY, v, s, true);
+  replace(TYPE_INT_ARRAY, v, s, true);
 }
 void kivDataEntry::insert(const int64_t* v, uint32_t s) {
-  storeArray(TYPE_LONG_ARRAY, v, s, true);
+  replace(TYPE_LONG_ARRAY, v, s, true);
 }
 void kivDataEntry::insert(const float* v, uint32_t s) {
-  storeArray(TYPE_FLOAT_ARRAY, v, s, true);
+  replace(TYPE_FLOAT_ARRAY, v, s, true);
 }
 void kivDataEntry::insert(const double* v, uint32_t s) {
-  storeArray(TYPE_DOUBLE_ARRAY, v, s, true);
+  replace(TYPE_DOUBLE_ARRAY, v, s, true);
 }
 void kivDataEntry::insert(const char** v, uint32_t s) {
   storeStringArray(v, s, true);
@@ -361,25 +360,25 @@ void kivDataEntry::put(const char* v) {
   storeString(v, false);
 }
 void kivDataEntry::put(const bool* v, uint32_t s) {
-  storeArray(TYPE_BOOLEAN_ARRAY, v, s, false);
+  replace(TYPE_BOOLEAN_ARRAY, v, s, false);
 }
 void kivDataEntry::put(const signed char* v, uint32_t s) {
-  storeArray(TYPE_BYTE_ARRAY, v, s, false);
+  replace(TYPE_BYTE_ARRAY, v, s, false);
 }
 void kivDataEntry::put(const int16_t* v, uint32_t s) {
-  storeArray(TYPE_SHORT_ARRAY, v, s, false);
+  replace(TYPE_SHORT_ARRAY, v, s, false);
 }
 void kivDataEntry::put(const int32_t* v, uint32_t s) {
-  storeArray(TYPE_INT_ARRAY, v, s, false);
+  replace(TYPE_INT_ARRAY, v, s, false);
 }
 void kivDataEntry::put(const int64_t* v, uint32_t s) {
-  storeArray(TYPE_LONG_ARRAY, v, s, false);
+  replace(TYPE_LONG_ARRAY, v, s, false);
 }
 void kivDataEntry::put(const float* v, uint32_t s) {
-  storeArray(TYPE_FLOAT_ARRAY, v, s, false);
+  replace(TYPE_FLOAT_ARRAY, v, s, false);
 }
 void kivDataEntry::put(const double* v, uint32_t s) {
-  storeArray(TYPE_DOUBLE_ARRAY, v, s, false);
+  replace(TYPE_DOUBLE_ARRAY, v, s, false);
 }
 void kivDataEntry::put(const char** v, uint32_t s) {
   storeStringArray(v, s, false);

@@ -143,11 +143,13 @@ class kivDataEntry {
   static uint32_t elementSize(ValueType t);
   static Value copyOf(const Value& v);
   static void release(Value& v) noexcept;
-  void replace(const Value& v) noexcept;
+  // Releases the held value, then holds v.
+  void setValue(const Value& v) noexcept;
   bool owns(const void* p) const;
 
   static Value scalar(ValueType t);
-  void storeArray(ValueType t, const void* v, uint32_t s, bool copy);
+  // Every numeric array store: a copy of s elements, or v itself.
+  void replace(ValueType t, const void* v, uint32_t s, bool copy);
   void storeString(const char* v, bool copy);
   void storeStringArray(const char** v, uint32_t s, bool copy);
   template <typename T>

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "StringUtils.h"
 #include "kivException.h"
 #include "kivIOError.h"
 
@@ -10,7 +11,8 @@ std::ostream& operator<<(std::ostream& os, const kivException& ex) {
   // merely claims the name.
   const auto* io = dynamic_cast<const kivIOError*>(&ex);
   if (io != nullptr && std::strcmp(ex.getType(), "kivIOError") == 0) {
-    os << "[" << io->getCategory() << " " << io->getCode() << "] ";
+    // Decimal whatever base the caller's stream is set to.
+    os << "[" << io->getCategory() << " " << Zavo::Util::StringUtils::toString(io->getCode()) << "] ";
   }
   return os << ex.getMessage();
 }

@@ -1,7 +1,6 @@
 #include "kivIOError.h"
 
 #include <sstream>
-#include <utility>
 
 #include "StringUtils.h"
 #include "kivExceptionLog.h"

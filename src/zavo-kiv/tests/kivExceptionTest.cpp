@@ -133,6 +133,13 @@ TEST(kivIOError, FieldsAndStreamFormSeenAsKivException) {
   EXPECT_EQ(os.str(), "kivIOError: [net 5] lost");
 }
 
+TEST(kivIOError, StreamFormWritesTheCodeInDecimalWhateverTheStreamsBase) {
+  const kivIOError error("net", 26, "lost");
+  std::ostringstream os;
+  os << std::hex << error;
+  EXPECT_EQ(os.str(), "kivIOError: [net 26] lost");
+}
+
 TEST(kivIOError, OwnsADeepCopyOfItsDetails) {
   auto details = std::make_unique<kivData>(someDetails());
   auto first = std::make_unique<kivIOError>("io", -1, "failed", *details);
