@@ -62,9 +62,9 @@ class ExpirationThread : public std::enable_shared_from_this<ExpirationThread> {
       try {
         ExpirationHandler::checkTokensForExpiration();
       } catch (const std::exception& e) {
-        RBAC_ERROR("Token expiration check failed: %s", e.what());
+        RBAC_ERROR_NOTHROW("Token expiration check failed: %s", e.what());
       } catch (...) {
-        RBAC_ERROR("Token expiration check failed");
+        RBAC_ERROR_NOTHROW("Token expiration check failed");
       }
       lock.lock();
     }

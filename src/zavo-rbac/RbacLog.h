@@ -20,4 +20,13 @@
 #define RBAC_WARNING(...) RBAC_LOG(LL_WARNING, warning, __VA_ARGS__)
 #define RBAC_ERROR(...) RBAC_LOG(LL_ERROR, error, __VA_ARGS__)
 
+// For a thread's last catch: an appender may throw, and that must not end the thread.
+#define RBAC_ERROR_NOTHROW(...) \
+  do {                          \
+    try {                       \
+      RBAC_ERROR(__VA_ARGS__);  \
+    } catch (...) {             \
+    }                           \
+  } while (false)
+
 #endif

@@ -56,7 +56,7 @@ class ReloginThread {
       try {
         service_.onTimer();
       } catch (...) {
-        RBAC_ERROR("Relogin check failed: %s", describeCurrentException().c_str());
+        RBAC_ERROR_NOTHROW("Relogin check failed: %s", describeCurrentException().c_str());
       }
       lock.lock();
       termCondition_.wait_for(lock, period_, [this] { return terminate_; });

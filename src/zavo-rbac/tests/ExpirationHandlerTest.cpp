@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "LogCapture.h"
 #include "RbacClock.h"
 #include "TokenClass.h"
 #include "TokenFactory.h"
@@ -25,6 +26,17 @@ using Testing::TokenFactory;
 const int64_t NOW = 1700000000;
 std::atomic<int64_t> fakeNow(NOW);
 int64_t fakeClock() {
+  return fakeNow;
+}
+
+// Fails once on any thread but the one that armed it.
+std::atomic<bool> clockArmed(false);
+std::thread::id armingThread;
+int64_t failingClock() {
+  if (clockArmed && std::this_thread::get_id() != armingThread) {
+    clockArmed = false;
+    throw std::runtime_error("clock out of order");
+  }
   return fakeNow;
 }
 
@@ -242,6 +254,20 @@ TEST_F(ExpirationHandlerThreads, TokenDestroyedWhileItsListenerRunsWaitsForIt) {
   EXPECT_EQ("operator", seenUser);
   ExpirationHandler::stopTokenChecker();
   EXPECT_EQ(0u, later.calls());
+}
+
+TEST_F(ExpirationHandlerThreads, CheckerSurvivesAFailedCheckWhoseLogFailsToo) {
+  const Testing::FailingErrorLog failingLog;
+  armingThread = std::this_thread::get_id();
+  clockArmed = true;
+  Clock::setSource(&failingClock);
+  ExpirationHandler::startTokenChecker();
+  const std::unique_ptr<TokenClass> token = tokenExpiringIn(10);
+  RecordingListener listener;
+  token->addExpirationListener(&listener);
+  EXPECT_TRUE(listener.waitForCalls(1));
+  EXPECT_FALSE(clockArmed);
+  ExpirationHandler::stopTokenChecker();
 }
 
 TEST_F(ExpirationHandlerThreads, TokensDestroyedWhileTheCheckerRuns) {

@@ -1,5 +1,7 @@
 #include "LogCapture.h"
 
+#include <stdexcept>
+
 #include "LoggerFactory.h"
 
 namespace RBAC {
@@ -40,6 +42,19 @@ std::vector<std::string> LogCapture::texts(Zavo::Log::Level::LogLevel level) con
 void LogCapture::doOutput(const Zavo::Log::LogMessage& message) {
   std::lock_guard<std::mutex> lock(mutex_);
   lines_.push_back({message.getLoggerName(), message.getLevel(), message.getMsg()});
+}
+
+FailingErrorLog::FailingErrorLog()
+    : Zavo::Log::Appender("failing", {"zavo.rbac"}, true, Zavo::Log::Level::LL_ERROR) {
+  rbacLoggers().addAppender(this);
+}
+
+FailingErrorLog::~FailingErrorLog() {
+  rbacLoggers().removeAppender(this);
+}
+
+void FailingErrorLog::doOutput(const Zavo::Log::LogMessage& message) {
+  throw std::runtime_error("cannot write " + message.getMsg());
 }
 
 }  // namespace Testing

@@ -35,6 +35,16 @@ class LogCapture : public Zavo::Log::Appender {
   std::vector<Line> lines_;
 };
 
+// While it lives, every error line of the access-control loggers makes the logger throw.
+class FailingErrorLog : public Zavo::Log::Appender {
+ public:
+  FailingErrorLog();
+  ~FailingErrorLog() override;
+
+ protected:
+  void doOutput(const Zavo::Log::LogMessage& message) override;
+};
+
 }  // namespace Testing
 }  // namespace RBAC
 

@@ -125,20 +125,28 @@ TEST_F(ReloginServiceThreads, FailedLoginsAreReportedAndRetried) {
 }
 
 TEST_F(ReloginServiceThreads, ThreadSurvivesAnyExceptionOfACheck) {
-  LogCapture log(Zavo::Log::Level::LL_ERROR);
-  listener_.throwOnFirstDone();
-  server_->script(reply("{RENEWABLE}"));
-  server_->script(reply("{APP}"));
-  {
-    ReloginService service(std::unique_ptr<LoginContext>(new LoginContext("app", LOCATION)), listener_, true,
-                           shortPeriod_);
-    ASSERT_TRUE(listener_.waitForEvents(1));
-    fakeNow = NOW + 100;
-    ASSERT_TRUE(listener_.waitForEvents(3));
+  // Also when the error line about it cannot be written.
+  for (const bool logFails : {false, true}) {
+    SCOPED_TRACE(logFails ? "failing log" : "working log");
+    restartServer();
+    fakeNow = NOW;
+    LogCapture log(Zavo::Log::Level::LL_ERROR);
+    std::unique_ptr<Testing::FailingErrorLog> failingLog(logFails ? new Testing::FailingErrorLog : nullptr);
+    RecordingListener listener;
+    listener.throwOnFirstDone();
+    server_->script(reply("{RENEWABLE}"));
+    server_->script(reply("{APP}"));
+    {
+      ReloginService service(std::unique_ptr<LoginContext>(new LoginContext("app", LOCATION)), listener, true,
+                             shortPeriod_);
+      ASSERT_TRUE(listener.waitForEvents(1));
+      fakeNow = NOW + 100;
+      ASSERT_TRUE(listener.waitForEvents(3));
+    }
+    EXPECT_EQ("done " + std::to_string(NOW + 3600), listener.events()[2]);
+    EXPECT_EQ(std::vector<std::string>({"Relogin check failed: listener out of order"}),
+              log.texts(Zavo::Log::Level::LL_ERROR));
   }
-  EXPECT_EQ("done " + std::to_string(NOW + 3600), listener_.events()[2]);
-  EXPECT_EQ(std::vector<std::string>({"Relogin check failed: listener out of order"}),
-            log.texts(Zavo::Log::Level::LL_ERROR));
 }
 
 TEST_F(ReloginServiceThreads, DestructionEndsTheWaitAtOnce) {
