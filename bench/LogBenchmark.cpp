@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "AsynchronousDispatcher.h"
 #include "LoggerFactory.h"
 #include "Properties.h"
+#include "RatioReporter.h"
 
 #ifdef ZAVO_BENCH_WITH_SPDLOG
 #include <spdlog/async.h>
@@ -156,29 +156,12 @@ BENCHMARK_TEMPLATE(BM_AsyncThroughput, SpdlogAsyncSetup)
     ->Unit(benchmark::kMillisecond);
 #endif
 
-// Console output plus the time per iteration of every run, for the ratios.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  // How many times longer the first took than the second; 0 when one is missing.
-  double ratio(const std::string& numerator, const std::string& denominator) const {
-    const auto n = seconds_.find(numerator);
-    const auto d = seconds_.find(denominator);
-    if (n == seconds_.end() || d == seconds_.end() || d->second <= 0) return 0;
-    return n->second / d->second;
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
+// How many times longer the first took than the second; 0 when one did not run.
+double ratio(const RatioReporter& reporter, const std::string& numerator, const std::string& denominator) {
+  const double n = reporter.nanos(numerator);
+  const double d = reporter.nanos(denominator);
+  return n > 0 && d > 0 ? n / d : 0;
+}
 
 void printRatio(const char* what, double ratio, const char* goal) {
   if (ratio > 0) std::printf("%-62s %8.2f   (goal: %s)\n", what, ratio, goal);
@@ -189,20 +172,20 @@ void printRatio(const char* what, double ratio, const char* goal) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
   std::printf("\nRatios\n");
   printRatio("disabled log call / atomic load and compare (time)",
-             reporter.ratio("BM_DisabledLogCall", "BM_AtomicLoadAndCompare"), "a few, both a few ns");
+             ratio(reporter, "BM_DisabledLogCall", "BM_AtomicLoadAndCompare"), "a few, both a few ns");
   for (const char* producers : {"1", "4"}) {
     const std::string suffix = std::string("/") + producers + "/real_time";
     const std::string what =
         std::string("zavo / spdlog asynchronous throughput, ") + producers + " producer(s)";
     // Throughput ratio: the inverse of the ratio of times.
-    const double timeRatio = reporter.ratio("BM_AsyncThroughput<ZavoAsyncSetup>" + suffix,
-                                            "BM_AsyncThroughput<SpdlogAsyncSetup>" + suffix);
+    const double timeRatio = ratio(reporter, "BM_AsyncThroughput<ZavoAsyncSetup>" + suffix,
+                                   "BM_AsyncThroughput<SpdlogAsyncSetup>" + suffix);
     printRatio(what.c_str(), timeRatio > 0 ? 1 / timeRatio : 0, ">= 1");
   }
   return 0;

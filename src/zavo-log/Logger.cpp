@@ -83,26 +83,24 @@ void Logger::removeAppender(Appender* appender) {
 
 void Logger::log(Level::LogLevel level, const std::string& msg, int line, const std::string& file) {
   if (!isLoggable(level)) return;
-  // Built before taking the lock, so that threads logging through one node wait only for the
-  // level check and the synchronous appenders.
+  // Time, delivery and queueing under one lock: one logger's messages reach every appender in
+  // the order of their times.
+  std::lock_guard<std::mutex> lock(logMutex_);
   const Time now = LogClock::now();
+  // A raised level falls back lazily, at the first call after its expiry. Compared as an
+  // elapsed time so that a long expiration cannot wrap around.
+  if (expirationTime_ != UNDEFINED_TIME && getLevel() > DEFAULT_LOG_LEVEL && now > changeLevelTime_ &&
+      now - changeLevelTime_ > expirationTime_) {
+    level_.store(DEFAULT_LOG_LEVEL, std::memory_order_relaxed);
+    if (!isLoggable(level)) return;
+  }
   auto message = std::make_shared<const LogMessage>(name_, now, level, msg, line, file);
   bool hasAsynchronous = false;
-  {
-    std::lock_guard<std::mutex> lock(logMutex_);
-    // A raised level falls back lazily, at the first call after its expiry. Compared as an
-    // elapsed time so that a long expiration cannot wrap around.
-    if (expirationTime_ != UNDEFINED_TIME && getLevel() > DEFAULT_LOG_LEVEL && now > changeLevelTime_ &&
-        now - changeLevelTime_ > expirationTime_) {
-      level_.store(DEFAULT_LOG_LEVEL, std::memory_order_relaxed);
-      if (!isLoggable(level)) return;
-    }
-    for (Appender* appender : appenders_) {
-      if (appender->isSynchronous()) {
-        appender->output(*message);
-      } else {
-        hasAsynchronous = true;
-      }
+  for (Appender* appender : appenders_) {
+    if (appender->isSynchronous()) {
+      appender->output(*message);
+    } else {
+      hasAsynchronous = true;
     }
   }
   if (hasAsynchronous) AsynchronousDispatcher::queueLogMessage(std::move(message));

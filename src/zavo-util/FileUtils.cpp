@@ -33,6 +33,11 @@ class OpenFile {
   const int fd_;
 };
 
+UtilException unableToOpen(const std::string& fileName, int line) {
+  return UtilException("Unable to open file: " + fileName + " from " + SOURCE_NAME + ":" +
+                       StringUtils::toString(line));
+}
+
 UtilException notExisting(const std::string& fileName) {
   return UtilException(StringUtils::format("File %s does not exist", fileName.c_str()));
 }
@@ -47,11 +52,6 @@ bool fileExists(const std::string& path) {
 std::string stripDirFromFileName(const std::string& path) {
   const std::string::size_type separator = path.find_last_of("/\\");
   return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
-UtilException unableToOpen(const std::string& fileName, int line) {
-  return UtilException("Unable to open file: " + fileName + " from " + SOURCE_NAME + ":" +
-                       StringUtils::toString(line));
 }
 
 void readFileLines(const std::string& fileName, std::vector<std::string>& lines) {

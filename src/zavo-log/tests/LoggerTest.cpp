@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "LogTestSupport.h"
 
@@ -167,6 +170,84 @@ TEST_F(LoggerTest, FailureOfASynchronousAppenderReachesTheCallerAndReleasesTheNo
   logger.addAppender(&appender);
   logger.error("second", 0, "");
   EXPECT_EQ((std::vector<std::string>{"second"}), appender.texts());
+}
+
+// Holds the first reading until a message has been written, or a few milliseconds: a logger
+// that read its clock outside its lock would let a later message overtake the held one.
+class HoldingClock {
+ public:
+  static void reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ticks_ = 0;
+    holding_ = false;
+    written_ = false;
+  }
+  static Time read() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const Time::Value tick = ++ticks_;
+    if (tick == 1) {
+      holding_ = true;
+      changed_.notify_all();
+      changed_.wait_for(lock, std::chrono::milliseconds(5), [] { return written_; });
+    }
+    return Time(tick, TU::sec);
+  }
+  static bool waitUntilHolding() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [] { return holding_; });
+  }
+  static void noteWritten() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    written_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  static inline std::mutex mutex_;
+  static inline std::condition_variable changed_;
+  static inline Time::Value ticks_ = 0;
+  static inline bool holding_ = false;
+  static inline bool written_ = false;
+};
+
+class NotingAppender : public RecordingAppender {
+ public:
+  NotingAppender() : RecordingAppender("noting", true) {}
+
+ protected:
+  void doOutput(const LogMessage& message) override {
+    RecordingAppender::doOutput(message);
+    HoldingClock::noteWritten();
+  }
+};
+
+class LoggerThreads : public Testing::LogTest {};
+
+TEST_F(LoggerThreads, OneLoggersMessagesArriveInTheOrderOfTheirTimes) {
+  Logger& logger = LoggerFactory::getLogger("sequence.one");
+  HoldingClock::reset();
+  LogClock::setSource(&HoldingClock::read);
+  NotingAppender& direct = makeAppender<NotingAppender>();
+  RecordingAppender& queued = makeAppender("queued", false);
+  logger.addAppender(&direct);
+  logger.addAppender(&queued);
+  AsynchronousDispatcher::addAsyncAppender(&queued);
+
+  std::thread first([&logger] { logger.error("first", 0, ""); });
+  ASSERT_TRUE(HoldingClock::waitUntilHolding());
+  logger.error("second", 0, "");
+  first.join();
+  AsynchronousDispatcher::destroy();
+
+  for (const RecordingAppender* appender : {static_cast<RecordingAppender*>(&direct), &queued}) {
+    SCOPED_TRACE(appender->getName());
+    const std::vector<LogMessage> messages = appender->messages();
+    ASSERT_EQ(2u, messages.size());
+    EXPECT_EQ("first", messages[0].getMsg());
+    EXPECT_EQ(Time(1, TU::sec), messages[0].getTime());
+    EXPECT_EQ("second", messages[1].getMsg());
+    EXPECT_EQ(Time(2, TU::sec), messages[1].getTime());
+  }
 }
 
 }  // namespace
