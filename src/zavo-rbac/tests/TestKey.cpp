@@ -85,27 +85,25 @@ ByteVector TestKey::sign(const ByteVector& bytes) const {
   for (size_t i = 0; i < sizeof(DIGEST_INFO); ++i) block[BLOCK - tail + i] = DIGEST_INFO[i];
   for (size_t i = 0; i < 20; ++i) block[BLOCK - 20 + i] = digest[i];
 
-  BIGNUM* m = fromBytes(block.data(), BLOCK);
-  BIGNUM* s = BN_new();
-  BN_CTX* ctx = BN_CTX_new();
-  check(BN_mod_exp(s, m, d_, n_, ctx) == 1, "sign");
-  ByteVector signature = toBlock(s);
-  BN_CTX_free(ctx);
-  BN_free(s);
-  BN_free(m);
-  return signature;
+  return power(block, d_);
 }
 
 ByteVector TestKey::publicOperation(const ByteVector& signature) const {
-  BIGNUM* s = fromBytes(signature.data(), static_cast<int>(signature.size()));
-  BIGNUM* m = BN_new();
+  return power(signature, e_);
+}
+
+ByteVector TestKey::power(const ByteVector& bytes, const BIGNUM* exponent) const {
+  BIGNUM* base = fromBytes(bytes.data(), static_cast<int>(bytes.size()));
+  BIGNUM* result = BN_new();
   BN_CTX* ctx = BN_CTX_new();
-  check(BN_mod_exp(m, s, e_, n_, ctx) == 1, "public operation");
-  ByteVector result = toBlock(m);
+  const bool ok = base != nullptr && result != nullptr && ctx != nullptr &&
+                  BN_mod_exp(result, base, exponent, n_, ctx) == 1;
+  ByteVector block = ok ? toBlock(result) : ByteVector();
   BN_CTX_free(ctx);
-  BN_free(m);
-  BN_free(s);
-  return result;
+  BN_free(result);
+  BN_free(base);
+  check(ok, "modular exponentiation");
+  return block;
 }
 
 ByteVector forgeLowExponentSignature(const ByteVector& bytes) {

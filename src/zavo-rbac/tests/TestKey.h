@@ -16,6 +16,8 @@ class TestKey {
  public:
   explicit TestKey(unsigned long exponent = 65537);
   ~TestKey();
+  TestKey(const TestKey&) = delete;
+  TestKey& operator=(const TestKey&) = delete;
 
   std::string exponentHex() const;
   std::string modulusHex() const;
@@ -31,6 +33,9 @@ class TestKey {
   const BIGNUM* modulus() const { return n_; }
 
  private:
+  // bytes ^ exponent mod n, as 64 bytes.
+  ByteVector power(const ByteVector& bytes, const BIGNUM* exponent) const;
+
   BIGNUM* n_ = nullptr;
   BIGNUM* e_ = nullptr;
   BIGNUM* d_ = nullptr;
