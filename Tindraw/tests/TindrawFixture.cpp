@@ -82,10 +82,16 @@ std::string diagnosticText(const std::string& diagnostic) {
   return separator == std::string::npos ? diagnostic : diagnostic.substr(separator + 2);
 }
 
+// The record's text fields need no final zero byte when the text fills them.
+template <std::size_t N>
+void copyField(char (&field)[N], const char* text) {
+  std::memcpy(field, text, strnlen(text, N));
+}
+
 vorla_faultstate faultState(const char* family, const char* member, int32_t code, int32_t descriptor) {
   vorla_faultstate state{};
-  std::strncpy(state.family, family, sizeof state.family);
-  std::strncpy(state.member, member, sizeof state.member);
+  copyField(state.family, family);
+  copyField(state.member, member);
   state.code = code;
   state.descriptor = descriptor;
   state.user_timestamp_seconds = 1699999999;
