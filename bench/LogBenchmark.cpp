@@ -157,12 +157,6 @@ BENCHMARK_TEMPLATE(BM_AsyncThroughput, SpdlogAsyncSetup)
 #endif
 
 // How many times longer the first took than the second; 0 when one did not run.
-double ratio(const RatioReporter& reporter, const std::string& numerator, const std::string& denominator) {
-  const double n = reporter.nanos(numerator);
-  const double d = reporter.nanos(denominator);
-  return n > 0 && d > 0 ? n / d : 0;
-}
-
 void printRatio(const char* what, double ratio, const char* goal) {
   if (ratio > 0) std::printf("%-62s %8.2f   (goal: %s)\n", what, ratio, goal);
 }
@@ -178,14 +172,14 @@ int main(int argc, char** argv) {
 
   std::printf("\nRatios\n");
   printRatio("disabled log call / atomic load and compare (time)",
-             ratio(reporter, "BM_DisabledLogCall", "BM_AtomicLoadAndCompare"), "a few, both a few ns");
+             reporter.ratio("BM_DisabledLogCall", "BM_AtomicLoadAndCompare"), "a few, both a few ns");
   for (const char* producers : {"1", "4"}) {
     const std::string suffix = std::string("/") + producers + "/real_time";
     const std::string what =
         std::string("zavo / spdlog asynchronous throughput, ") + producers + " producer(s)";
     // Throughput ratio: the inverse of the ratio of times.
-    const double timeRatio = ratio(reporter, "BM_AsyncThroughput<ZavoAsyncSetup>" + suffix,
-                                   "BM_AsyncThroughput<SpdlogAsyncSetup>" + suffix);
+    const double timeRatio = reporter.ratio("BM_AsyncThroughput<ZavoAsyncSetup>" + suffix,
+                                            "BM_AsyncThroughput<SpdlogAsyncSetup>" + suffix);
     printRatio(what.c_str(), timeRatio > 0 ? 1 / timeRatio : 0, ">= 1");
   }
   return 0;

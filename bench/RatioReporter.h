@@ -20,6 +20,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto it = nanos_.find(name);
     return it != nanos_.end() ? it->second : 0.0;
   }
+  // Time of one benchmark over another's; 0 when either did not run.
+  double ratio(const std::string& numerator, const std::string& denominator) const {
+    const double n = nanos(numerator);
+    const double d = nanos(denominator);
+    return n > 0 && d > 0 ? n / d : 0.0;
+  }
 
  private:
   std::map<std::string, double> nanos_;

@@ -88,11 +88,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* operation : {"encodeBase64", "decodeBase64"}) {
     for (const size_t size : SIZES) {
-      const double ours = reporter.nanos(caseName(operation, "zavo", size));
-      const double theirs = reporter.nanos(caseName(operation, "openssl", size));
-      if (ours > 0 && theirs > 0) {
-        std::printf("ratio %s %zu B: openssl / zavo = %.2f\n", operation, size, theirs / ours);
-      }
+      const double ratio =
+          reporter.ratio(caseName(operation, "openssl", size), caseName(operation, "zavo", size));
+      if (ratio > 0) std::printf("ratio %s %zu B: openssl / zavo = %.2f\n", operation, size, ratio);
     }
   }
   benchmark::Shutdown();

@@ -55,11 +55,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double handler = reporter.nanos("BM_IsLastSummerHourThroughExecute");
-  const double bare = reporter.nanos("BM_TwoBareLocaltime");
-  if (handler > 0 && bare > 0) {
-    std::printf("chronel_isLastSummerHour / two localtime_r: %.2f (goal: at most 1.3)\n", handler / bare);
-  }
+  const double ratio = reporter.ratio("BM_IsLastSummerHourThroughExecute", "BM_TwoBareLocaltime");
+  if (ratio > 0) std::printf("chronel_isLastSummerHour / two localtime_r: %.2f (goal: at most 1.3)\n", ratio);
   benchmark::Shutdown();
   return 0;
 }

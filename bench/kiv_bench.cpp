@@ -114,11 +114,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double kiv = reporter.nanos("BM_KivDataUpdate");
-  const double pairs = reporter.nanos("BM_VectorOfPairsUpdate");
-  if (kiv > 0 && pairs > 0) {
-    std::printf("kivData update / vector of pairs update: %.2f (goal: at most 1.5)\n", kiv / pairs);
-  }
+  const double ratio = reporter.ratio("BM_KivDataUpdate", "BM_VectorOfPairsUpdate");
+  if (ratio > 0) std::printf("kivData update / vector of pairs update: %.2f (goal: at most 1.5)\n", ratio);
   benchmark::Shutdown();
   return 0;
 }
