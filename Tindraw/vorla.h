@@ -57,7 +57,8 @@ typedef struct vorla_timeval {
  * separated list of host:port brokers. JMS_SERVERS, JMS_USER or JMS_USERNAME
  * and JMS_PASSWORD of the environment win over the arguments; null arguments
  * give the built-in defaults. timeout is in seconds, 0 (or less) gives 3.
- * Returns 0, or -1 when the message client cannot start. */
+ * Returns 0, or -1 when the message client cannot start. Resolving the
+ * brokers' names may take the name resolver's own time-out per broker. */
 VORLA_API int VORLA_CALL vorla_init(const char* servers, const char* user, const char* password, int timeout);
 
 /* Clears a record: no texts, code 0, descriptor VORLA_DESCRIPTOR_UNSET, user
@@ -67,8 +68,9 @@ VORLA_API void VORLA_CALL vorla_init_faultstate(vorla_faultstate* state);
 /* Publishes the count records as one message (vorla_push_active_list marks it
  * as the complete list of active faults). Returns 0 when a broker
  * acknowledged it, else -1 with the reasons in vorla_getlasterror.
- * Blocks: up to two time-outs per broker tried (connect, then reply), and
- * every broker of the list may be tried once. */
+ * Blocks: every broker of the list may be tried once, and each broker tried
+ * costs up to two time-outs (connect, then send and reply) plus the name
+ * resolver's own time-out, which the timeout setting does not bound. */
 VORLA_API int VORLA_CALL vorla_push(int count, const vorla_faultstate* states, const char* source);
 VORLA_API int VORLA_CALL vorla_push_active_list(int count, const vorla_faultstate* states,
                                                 const char* source);
