@@ -37,8 +37,9 @@ int jms_resolve_broker(const char* host, int32_t port);
 jms_socket jms_connect(jms_timeout timeout);
 // 0 ready, 1 error or time-out.
 int jms_wait_socket(jms_socket socket, int64_t milliseconds, bool readable);
-// Reads the reply until its first line is complete, the peer closes or the
-// deadline passes: 0 when the broker answered with status 200.
+// Reads the reply until it holds a status (12 bytes or a line end), the peer
+// closes or the deadline passes: 0 when the broker answered with status 200.
+// Only the wait for the first bytes records codes.
 int jms_read_ack(jms_socket socket, jms_deadline deadline);
 // Judges the received reply; reply must have room for a terminator after
 // length bytes. 0 for status 200.
