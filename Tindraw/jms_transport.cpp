@@ -109,6 +109,16 @@ void jms_close_socket(jms_socket socket) {
   if (jms_sock::close(socket) != 0) jms_report_close_failure();
 }
 
+jms_socket_guard::~jms_socket_guard() {
+  if (socket_ != kNoSocket) jms_close_socket(socket_);
+}
+
+int jms_socket_guard::close() {
+  const jms_socket socket = socket_;
+  socket_ = kNoSocket;
+  return jms_sock::close(socket);
+}
+
 jms_socket jms_connect(jms_timeout timeout) {
   if (g_broker.sin_family != AF_INET) return kNoSocket;
   const jms_socket socket = jms_sock::openStream();

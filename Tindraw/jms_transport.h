@@ -48,6 +48,20 @@ int jms_report_close_failure();
 // Closes a socket given up on; a failure is reported with its code.
 void jms_close_socket(jms_socket socket);
 
+// Owns a socket: closes it on every way out, an exception included.
+class jms_socket_guard {
+ public:
+  explicit jms_socket_guard(jms_socket socket) : socket_(socket) {}
+  ~jms_socket_guard();
+  jms_socket_guard(const jms_socket_guard&) = delete;
+  jms_socket_guard& operator=(const jms_socket_guard&) = delete;
+  // Closes now: 0, or -1 when closing failed (left to the caller to report).
+  int close();
+
+ private:
+  jms_socket socket_;
+};
+
 // Back to the state at load: no broker address, no cached host name.
 void jms_transport_reset();
 
