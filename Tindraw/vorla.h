@@ -46,12 +46,17 @@ typedef struct vorla_faultstate {
   char (*user_property_values)[128];
 } vorla_faultstate;
 
-/* Seconds and microseconds, both 32 bits wide (the layout of the Windows
- * Sockets timeval). */
+/* Seconds and microseconds, both 32 bits wide: on Windows the Windows
+ * Sockets timeval itself, elsewhere a record of the same layout. */
+#ifdef _WIN32
+struct timeval;
+typedef struct timeval vorla_timeval;
+#else
 typedef struct vorla_timeval {
   int32_t tv_sec;
   int32_t tv_usec;
 } vorla_timeval;
+#endif
 
 /* Reads the settings and starts the message client: servers is a comma
  * separated list of host:port brokers. JMS_SERVERS, JMS_USER or JMS_USERNAME
