@@ -149,6 +149,16 @@ TEST_F(ReloginServiceThreads, ThreadSurvivesAnyExceptionOfACheck) {
   }
 }
 
+TEST_F(ReloginServiceThreads, RunsWithTheDefaultPeriod) {
+  // As the driver's token holder creates it.
+  std::unique_ptr<LoginContext> context = loggedInContext("{APP}");
+  {
+    ReloginService service(std::move(context), listener_, false);
+    ASSERT_TRUE(listener_.waitForEvents(1));
+  }
+  EXPECT_EQ(std::vector<std::string>({"done " + std::to_string(NOW + 3600)}), listener_.events());
+}
+
 TEST_F(ReloginServiceThreads, DestructionEndsTheWaitAtOnce) {
   std::unique_ptr<LoginContext> context = loggedInContext("{APP}");
   LogCapture log;
