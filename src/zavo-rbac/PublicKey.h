@@ -32,7 +32,8 @@ class PublicKey {
   // Reads the key file and replaces the key material; throws ExceptionRBAC.
   void load(const std::string& path);
 
-  // True when the 64-byte signature is a valid PKCS#1 v1.5 SHA-1 signature of the digest.
+  // True when the 64-byte signature is a valid PKCS#1 v1.5 signature of the SHA-1 digest, with or without
+  // the DigestInfo before the digest.
   bool verifySignature(const ByteVector& digest, const ByteVector& signature) const;
 
  private:

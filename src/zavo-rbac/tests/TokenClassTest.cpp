@@ -105,6 +105,13 @@ TEST_F(TokenClassTest, BytesGiveVerifiedFlagLogAndFields) {
          EXPECT_EQ(nullptr, t.getExtraFields());
          EXPECT_EQ(TT_APPLICATION, t.getTokenType());
        }},
+      {"valid, digest signed without DigestInfo",
+       [](const TokenFactory& f) {
+         return f.sign(TokenFactory::fieldText(EXPIRES), Testing::TestKey::BARE_DIGEST);
+       },
+       true,
+       {},
+       [](const TokenClass& t) { EXPECT_EQ("operator", t.getUserName()); }},
       {"length field big-endian",
        [](const TokenFactory& f) {
          return withLength(f.token(EXPIRES), {0, 0, 0, 0x40});
@@ -122,7 +129,7 @@ TEST_F(TokenClassTest, BytesGiveVerifiedFlagLogAndFields) {
       {"flipped byte in the signed part",
        [](const TokenFactory& f) { return flipped(f.token(EXPIRES), 30); },
        false,
-       {},
+       {"Token signature doesn't verify"},
        expectNoFields},
       {"flipped byte in the signature",
        [](const TokenFactory& f) {
@@ -130,7 +137,7 @@ TEST_F(TokenClassTest, BytesGiveVerifiedFlagLogAndFields) {
          return flipped(token, token.size() - 10);
        },
        false,
-       {},
+       {"Token signature doesn't verify"},
        expectNoFields},
       {"signature over other bytes",
        [](const TokenFactory& f) {
@@ -139,7 +146,7 @@ TEST_F(TokenClassTest, BytesGiveVerifiedFlagLogAndFields) {
          return token;
        },
        false,
-       {},
+       {"Token signature doesn't verify"},
        expectNoFields},
       {"valid signature over a text without UserName",
        [noUserName](const TokenFactory& f) { return f.token(EXPIRES, noUserName); },
