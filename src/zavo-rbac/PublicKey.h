@@ -27,7 +27,7 @@ class PublicKey {
   static PublicKey& getServerPublicKey();
 
   // For tests: forgets the loaded key; the next getServerPublicKey loads it from keyPath.
-  static void resetServerPublicKey(const std::string& keyPath = PUBLIC_KEY_PATH);
+  static void resetServerPublicKey(const std::string& keyPath);
 
   // Reads the key file and replaces the key material; throws ExceptionRBAC.
   void load(const std::string& path);

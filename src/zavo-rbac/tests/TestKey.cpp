@@ -140,6 +140,10 @@ ByteVector forgeLowExponentSignature(const ByteVector& bytes) {
   return signature;
 }
 
+std::string absentKeyFile() {
+  return TempFile("absent-key.txt").path();
+}
+
 TempFile::TempFile(const std::string& name) {
   const char* dir = std::getenv("TMPDIR");
   path_ = std::string(dir != nullptr ? dir : "/tmp") + "/zavo-rbac-" + std::to_string(getpid()) + "-" + name;

@@ -51,6 +51,9 @@ class TestKey {
 // a number whose cube ends in the SHA-1 digest of the bytes (the digest must be odd).
 ByteVector forgeLowExponentSignature(const ByteVector& bytes);
 
+// A key file path of the tests' own where no file lies, so that no test reads the machine's own key.
+std::string absentKeyFile();
+
 // A temporary file path removed on destruction.
 class TempFile {
  public:

@@ -383,13 +383,14 @@ TEST_F(TokenClassTest, PrintsEveryField) {
 }
 
 TEST(TokenClassKeyTest, MissingKeyFileThrowsUntilItIsInstalled) {
-  PublicKey::resetServerPublicKey();
+  const std::string absent = Testing::absentKeyFile();
+  PublicKey::resetServerPublicKey(absent);
   for (const ByteVector& bytes : {ByteVector(), ByteVector(100, 'x')}) {
     try {
       TokenClass token(bytes);
       FAIL() << "no exception";
     } catch (const ExceptionRBAC& e) {
-      EXPECT_EQ("Error opening file with public key: /user/rbac/pkey/rba-pub.txt", e.getMessage());
+      EXPECT_EQ("Error opening file with public key: " + absent, e.getMessage());
     }
   }
   try {
@@ -426,7 +427,7 @@ TEST(TokenClassKeyTest, LowExponentForgeryDoesNotVerify) {
   const TokenClass token(bytes);
   EXPECT_FALSE(token.isSignatureVerified());
   EXPECT_EQ("", token.getUserName());
-  PublicKey::resetServerPublicKey();
+  PublicKey::resetServerPublicKey(Testing::absentKeyFile());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ void TokenFactory::install() const {
 }
 
 TokenFactory::~TokenFactory() {
-  PublicKey::resetServerPublicKey();
+  PublicKey::resetServerPublicKey(absentKeyFile());
 }
 
 std::string TokenFactory::fieldText(int32_t expirationTime, const Edit& edit) {
