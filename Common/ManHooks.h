@@ -17,4 +17,20 @@ void pvssUnlock();
 // Set when the program is stopping; never cleared.
 extern std::atomic<bool> s_Exit;
 
+// Holds the program's log lock for a scope, when told to take it.
+class ManLogLock {
+ public:
+  explicit ManLogLock(bool take = true) : m_Taken(take) {
+    if (m_Taken) writeLock();
+  }
+  ~ManLogLock() {
+    if (m_Taken) writeUnlock();
+  }
+  ManLogLock(const ManLogLock&) = delete;
+  ManLogLock& operator=(const ManLogLock&) = delete;
+
+ private:
+  bool m_Taken;
+};
+
 #endif
