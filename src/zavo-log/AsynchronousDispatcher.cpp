@@ -21,8 +21,6 @@ namespace AsynchronousDispatcher {
 
 using Util::TimeUtils::Time;
 
-const Time WAITING_PERIOD(2, Util::TimeUtils::sec);
-
 namespace {
 
 using MessageQueue = std::deque<std::shared_ptr<const LogMessage>>;
@@ -35,7 +33,7 @@ struct DispatcherState {
   std::condition_variable messageCondition;
   MessageQueue logMessages;
   uint32_t maxQueueSize = MAX_QUEUE_SIZE;
-  Time waitingPeriod = Time(2, Util::TimeUtils::sec);
+  Time waitingPeriod = WAITING_PERIOD;
 
   std::mutex appendersMutex;
   std::vector<Appender*> asyncAppenders;
@@ -139,7 +137,7 @@ struct ConsumerStopAtExit {
   ~ConsumerStopAtExit() { destroy(); }
 };
 
-const std::string CONFIGURE_FAULT = "AsynchronousDispatcher::configure exception: ";
+constexpr char CONFIGURE_FAULT[] = "AsynchronousDispatcher::configure exception: ";
 
 // Reads a non-negative whole number; a bad one is reported and leaves value as it was.
 bool readSetting(const Util::Properties& properties, const char* key, uint32_t& value) {
@@ -149,11 +147,11 @@ bool readSetting(const Util::Properties& properties, const char* key, uint32_t& 
   try {
     number = Util::StringUtils::stringToInt(text);
   } catch (const Util::UtilException& e) {
-    reportFault(CONFIGURE_FAULT + e.what());
+    reportFault(std::string(CONFIGURE_FAULT) + e.what());
     return false;
   }
   if (number < 0) {
-    reportFault(CONFIGURE_FAULT + "Negative value " + text + " of " + key);
+    reportFault(std::string(CONFIGURE_FAULT) + "Negative value " + text + " of " + key);
     return false;
   }
   value = static_cast<uint32_t>(number);
