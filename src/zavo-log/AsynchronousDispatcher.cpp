@@ -27,6 +27,9 @@ using MessageQueue = std::deque<std::shared_ptr<const LogMessage>>;
 
 class ConsumerThread;
 
+// True on the consumer thread only.
+thread_local bool onConsumerThread = false;
+
 struct DispatcherState {
   // Guards the queue, the bound, the period and the consumer's stop request.
   std::mutex messageMutex;
@@ -72,6 +75,7 @@ class ConsumerThread {
 
  private:
   void run() {
+    onConsumerThread = true;
     DispatcherState& s = state();
     bool stop = false;
     // Kept across cycles: the queue and the batch trade their storage instead of allocating.
@@ -132,9 +136,13 @@ class ConsumerThread {
   std::thread thread_;
 };
 
-// Joins the consumer at program exit instead of leaving it running.
+// Joins the consumer at program exit instead of leaving it running. A program that ends on the
+// consumer thread itself (an appender's fatal path) leaves it alone: that thread can neither join
+// itself nor wait for the lock of a thread that is joining it.
 struct ConsumerStopAtExit {
-  ~ConsumerStopAtExit() { destroy(); }
+  ~ConsumerStopAtExit() {
+    if (!onConsumerThread) destroy();
+  }
 };
 
 constexpr char CONFIGURE_FAULT[] = "AsynchronousDispatcher::configure exception: ";

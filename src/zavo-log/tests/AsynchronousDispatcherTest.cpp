@@ -1,8 +1,11 @@
 #include "AsynchronousDispatcher.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -261,6 +264,69 @@ TEST_F(AsynchronousDispatcherThreads, ManyProducersLoseNothingAndKeepTheirOrder)
     EXPECT_EQ(next[thread], message.getLineNumber());
     next[thread] = message.getLineNumber() + 1;
   }
+}
+
+// Ends the program from the consumer thread, as an appender's fatal path does.
+class ExitingAppender : public Appender {
+ public:
+  explicit ExitingAppender(std::function<void()> beforeExit)
+      : Appender("exiting", {}, false, Level::LL_TRACE), beforeExit_(std::move(beforeExit)) {}
+
+ protected:
+  void doOutput(const LogMessage&) override {
+    beforeExit_();
+    std::exit(0);
+  }
+
+ private:
+  const std::function<void()> beforeExit_;
+};
+
+// Each case runs in a child process of its own, which the alarm ends if it hangs.
+class AsynchronousDispatcherExitThreads : public Testing::LogTest {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LogTest::SetUp();
+  }
+
+  static void deliverTo(ExitingAppender& appender) {
+    ::alarm(20);
+    AsynchronousDispatcher::configure(
+        makeProperties({std::string(AsynchronousDispatcher::WAITING_PERIOD_OPTION) + " = 0"}));
+    AsynchronousDispatcher::addAsyncAppender(&appender);
+    AsynchronousDispatcher::addLogMessage(message("last"));
+  }
+};
+
+TEST_F(AsynchronousDispatcherExitThreads, ExitOnTheConsumerThreadEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        ExitingAppender appender([] {});
+        deliverTo(appender);
+        for (;;) ::pause();
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(AsynchronousDispatcherExitThreads, ExitOnTheConsumerThreadWhileAnotherThreadJoinsItEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        std::atomic<bool> delivering{false};
+        std::atomic<bool> joining{false};
+        ExitingAppender appender([&] {
+          delivering = true;
+          while (!joining) std::this_thread::yield();
+          // Lets the other thread take the dispatcher's lock and wait for this one.
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        deliverTo(appender);
+        while (!delivering) std::this_thread::yield();
+        joining = true;
+        AsynchronousDispatcher::destroy();
+        for (;;) ::pause();
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
