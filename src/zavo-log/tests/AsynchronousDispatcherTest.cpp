@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -119,6 +120,41 @@ TEST_F(AsynchronousDispatcherThreads, HalfFullQueueWakesTheConsumerBeforeItsPeri
   EXPECT_TRUE(appender.messages().empty());
   queueNumbered(511, 512);
   EXPECT_TRUE(appender.waitFor(512));
+}
+
+// Holds the consumer inside its first delivery until released.
+class BlockingAppender : public RecordingAppender {
+ public:
+  BlockingAppender() : RecordingAppender("blocking", false) {}
+  std::future<void> delivering() { return delivering_.get_future(); }
+  void release() { released_.set_value(); }
+
+ protected:
+  void doOutput(const LogMessage& message) override {
+    if (first_) {
+      first_ = false;
+      delivering_.set_value();
+      released_.get_future().wait();
+    }
+    RecordingAppender::doOutput(message);
+  }
+
+ private:
+  bool first_ = true;  // the consumer thread's own
+  std::promise<void> delivering_;
+  std::promise<void> released_;
+};
+
+TEST_F(AsynchronousDispatcherThreads, HalfFullQueueDuringADeliveryWakesTheConsumerForTheNext) {
+  configureLongPeriod();
+  BlockingAppender& appender = makeAppender<BlockingAppender>();
+  std::future<void> delivering = appender.delivering();
+  AsynchronousDispatcher::addAsyncAppender(&appender);
+  queueNumbered(0, 512);
+  delivering.wait();
+  queueNumbered(512, 1024);
+  appender.release();
+  EXPECT_TRUE(appender.waitFor(1024));
 }
 
 TEST_F(AsynchronousDispatcherThreads, DestroyDeliversWhatIsQueuedAndJoins) {
