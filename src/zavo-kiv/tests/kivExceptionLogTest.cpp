@@ -10,6 +10,7 @@
 #include "LoggerFactory.h"
 #include "kivData.h"
 #include "kivException.h"
+#include "kivExceptionLog.h"
 #include "kivIOError.h"
 
 namespace {
@@ -113,6 +114,22 @@ TEST_F(kivExceptionLogging, NothingWithDebugOff) {
   kivIOError("c", 1, "m", kivData());
   kivInternalError("f", 1, "m");
   EXPECT_TRUE(recorder.messages.empty());
+}
+
+TEST_F(kivExceptionLogging, TheLineIsBuiltOnlyWhenDebugPasses) {
+  const struct {
+    Zavo::Log::Level::LogLevel level;
+    bool built;
+  } cases[] = {{LL_WARNING, false}, {LL_DEBUG, true}};
+  for (const auto& c : cases) {
+    logger.setLevel(c.level);
+    bool built = false;
+    kivExceptionLog::debug(1, "f", [&built] {
+      built = true;
+      return std::string("line");
+    });
+    EXPECT_EQ(built, c.built) << c.level;
+  }
 }
 
 TEST_F(kivExceptionLogging, CopiesLogNothingButTheIOErrorsOwnLine) {
