@@ -61,10 +61,6 @@ class kivExceptionLogging : public ::testing::Test {
   Recorder recorder;
 };
 
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 TEST_F(kivExceptionLogging, OneLinePerClassLevel) {
   using Lines = std::vector<std::string>;
   struct Case {
@@ -101,8 +97,9 @@ TEST_F(kivExceptionLogging, OneLinePerClassLevel) {
       EXPECT_EQ(m.getLevel(), LL_DEBUG);
       EXPECT_EQ(m.getLoggerName(), "zavo.kiv.exception.kivException.cpp");
       EXPECT_GT(m.getLineNumber(), 0);
-      EXPECT_TRUE(endsWith(m.getFileName(), "kivException.cpp") ||
-                  endsWith(m.getFileName(), "kivIOError.cpp"))
+      // Named from the top of the source tree, whichever folder it was built in.
+      EXPECT_TRUE(m.getFileName() == "src/zavo-kiv/kivException.cpp" ||
+                  m.getFileName() == "src/zavo-kiv/kivIOError.cpp")
           << m.getFileName();
     }
   }
