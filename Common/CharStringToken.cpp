@@ -14,7 +14,9 @@ const char* CharStringToken::token(int pos) const {
 void CharStringToken::strtok(const char* str, const char* pattern) {
   if (str == nullptr || *str == '\0') return;
   if (pattern == nullptr) pattern = "";
-  m_Token.rm();
+  // The old tokens live until the new ones stand, since `str` may be one of them.
+  pvector<char*> previous;
+  previous.swap(m_Token);
 
   auto isSeparator = [pattern](char c) { return c != '\0' && std::strchr(pattern, c) != nullptr; };
   std::string current;

@@ -51,6 +51,13 @@ TEST(CharStringToken, EmptyTextKeepsThePreviousTokens) {
   EXPECT_EQ(text.reftok().len(), 1);
 }
 
+TEST(CharStringToken, SplitsOneOfItsOwnTokensAgain) {
+  CharStringToken text("a,b$c");
+  text.strtok("$");
+  text.strtok(text.token(0), ",");
+  EXPECT_EQ(tokensOf(text), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(CharStringToken, PositionsOutsideTheTokensGiveNull) {
   CharStringToken text(CharString("a$b"));
   text.strtok("$");
