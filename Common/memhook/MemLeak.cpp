@@ -18,13 +18,18 @@ MemHookState* countingLibrary() {
 }
 
 // True when an allocation moves the counter: under a sanitizer, its own
-// allocator takes the calls and nothing is counted.
-bool countsAllocations(const MemHookState& state) {
+// allocator takes the calls and nothing is counted. The probe's own calls are
+// taken off the counters again.
+bool countsAllocations(MemHookState& state) {
   void* (*volatile allocate)(size_t) = std::malloc;
   const int32_t before = state.memhook_malloc_Counter;
   void* probe = allocate(1);
   const bool counted = state.memhook_malloc_Counter != before;
   std::free(probe);
+  if (counted) {
+    state.memhook_malloc_Counter.fetch_sub(1, std::memory_order_relaxed);
+    state.memhook_free_Counter.fetch_sub(1, std::memory_order_relaxed);
+  }
   return counted;
 }
 

@@ -115,6 +115,14 @@ TEST_F(MemHookCounting, StartWhileOnOnlyClearsAndStopEndsCounting) {
   EXPECT_EQ(counts(), (Counts{1, 0, 1}));
 }
 
+TEST_F(MemHookCounting, CountsSurviveAStopAndAStartWithoutInit) {
+  start_memhook(true);
+  release(allocate(4));
+  stop_memhook();
+  start_memhook(false);
+  EXPECT_EQ(counts(), (Counts{1, 0, 1}));
+}
+
 TEST_F(MemHookCounting, BalanceIsNegativeWhenMoreWasReleased) {
   void* before = allocate(4);
   start_memhook(true);
