@@ -6,7 +6,8 @@
 
 char* common::strdup(const char* s, int len) {
   if (s == nullptr || len == 0) return nullptr;
-  const size_t available = std::strlen(s);
+  // With a length, the text is read no further than that length.
+  const size_t available = len < 0 ? std::strlen(s) : strnlen(s, static_cast<size_t>(len));
   if (len < 0) len = static_cast<int>(available);
   char* copy = new char[len + 1]();
   std::memcpy(copy, s, available < static_cast<size_t>(len) ? available : len);

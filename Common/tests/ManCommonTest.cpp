@@ -35,6 +35,11 @@ TEST(common, StrdupPadsALongerArrayWithZeros) {
   EXPECT_EQ(std::string(copy.get(), 6), std::string("ab\0\0\0\0", 6));
 }
 
+TEST(common, StrdupReadsNoFurtherThanTheLength) {
+  const char unterminated[] = {'a', 'b', 'c'};
+  EXPECT_STREQ(Text(common::strdup(unterminated, 3)).get(), "abc");
+}
+
 TEST(common, StrdupOfATextObject) {
   EXPECT_EQ(Text(common::strdup(CharString(""))), nullptr);
   EXPECT_STREQ(Text(common::strdup(CharString("xy"))).get(), "xy");
