@@ -81,6 +81,8 @@ class Manager {
   // The element name that `alias` stands for.
   static bool getName(const CharString& alias, CharString& name);
   static bool getElementType(const DpIdentifier& id, DpElementType& type);
+  // The element's display format, as the store file gives it ("" when none).
+  static CharString dpGetFormat(const DpIdentifier& id);
 
   static bool dpGet(const DpIdentList& ids, const ManagerIdentifier& to, WaitForAnswer* wait, bool del);
   static bool dpGet(const DpIdentifier& id, const ManagerIdentifier& to, WaitForAnswer* wait, bool del);
@@ -97,7 +99,8 @@ class Manager {
                         bool answerWithValues);
   // Ends the connection of these identifiers to `wait`; nothing is answered.
   static bool dpDisconnect(const DpIdentList& ids, HotLinkWaitForAnswer* wait, const ManagerIdentifier& to);
-  // The answer comes from the query answerer that a test installs (Platform.hxx).
+  // The answer comes from the query answerer that a test installs, else from the
+  // value archive (Platform.hxx, ValueArchive.hxx).
   static bool dpQuery(const CharString& query, WaitForAnswer* wait, bool del);
 
  private:
