@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
-#include <string>
 #include <vector>
+
+#include "ScopedTimeZone.hxx"
 
 namespace {
 
@@ -16,27 +16,12 @@ constexpr int64_t AUTUMN_00_30_UTC = 1729989000;
 // Central European Time for the process, from a rule: no zone files needed.
 class ManTimeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* zone = std::getenv("TZ");
-    hadZone_ = zone != nullptr;
-    savedZone_ = zone ? zone : "";
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
-  }
   void TearDown() override {
-    if (hadZone_) {
-      setenv("TZ", savedZone_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
     ManTime::setClock(nullptr);
     ManTime::setSleeper(nullptr);
   }
 
- private:
-  bool hadZone_ = false;
-  std::string savedZone_;
+  const ScopedTimeZone zone_{ScopedTimeZone::CENTRAL_EUROPE};
 };
 
 TEST_F(ManTimeTest, LocalTimeBothWaysWithTheRepeatedHour) {

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "ArchiveAnswer.hxx"
 #include "FloatVar.hxx"
 #include "PlatformFixture.hxx"
+#include "ScopedTimeZone.hxx"
 #include "TextVar.hxx"
 
 namespace {
@@ -23,11 +22,6 @@ class ValueArchiveTest : public PlatformTest {
  protected:
   void SetUp() override {
     PlatformTest::SetUp();
-    const char* zone = std::getenv("TZ");
-    savedZone_ = zone ? zone : "";
-    hadZone_ = zone != nullptr;
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
     Platform::store().loadText(
         "element Arch.e1 FLOAT\n"
         "element Arch.e2 INT\n"
@@ -36,16 +30,6 @@ class ValueArchiveTest : public PlatformTest {
             history("Arch.e1", WINTER_10_00 + 3000, "3.5") + history("Arch.e2", WINTER_10_00 + 2000, "7"),
         "test");
   }
-  void TearDown() override {
-    if (hadZone_) {
-      setenv("TZ", savedZone_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-    PlatformTest::TearDown();
-  }
-
   static std::string history(const char* name, int64_t ms, const char* value) {
     return std::string("history ") + name + " " + std::to_string(ms) + " = " + value + "\n";
   }
@@ -73,9 +57,7 @@ class ValueArchiveTest : public PlatformTest {
     return shown;
   }
 
- private:
-  std::string savedZone_;
-  bool hadZone_ = false;
+  const ScopedTimeZone zone_{ScopedTimeZone::CENTRAL_EUROPE};
 };
 
 TEST_F(ValueArchiveTest, TwoElementQueryGivesTheGoldenTable) {
