@@ -1,5 +1,6 @@
 #include "DpStore.hxx"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -277,7 +278,7 @@ DpStore::Datapoint* DpStore::datapointOf(const CharString& name, bool create) {
   datapoints_.push_back(Datapoint{name, {}, {}});
   dpByName_[name.str()] = static_cast<int32_t>(datapoints_.size());
   Datapoint& dp = datapoints_.back();
-  dp.elements.push_back(Element{name + ".", DPELEMENT_RECORD, nullptr, TimeVar(), 0});
+  dp.elements.push_back(Element{name + ".", DPELEMENT_RECORD, nullptr, TimeVar(), 0, {}, {}});
   dp.byPath[""] = 0;
   return &dp;
 }
@@ -306,7 +307,7 @@ DpIdentifier DpStore::addElement(const CharString& name, DpElementType type) {
     if (dot == std::string::npos) break;
     if (dp->byPath.count(step) == 0) {
       dp->byPath[step] = static_cast<int32_t>(dp->elements.size());
-      dp->elements.push_back(Element{dp->name + "." + step.c_str(), DPELEMENT_RECORD, nullptr, TimeVar(), 0});
+      dp->elements.push_back(Element{dp->name + "." + step.c_str(), DPELEMENT_RECORD, nullptr, TimeVar(), 0, {}, {}});
     }
     at = dot + 1;
   }
@@ -437,7 +438,42 @@ DpWriteResult DpStore::write(const DpIdentifier& id, const Variable& value, cons
   Element* element = find(id);
   element->value = convert(value, element->value->isA());
   element->sourceTime = sourceTime;
+  append(*element, std::unique_ptr<Variable>(element->value->clone()), sourceTime);
   return DP_WRITE_OK;
+}
+
+void DpStore::append(Element& element, std::unique_ptr<Variable> value, const TimeVar& time) {
+  auto& archived = element.archived;
+  const auto after = std::upper_bound(archived.begin(), archived.end(), time.toMilliSeconds(),
+                                      [](int64_t ms, const ArchivedValue& entry) {
+                                        return ms < entry.time.toMilliSeconds();
+                                      });
+  archived.insert(after, ArchivedValue{time, std::move(value)});
+  if (archived.size() > MAX_ARCHIVED) archived.pop_front();
+}
+
+const std::deque<ArchivedValue>* DpStore::archived(const DpIdentifier& id) const {
+  const Element* element = find(id);
+  return element && element->value ? &element->archived : nullptr;
+}
+
+void DpStore::archive(const DpIdentifier& id, const Variable& value, const TimeVar& time) {
+  Element* element = find(id);
+  if (!element || !element->value) throw std::invalid_argument("no element with values");
+  auto converted = convert(value, element->value->isA());
+  if (!converted) throw std::invalid_argument(writeResultText(DP_WRITE_WRONG_TYPE));
+  append(*element, std::move(converted), time);
+}
+
+CharString DpStore::getFormat(const DpIdentifier& id) const {
+  const Element* element = find(id);
+  return element ? element->format : CharString();
+}
+
+void DpStore::setFormat(const DpIdentifier& id, const CharString& format) {
+  Element* element = find(id);
+  if (!element) throw std::invalid_argument(writeResultText(DP_WRITE_NO_ELEMENT));
+  element->format = format;
 }
 
 uint64_t DpStore::getStatus(const DpIdentifier& id) const {
@@ -484,6 +520,22 @@ void DpStore::loadText(const std::string& text, const char* source) {
   }
 }
 
+namespace {
+
+// The value of "<...> = <value>" at the end of a line, null when there is none.
+std::unique_ptr<Variable> valueAfterEquals(std::istringstream& words, VariableType type) {
+  std::string rest;
+  std::getline(words, rest);
+  const size_t start = rest.find_first_not_of(" \t\r");
+  if (start == std::string::npos) return nullptr;
+  if (rest[start] != '=') throw std::invalid_argument("expected '=' before the value");
+  std::string text = rest.substr(start + 1);
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return ValueReader(text).read(type);
+}
+
+}  // namespace
+
 void DpStore::loadLine(const std::string& line) {
   std::istringstream words(line);
   std::string keyword;
@@ -497,20 +549,29 @@ void DpStore::loadLine(const std::string& line) {
     addAlias(second.c_str(), name.c_str());
     return;
   }
+  if (keyword == "history" || keyword == "format") {
+    DpIdentifier id;
+    if (!getId(name.c_str(), id) || !find(id) || !find(id)->value)
+      throw std::invalid_argument("unknown element '" + name + "'");
+    if (keyword == "format") {
+      std::string rest;
+      std::getline(words, rest);
+      const auto format = ValueReader(second + rest).read(TEXT_VAR);
+      setFormat(id, static_cast<const TextVar&>(*format).getString());
+      return;
+    }
+    const auto time = ValueReader(second).read(TIME_VAR);
+    const auto value = valueAfterEquals(words, find(id)->value->isA());
+    if (!value) throw std::invalid_argument("a history line needs '= <value>'");
+    archive(id, *value, static_cast<const TimeVar&>(*time));
+    return;
+  }
   if (keyword != "element") throw std::invalid_argument("unknown keyword '" + keyword + "'");
   DpElementType type;
   if (!elementTypeOfName(second.c_str(), type))
     throw std::invalid_argument("unknown element type '" + second + "'");
-  std::string rest;
-  std::getline(words, rest);
-  const size_t start = rest.find_first_not_of(" \t\r");
-  std::unique_ptr<Variable> value;
-  if (start != std::string::npos) {
-    if (rest[start] != '=') throw std::invalid_argument("expected '=' before the value");
-    std::string text = rest.substr(start + 1);
-    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    value = ValueReader(text).read(valueTypeOf(type));  // before the element exists: a bad value adds nothing
-  }
+  // Before the element exists: a bad value adds nothing.
+  const std::unique_ptr<Variable> value = valueAfterEquals(words, valueTypeOf(type));
   const DpIdentifier id = addElement(name.c_str(), type);
   if (value) write(id, *value, TimeVar());
 }

@@ -12,11 +12,15 @@
 // `_stime`. Without config the identifier names the element (config and attribute 0)
 // and reads as its value.
 //
+// Every write also archives the value: each element keeps its values with their
+// source times, in time order, for the value archive's queries (ValueArchive.hxx).
+//
 // The text file format is described in README.md. Not thread-safe by itself: the
 // platform guards it (see Platform.hxx).
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +35,12 @@ enum DpWriteResult : int32_t {
   DP_WRITE_NO_ELEMENT = 1,   // no such element, or a record
   DP_WRITE_WRONG_TYPE = 2,   // the value does not convert to the element's type
   DP_WRITE_NOT_A_VALUE = 3,  // the identifier names the source time, which is not written directly
+};
+
+// One archived value of an element.
+struct ArchivedValue {
+  TimeVar time;
+  std::shared_ptr<const Variable> value;
 };
 
 class DpStore {
@@ -75,6 +85,19 @@ class DpStore {
 
   static const char* writeResultText(DpWriteResult result);
 
+  // The most values an element keeps archived; beyond, the oldest go.
+  static constexpr size_t MAX_ARCHIVED = 100000;
+  // The element's archived values, oldest first; null for an unknown identifier or
+  // a record.
+  const std::deque<ArchivedValue>* archived(const DpIdentifier& id) const;
+  // Archives a value at `time` without changing the element's current value; the
+  // value must be of the element's type. Throws std::invalid_argument otherwise.
+  void archive(const DpIdentifier& id, const Variable& value, const TimeVar& time);
+  // The element's display format ("" when none was given).
+  CharString getFormat(const DpIdentifier& id) const;
+  // Throws std::invalid_argument for an unknown element.
+  void setFormat(const DpIdentifier& id, const CharString& format);
+
  private:
   struct Element {
     CharString name;
@@ -82,6 +105,8 @@ class DpStore {
     std::unique_ptr<Variable> value;
     TimeVar sourceTime;
     uint64_t status = 0;
+    std::deque<ArchivedValue> archived;
+    CharString format;
   };
   struct Datapoint {
     CharString name;
@@ -93,6 +118,7 @@ class DpStore {
   const Element* find(const DpIdentifier& id) const;
   Element* find(const DpIdentifier& id);
   void loadLine(const std::string& line);
+  static void append(Element& element, std::unique_ptr<Variable> value, const TimeVar& time);
 
   std::vector<Datapoint> datapoints_;  // number - 1
   std::map<std::string, int32_t> dpByName_;

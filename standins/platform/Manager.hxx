@@ -86,6 +86,8 @@ class Manager {
   // The items of an array element's current value; 0 for any other identifier (the
   // store keeps an array as one element holding a list, not as son elements).
   static uint32_t getNumberOfSons(const DpIdentifier& id);
+  // The element's display format, as the store file gives it ("" when none).
+  static CharString dpGetFormat(const DpIdentifier& id);
 
   static bool dpGet(const DpIdentList& ids, const ManagerIdentifier& to, WaitForAnswer* wait, bool del);
   static bool dpGet(const DpIdentifier& id, const ManagerIdentifier& to, WaitForAnswer* wait, bool del);
@@ -102,7 +104,8 @@ class Manager {
                         bool answerWithValues);
   // Ends the connection of these identifiers to `wait`; nothing is answered.
   static bool dpDisconnect(const DpIdentList& ids, HotLinkWaitForAnswer* wait, const ManagerIdentifier& to);
-  // The answer comes from the query answerer that a test installs (Platform.hxx).
+  // The answer comes from the query answerer that a test installs, else from the
+  // value archive (Platform.hxx, ValueArchive.hxx).
   static bool dpQuery(const CharString& query, WaitForAnswer* wait, bool del);
 
  private:

@@ -12,6 +12,7 @@
 #include "DynVar.hxx"
 #include "Manager.hxx"
 #include "PlatformClock.hxx"
+#include "ValueArchive.hxx"
 #include "WaitForAnswer.hxx"
 
 namespace {
@@ -44,6 +45,7 @@ struct Core {
   std::map<DpRequestKind, std::deque<DpReaction>> scripts;
   std::vector<DpRequest> requests;
   Platform::QueryAnswerer queryAnswerer;
+  uint32_t archiveRowsPerTable = 0;
   ManagerState state = STATE_INIT;
   bool dataRequested = false;
   bool eventRequested = false;
@@ -234,6 +236,7 @@ void Platform::reset() {
     c.requests.clear();
     c.store.clear();
     c.queryAnswerer = nullptr;
+    c.archiveRowsPerTable = 0;
     c.state = STATE_INIT;
     c.dataRequested = c.eventRequested = c.held = false;
   }
@@ -288,6 +291,12 @@ void Platform::setQueryAnswerer(QueryAnswerer answerer) {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
   c.queryAnswerer = std::move(answerer);
+}
+
+void Platform::setArchiveRowsPerTable(uint32_t rows) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.archiveRowsPerTable = rows;
 }
 
 void Platform::holdConnection(bool held) {
@@ -376,6 +385,12 @@ bool Manager::getName(const CharString& alias, CharString& name) {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
   return c.store.getAliasName(alias, name);
+}
+
+CharString Manager::dpGetFormat(const DpIdentifier& id) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  return c.store.getFormat(id);
 }
 
 bool Manager::getElementType(const DpIdentifier& id, DpElementType& type) {
@@ -495,7 +510,7 @@ bool Manager::dpQuery(const CharString& query, WaitForAnswer* wait, bool del) {
     if (c.queryAnswerer) {
       c.queryAnswerer(c.requests.back().query, answer);
     } else {
-      answer.appendGroup(AnswerGroup(ErrClass(Platform::ERROR_NO_QUERY_ANSWERER, "no query answerer")));
+      ValueArchive::answer(c.store, c.requests.back().query, c.archiveRowsPerTable, answer);
     }
   });
 }

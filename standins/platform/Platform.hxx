@@ -1,6 +1,7 @@
 // Controls of the platform stand-in for tests and the demo: the datapoint store, the
 // scripted reactions to requests, writes as another manager, injected hotlinks, the
-// record of requests and of forgotten answer objects, the query answerer and a reset.
+// record of requests and of forgotten answer objects, the query answerer, the value
+// archive's table size and a reset.
 //
 // A reaction scripted for a request kind applies to the next request of that kind
 // (first in, first out); an unscripted request is answered at the next dispatch.
@@ -84,7 +85,7 @@ class Platform {
   // Back to a fresh platform: empty store, no scripts, no requests, no connections,
   // pending answers and hotlinks dropped (the objects the platform owns deleted), no
   // record of forgotten objects, manager state STATE_INIT, the real exit, no query
-  // answerer. The clock is left as it is.
+  // answerer, tables of any size. The clock is left as it is.
   static void reset();
 
   static void script(DpRequestKind kind, const DpReaction& reaction);
@@ -105,10 +106,14 @@ class Platform {
   // Answers and hotlinks waiting for a dispatch.
   static size_t pendingDeliveries();
 
-  // Fills the answer of a `Manager::dpQuery`; without one a query is answered with an
-  // error group. It runs with the platform locked and must not call the platform.
+  // Fills the answer of a `Manager::dpQuery`; without one the value archive answers
+  // (ValueArchive.hxx). It runs with the platform locked and must not call the platform.
   using QueryAnswerer = std::function<void(const CharString& query, DpMsgAnswer& answer)>;
   static void setQueryAnswerer(QueryAnswerer answerer);
+
+  // The most rows of one table in the value archive's answers (0: no limit, the
+  // default).
+  static void setArchiveRowsPerTable(uint32_t rows);
 
   // While held, the manager's connection states do not advance.
   static void holdConnection(bool held);
@@ -120,5 +125,6 @@ class Platform {
   static std::vector<ForgottenAnswerObject> forgottenAnswerObjects();
 
   // Error codes of the answers the stand-in makes itself.
-  static constexpr int32_t ERROR_NO_QUERY_ANSWERER = 100;
+  static constexpr int32_t ERROR_QUERY_UNREADABLE = 100;
+  static constexpr int32_t ERROR_QUERY_UNKNOWN_ELEMENT = 101;
 };

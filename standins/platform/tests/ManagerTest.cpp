@@ -222,7 +222,7 @@ TEST_F(ManagerCalls, ConnectionStatesAdvanceInDispatch) {
   EXPECT_EQ(Manager::getManagerState(), STATE_RUNNING);
 }
 
-TEST_F(ManagerCalls, QueriesAreAnsweredByTheAnswerer) {
+TEST_F(ManagerCalls, QueriesAreAnsweredByTheAnswererElseByTheValueArchive) {
   Recorder recorder;
   ASSERT_TRUE(Manager::dpQuery("SELECT", &recorder, false));
   Platform::setQueryAnswerer([](const CharString& query, DpMsgAnswer& answer) {
@@ -231,7 +231,7 @@ TEST_F(ManagerCalls, QueriesAreAnsweredByTheAnswerer) {
   ASSERT_TRUE(Manager::dpQuery("SELECT 2", &recorder, false));
   dispatchOnce();
   ASSERT_EQ(recorder.answers.size(), 2u);
-  EXPECT_EQ(recorder.answers[0].errors, std::vector<int32_t>{Platform::ERROR_NO_QUERY_ANSWERER});
+  EXPECT_EQ(recorder.answers[0].errors, std::vector<int32_t>{Platform::ERROR_QUERY_UNREADABLE});
   EXPECT_EQ(recorder.answers[1].answerOn, DP_MSG_FILTER_REQUEST);
   EXPECT_EQ(*recorder.answers[1].values.at(0), TextVar("SELECT 2"));
 }

@@ -1,0 +1,90 @@
+#include "ManFiles.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace ManFiles {
+
+namespace {
+constexpr const char* XML_PATTERN = "*.xml";
+}  // namespace
+
+#ifdef _WIN32
+
+bool makeDirectory(const std::string& path) {
+  return CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
+
+bool changeDirectory(const std::string& path) {
+  return SetCurrentDirectoryA(path.c_str()) != 0;
+}
+
+std::vector<std::string> listXml(const std::string& directory) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry;
+  const HANDLE find = FindFirstFileA((directory + "\\" + XML_PATTERN).c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool moveFile(const std::string& from, const std::string& to) {
+  return MoveFileA(from.c_str(), to.c_str()) != 0;
+}
+
+#else
+
+bool makeDirectory(const std::string& path) {
+  return mkdir(path.c_str(), 0777) == 0;
+}
+
+bool changeDirectory(const std::string& path) {
+  return chdir(path.c_str()) == 0;
+}
+
+std::vector<std::string> listXml(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = readdir(dir)) {
+    if (fnmatch(XML_PATTERN, entry->d_name, FNM_PERIOD) != 0) continue;
+    struct stat info;
+    const std::string path = directory + "/" + entry->d_name;
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.push_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool moveFile(const std::string& from, const std::string& to) {
+  // Like MoveFileA: never replaces an existing file.
+  struct stat info;
+  if (stat(to.c_str(), &info) == 0) return false;
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+#endif
+
+bool removeFile(const std::string& path) {
+  return std::remove(path.c_str()) == 0;
+}
+
+bool startsWithSeparator(const char* text) {
+  return text && (text[0] == '/' || text[0] == '\\');
+}
+
+}  // namespace ManFiles

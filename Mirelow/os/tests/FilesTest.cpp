@@ -1,0 +1,69 @@
+#include "ManFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ManFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/manfiles-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(directory); }
+
+  void put(const std::string& name) const { std::ofstream(directory + "/" + name) << name; }
+  bool exists(const std::string& name) const { return std::filesystem::exists(directory + "/" + name); }
+
+  std::string directory;
+};
+
+TEST_F(ManFilesTest, ListsTheXmlFilesOfADirectory) {
+  for (const char* name : {"b.xml", "a.xml", "c.txt", "d.xml.bak", ".hidden.xml"}) put(name);
+  ASSERT_TRUE(ManFiles::makeDirectory(directory + "/sub.xml"));
+  EXPECT_FALSE(ManFiles::makeDirectory(directory + "/sub.xml"));
+  EXPECT_EQ(ManFiles::listXml(directory), (std::vector<std::string>{"a.xml", "b.xml"}));
+  EXPECT_TRUE(ManFiles::listXml(directory + "/missing").empty());
+}
+
+TEST_F(ManFilesTest, RemovesAndMovesWithoutReplacing) {
+  put("a.xml");
+  put("b.xml");
+  EXPECT_FALSE(ManFiles::moveFile(directory + "/a.xml", directory + "/b.xml"));
+  EXPECT_TRUE(ManFiles::moveFile(directory + "/a.xml", directory + "/c.xml"));
+  EXPECT_FALSE(exists("a.xml"));
+  EXPECT_TRUE(exists("c.xml"));
+  EXPECT_TRUE(ManFiles::removeFile(directory + "/c.xml"));
+  EXPECT_FALSE(ManFiles::removeFile(directory + "/c.xml"));
+  EXPECT_FALSE(exists("c.xml"));
+}
+
+TEST_F(ManFilesTest, ChangesTheWorkingDirectory) {
+  const auto before = std::filesystem::current_path();
+  ASSERT_TRUE(ManFiles::changeDirectory(directory));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(directory));
+  EXPECT_FALSE(ManFiles::changeDirectory(directory + "/missing"));
+  std::filesystem::current_path(before);
+}
+
+TEST(ManFilesPaths, LeadingSeparatorMeansUsedAsItIs) {
+  struct Case {
+    const char* text;
+    bool leading;
+  };
+  const Case cases[] = {{"/data", true}, {"\\data", true}, {"data", false}, {"", false}, {nullptr, false},
+                        {"C:\\data", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(null)");
+    EXPECT_EQ(ManFiles::startsWithSeparator(c.text), c.leading);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The logging-service stand-in: a host on a loopback address that takes the
+// plug-in stand-in's deliveries (see YundNet.h), one connection at a time on its own
+// thread, keeps what it received and answers each delivery from a script.
+//
+// Script entries, used in order, one per delivery ("OK" when the script is empty):
+// a reply line ("OK", "OKSLOW", "DEBUG", "REPEAT", "FILEERROR", "SUSPEND", optionally
+// followed by a blank and a text, or any other line), "close" (closes without a
+// reply), "reset" (aborts the connection), "silence" (never answers; waits until the
+// client gives up). A delivery that breaks the protocol or its limits is dropped and
+// its connection closed.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct ReceivedFile {
+  std::string name;
+  std::string content;
+};
+
+class LoggingService {
+ public:
+  static constexpr size_t MAX_NAME = 255;
+  static constexpr size_t MAX_FILE = 16 * 1024 * 1024;
+
+  // Listens on 127.0.0.1:`port` (0: a free port). Throws std::runtime_error.
+  explicit LoggingService(uint16_t port = 0);
+  LoggingService(const LoggingService&) = delete;
+  LoggingService& operator=(const LoggingService&) = delete;
+  ~LoggingService();
+
+  uint16_t port() const { return port_; }
+
+  void script(const std::vector<std::string>& entries);
+  // Every file of every delivery, in arrival order.
+  std::vector<ReceivedFile> received() const;
+  size_t deliveries() const;
+  // Waits until `count` deliveries have been answered (or dropped).
+  bool waitForDeliveries(size_t count, std::chrono::milliseconds timeout) const;
+
+ private:
+  void run();
+  void serve(int connection);
+  // Reads one delivery; false when the client went away or broke the protocol.
+  bool readDelivery(int connection, std::vector<ReceivedFile>& files);
+  bool readLine(int connection, std::string& line, size_t limit);
+  bool readBytes(int connection, std::string& data, size_t length);
+  // Waits for the socket or the stop: true when the socket is readable.
+  bool waitReadable(int socket) const;
+  std::string nextEntry();
+
+  int listener_ = -1;
+  int wake_[2] = {-1, -1};
+  uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable answered_;
+  std::deque<std::string> script_;
+  std::vector<ReceivedFile> received_;
+  size_t deliveries_ = 0;
+  std::thread thread_;
+};
+
+// A bound loopback port nobody listens on: connections are refused.
+class RefusingPort {
+ public:
+  RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  ~RefusingPort();
+  uint16_t port() const { return port_; }
+
+ private:
+  int socket_ = -1;
+  uint16_t port_ = 0;
+};

@@ -1,0 +1,105 @@
+#include "YundFile.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "YundControls.h"
+#include "yundlib_ex.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+  std::ifstream file(path);
+  return file.good();
+}
+
+// Lines the stand-in writes start with one of these.
+bool isOwnLine(const std::string& line) {
+  return line.compare(0, 5, "<row ") == 0 || line.compare(0, 5, "<dpe ") == 0;
+}
+
+std::atomic<uint64_t> g_sequence{0};
+
+int64_t nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+YundFile::YundFile(const std::string& directory, const std::string& name) : directory_(directory) {
+  this->name = name.c_str();
+}
+
+YundFile* YundFile::fresh(const std::string& directory) {
+  while (true) {
+    const std::string name = std::string(NAME_PREFIX) + std::to_string(nowMs()) + "_" +
+                             std::to_string(++g_sequence) + NAME_SUFFIX;
+    if (!exists(directory + "/" + name)) return new YundFile(directory, name);
+  }
+}
+
+YundFile* YundFile::leftover(const std::string& directory, const char* name) {
+  if (!name || std::strncmp(name, NAME_PREFIX, std::strlen(NAME_PREFIX)) != 0) return nullptr;
+  std::ifstream file(directory + "/" + name);
+  if (!file) return nullptr;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (!isOwnLine(line)) return nullptr;
+  }
+  return new YundFile(directory, name);
+}
+
+YundFile::~YundFile() {
+  stream_.close();
+  // A file that never got a line is litter; one whose name was handed on is not ours.
+  if (size <= 0 && !name.isEmpty()) std::remove(path().c_str());
+}
+
+std::string YundFile::path() const {
+  return directory_ + "/" + name.str();
+}
+
+void YundFile::open(bool append) {
+  YundControls::check(YundControls::Step::Open);
+  stream_.close();
+  stream_.clear();
+  stream_.open(path(), append ? std::ios::app : std::ios::trunc);
+  if (!stream_) throw netFileEx(path() + ": cannot be opened");
+  if (!append) size = 0;
+}
+
+void YundFile::close() {
+  stream_.close();
+}
+
+void YundFile::discard() {
+  stream_.close();
+  std::remove(path().c_str());
+  size = 0;
+}
+
+void YundFile::reopen() {
+  std::ifstream file(path());
+  if (!file) throw netFileEx(path() + ": cannot be read");
+  int32_t lines = 0;
+  for (std::string line; std::getline(file, line);) ++lines;
+  size = lines;
+  complete = false;
+}
+
+bool YundFile::extend(int32_t first, int32_t last) {
+  if (first != lastDpe + 1) return true;
+  lastDpe = last;
+  return false;
+}
+
+void YundFile::writeLine(const std::string& line) {
+  if (!stream_.is_open()) throw netFileEx(path() + ": not open");
+  stream_ << line << '\n';
+  stream_.flush();
+  if (!stream_) throw netFileEx(path() + ": cannot be written");
+  ++size;
+}

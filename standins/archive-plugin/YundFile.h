@@ -1,0 +1,38 @@
+// The stand-in's output file: XML lines, one per row (data) or per record
+// (metadata), in the archive's data path. Its size counts the lines.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include "yundlib.h"
+
+class YundFile : public oManFile {
+ public:
+  // The prefix of the stand-in's file names; a leftover it wrote starts with it.
+  static constexpr const char* NAME_PREFIX = "yund_";
+  static constexpr const char* NAME_SUFFIX = ".xml";
+
+  // A new file, not yet on disk, with a name no file of `directory` has.
+  static YundFile* fresh(const std::string& directory);
+  // An existing file of `directory`; null when it is not one the stand-in wrote.
+  static YundFile* leftover(const std::string& directory, const char* name);
+
+  ~YundFile() override;
+
+  void open(bool append) override;
+  void close() override;
+  void discard() override;
+  void reopen() override;
+  bool extend(int32_t first, int32_t last) override;
+
+  // Appends one line; the file must be open.
+  void writeLine(const std::string& line);
+  std::string path() const;
+
+ private:
+  YundFile(const std::string& directory, const std::string& name);
+
+  std::string directory_;
+  std::ofstream stream_;
+};

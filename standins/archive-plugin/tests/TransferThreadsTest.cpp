@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "LoggingService.h"
+#include "PluginFixture.h"
+#include "yundlib_ex.h"
+
+namespace {
+
+// The outcome of a send as "<exception type>: <text>", or "returned".
+std::string outcome(const std::function<void()>& send) {
+  try {
+    send();
+    return "returned";
+  } catch (const netConnSlowEx& e) {
+    return std::string("netConnSlowEx: ") + e.what();
+  } catch (const netDebugEx& e) {
+    return std::string("netDebugEx: ") + e.what();
+  } catch (const netRepeatEx& e) {
+    return std::string("netRepeatEx: ") + e.what();
+  } catch (const netFileEx& e) {
+    return std::string("netFileEx: ") + e.what();
+  } catch (const netConnFailEx& e) {
+    return std::string("netConnFailEx: ") + e.what();
+  } catch (const netSuspendEx& e) {
+    return std::string("netSuspendEx: ") + e.what();
+  }
+}
+
+// A written data file and the plug-in's network object aimed at a logging service.
+class TransferThreads : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    net.reset(yundlib_iManNet(&settings));
+    writeItem();
+    aimAt(service.port());
+  }
+
+  void writeItem() {
+    item = dataParser(0, 2);
+    write(*item, table({{"Arch.e1", "1.5"}, {"Arch.e2", "x"}}));
+  }
+
+  void aimAt(uint16_t port) { settings.tcp_Remote.set("127.0.0.1", port); }
+  std::string send() {
+    return outcome([this] { net->send(item.get(), false, 1000); });
+  }
+  std::string peer(uint16_t port) const { return "127.0.0.1:" + std::to_string(port); }
+
+  LoggingService service;
+  std::unique_ptr<oManNet> net;
+  std::unique_ptr<oManParser> item;
+};
+
+TEST_F(TransferThreads, ReplyWordGivesItsExceptionAndSentFilesAreRemoved) {
+  struct Case {
+    const char* reply;
+    const char* type;  // empty: returns
+    bool removed;
+  };
+  const Case cases[] = {
+      {"OK", "", true},
+      {"OKSLOW", "netConnSlowEx", true},
+      {"DEBUG trace on", "netDebugEx", true},
+      {"REPEAT", "netRepeatEx", false},
+      {"FILEERROR bad file", "netFileEx", false},
+      {"SUSPEND", "netSuspendEx", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    writeItem();
+    service.script({c.reply});
+    const std::string expected =
+        *c.type ? std::string(c.type) + ": " + peer(service.port()) + " replied " + c.reply : "returned";
+    EXPECT_EQ(send(), expected);
+    EXPECT_EQ(exists(item->files[0]->name.str()), !c.removed);
+  }
+}
+
+TEST_F(TransferThreads, NoConnectionOrNoReplyFailsTheConnection) {
+  RefusingPort refusing;
+  aimAt(refusing.port());
+  EXPECT_EQ(send(), "netConnFailEx: " + peer(refusing.port()) + ": Connection refused");
+
+  aimAt(service.port());
+  struct Case {
+    const char* entry;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"close", ": connection closed without reply"},
+      {"reset", ": Connection reset by peer"},
+      {"HELLO there", ": unknown reply HELLO there"},
+      {"silence", ": nothing within 20 ms"},
+  };
+  settings.tcp_MaxSendTime = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    service.script({c.entry});
+    EXPECT_EQ(send(), "netConnFailEx: " + peer(service.port()) + c.text);
+  }
+  // Nothing was taken: the file stays for the next send.
+  EXPECT_TRUE(exists(item->files[0]->name.str()));
+}
+
+TEST_F(TransferThreads, ServiceReceivesTheFilesWhole) {
+  const std::string name = item->files[0]->name.str();
+  const std::string content = contentOf(*item->files[0]);
+  ASSERT_EQ(send(), "returned");
+  ASSERT_TRUE(service.waitForDeliveries(1, std::chrono::seconds(5)));
+  const auto received = service.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].name, name);
+  EXPECT_EQ(received[0].content, content);
+  EXPECT_EQ(content,
+            "<row var=\"VAR_e1\" dpe=\"Arch.e1\"><v>1.5</v></row>\n"
+            "<row var=\"VAR_e2\" dpe=\"Arch.e2\"><v>x</v></row>\n");
+}
+
+}  // namespace
