@@ -37,7 +37,7 @@ SeenAtStart readAtStart() {
   return seen;
 }
 
-// Initialised with this unit, in no set order with the library's own units.
+// Initialised with this unit, before the library's own units: they are linked after it.
 const SeenAtStart seenAtStart = readAtStart();
 
 TEST(StartupOrderTest, ConstantsAreReadyForOtherUnitsStaticInitialisers) {

@@ -20,7 +20,7 @@ SeenAtStart readAtStart() {
   return {TRUE_STRING, FALSE_STRING, trueForm != nullptr ? trueForm : "(null)"};
 }
 
-// Initialised with this unit, in no set order with the library's own units.
+// Initialised with this unit, before the library's own units: they are linked after it.
 const SeenAtStart seenAtStart = readAtStart();
 
 TEST(StartupOrderTest, BooleanTextsAreReadyForOtherUnitsStaticInitialisers) {
