@@ -1,5 +1,6 @@
 #include "AsiMessage.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -84,10 +85,18 @@ int32_t AsiMessage::bodyPartCount(int count, const vorla_faultstate* states) {
 }
 
 void AsiMessage::addHeader(const std::string& host, const std::string& source, int count, bool backup) {
+  static constexpr char kFormat[] =
+      "SOURCE_HOSTNAME: %.*s\r\nSOURCE_NAME: %.*s\r\nALARMS_NUMBER: %i\r\nBACKUP: %s";
+  const char* const backupWord = backup ? "true" : "false";
+  // Cutting the whole text could leave a bare CR or drop the last lines: the
+  // names share what the fixed lines leave, the host first.
+  const int fixed = std::snprintf(nullptr, 0, kFormat, 0, "", 0, "", count, backupWord);
+  const std::size_t room = kHeaderSize - 1 - static_cast<std::size_t>(fixed);
+  const std::size_t hostLength = std::min(host.size(), room);
+  const std::size_t sourceLength = std::min(source.size(), room - hostLength);
   char header[kHeaderSize];
-  std::snprintf(header, sizeof header,
-                "SOURCE_HOSTNAME: %s\r\nSOURCE_NAME: %s\r\nALARMS_NUMBER: %i\r\nBACKUP: %s", host.c_str(),
-                source.c_str(), count, backup ? "true" : "false");
+  std::snprintf(header, sizeof header, kFormat, static_cast<int>(hostLength), host.c_str(),
+                static_cast<int>(sourceLength), source.c_str(), count, backupWord);
   texts_.emplace_back(header);
   jms_add_property(message_, texts_.back().c_str());
 }

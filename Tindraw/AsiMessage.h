@@ -28,7 +28,8 @@ class AsiMessage {
   AsiMessage(const AsiMessage&) = delete;
   AsiMessage& operator=(const AsiMessage&) = delete;
 
-  // The header property: host, source, number of records and backup flag.
+  // The header property: host, source, number of records and backup flag, at
+  // most 1023 characters; long names are cut, never the four lines.
   void addHeader(const std::string& host, const std::string& source, int count, bool backup);
   // The message text; false when a record's descriptor is not one of the four.
   bool addBody(int count, const vorla_faultstate* states, const char* source, const std::string& host,

@@ -185,6 +185,8 @@ int jms_publish(const jms_message& message, const char* topic, jms_timeout timeo
 }
 
 int jms_send_msg(const jms_message& message, jms_socket socket, const char* topic, jms_timeout timeout) {
+  // Building the request can run out of memory.
+  jms_socket_guard connection(socket);
   // Sending and the reply share one time-out.
   const jms_deadline deadline = jms_deadline_after(timeout);
   int result = 0;
@@ -193,7 +195,7 @@ int jms_send_msg(const jms_message& message, jms_socket socket, const char* topi
     result = 1;
   }
   if (jms_read_ack(socket, deadline) != 0) result = 1;
-  if (jms_sock::close(socket) != 0) {
+  if (connection.close() != 0) {
     jms_report_close_failure();
     result = 1;
   }

@@ -109,6 +109,16 @@ void jms_close_socket(jms_socket socket) {
   if (jms_sock::close(socket) != 0) jms_report_close_failure();
 }
 
+jms_socket_guard::~jms_socket_guard() {
+  if (socket_ != kNoSocket) jms_close_socket(socket_);
+}
+
+int jms_socket_guard::close() {
+  const jms_socket socket = socket_;
+  socket_ = kNoSocket;
+  return jms_sock::close(socket);
+}
+
 jms_socket jms_connect(jms_timeout timeout) {
   if (g_broker.sin_family != AF_INET) return kNoSocket;
   const jms_socket socket = jms_sock::openStream();
@@ -155,28 +165,32 @@ int jms_wait_socket(jms_socket socket, int64_t milliseconds, bool readable) {
 
 int jms_read_ack(jms_socket socket, jms_deadline deadline) {
   char reply[kReplySize + 1];
-  std::size_t got = 0;
-  while (got < kReplySize) {
+  int64_t got = 0;
+  // Until the first bytes arrive, the wait and the receive report their failures.
+  for (;;) {
     const int waited = jms_wait_socket(socket, jms_remaining_ms(deadline), true);
-    // Out of time with part of a reply: judge what arrived.
-    if (waited != 0 && got > 0) break;
-    const int64_t received = jms_sock::receive(socket, reply + got, kReplySize - got);
-    if (received == 0) {
-      if (got > 0) break;
+    got = jms_sock::receive(socket, reply, kReplySize);
+    if (got > 0) break;
+    if (got == 0) {
       fail(103, __LINE__, "Broker did not return an acknowledgement.");
       return 1;
     }
-    if (received < 0) {
-      if (waited == 0 && jms_sock::wouldBlock(jms_sock::lastError())) continue;
+    if (waited != 0 || !jms_sock::wouldBlock(jms_sock::lastError())) {
       fail(104, __LINE__, "recv() returned an -1.");
-      if (got > 0) break;
       return 1;
     }
-    const std::size_t before = got;
-    got += static_cast<std::size_t>(received);
-    if (std::memchr(reply + before, '\n', got - before) != nullptr || waited != 0) break;
   }
-  return jms_judge_reply(reply, got);
+  // A reply has arrived: the rest of a status line sent in pieces is gathered
+  // quietly, and whatever came is judged.
+  auto length = static_cast<std::size_t>(got);
+  while (length < kShortestReply && std::memchr(reply, '\n', length) == nullptr &&
+         jms_sock::wait(socket, true, jms_remaining_ms(deadline)) > 0) {
+    const int64_t more = jms_sock::receive(socket, reply + length, kReplySize - length);
+    if (more < 0 && jms_sock::wouldBlock(jms_sock::lastError())) continue;
+    if (more <= 0) break;
+    length += static_cast<std::size_t>(more);
+  }
+  return jms_judge_reply(reply, length);
 }
 
 int jms_judge_reply(char* reply, std::size_t length) {

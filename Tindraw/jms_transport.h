@@ -37,8 +37,9 @@ int jms_resolve_broker(const char* host, int32_t port);
 jms_socket jms_connect(jms_timeout timeout);
 // 0 ready, 1 error or time-out.
 int jms_wait_socket(jms_socket socket, int64_t milliseconds, bool readable);
-// Reads the reply until its first line is complete, the peer closes or the
-// deadline passes: 0 when the broker answered with status 200.
+// Reads the reply until it holds a status (12 bytes or a line end), the peer
+// closes or the deadline passes: 0 when the broker answered with status 200.
+// Only the wait for the first bytes records codes.
 int jms_read_ack(jms_socket socket, jms_deadline deadline);
 // Judges the received reply; reply must have room for a terminator after
 // length bytes. 0 for status 200.
@@ -46,6 +47,20 @@ int jms_judge_reply(char* reply, std::size_t length);
 int jms_report_close_failure();
 // Closes a socket given up on; a failure is reported with its code.
 void jms_close_socket(jms_socket socket);
+
+// Owns a socket: closes it on every way out, an exception included.
+class jms_socket_guard {
+ public:
+  explicit jms_socket_guard(jms_socket socket) : socket_(socket) {}
+  ~jms_socket_guard();
+  jms_socket_guard(const jms_socket_guard&) = delete;
+  jms_socket_guard& operator=(const jms_socket_guard&) = delete;
+  // Closes now: 0, or -1 when closing failed (left to the caller to report).
+  int close();
+
+ private:
+  jms_socket socket_;
+};
 
 // Back to the state at load: no broker address, no cached host name.
 void jms_transport_reset();

@@ -1,5 +1,9 @@
 #include "vorla.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -26,7 +30,7 @@ static_assert(offsetof(vorla_faultstate, member) == 32 && offsetof(vorla_faultst
                   offsetof(vorla_faultstate, user_timestamp_microseconds) == 76 &&
                   offsetof(vorla_faultstate, user_property_count) == 80,
               "the record crosses the library boundary");
-static_assert(sizeof(vorla_timeval) == 8, "two 32-bit integers");
+static_assert(sizeof(vorla_timeval) == 8 && offsetof(vorla_timeval, tv_usec) == 4, "two 32-bit integers");
 
 namespace {
 

@@ -46,18 +46,24 @@ typedef struct vorla_faultstate {
   char (*user_property_values)[128];
 } vorla_faultstate;
 
-/* Seconds and microseconds, both 32 bits wide (the layout of the Windows
- * Sockets timeval). */
+/* Seconds and microseconds, both 32 bits wide: on Windows the Windows
+ * Sockets timeval itself, elsewhere a record of the same layout. */
+#ifdef _WIN32
+struct timeval;
+typedef struct timeval vorla_timeval;
+#else
 typedef struct vorla_timeval {
   int32_t tv_sec;
   int32_t tv_usec;
 } vorla_timeval;
+#endif
 
 /* Reads the settings and starts the message client: servers is a comma
  * separated list of host:port brokers. JMS_SERVERS, JMS_USER or JMS_USERNAME
  * and JMS_PASSWORD of the environment win over the arguments; null arguments
  * give the built-in defaults. timeout is in seconds, 0 (or less) gives 3.
- * Returns 0, or -1 when the message client cannot start. */
+ * Returns 0, or -1 when the message client cannot start. Resolving the
+ * brokers' names may take the name resolver's own time-out per broker. */
 VORLA_API int VORLA_CALL vorla_init(const char* servers, const char* user, const char* password, int timeout);
 
 /* Clears a record: no texts, code 0, descriptor VORLA_DESCRIPTOR_UNSET, user
@@ -67,8 +73,9 @@ VORLA_API void VORLA_CALL vorla_init_faultstate(vorla_faultstate* state);
 /* Publishes the count records as one message (vorla_push_active_list marks it
  * as the complete list of active faults). Returns 0 when a broker
  * acknowledged it, else -1 with the reasons in vorla_getlasterror.
- * Blocks: up to two time-outs per broker tried (connect, then reply), and
- * every broker of the list may be tried once. */
+ * Blocks: every broker of the list may be tried once, and each broker tried
+ * costs up to two time-outs (connect, then send and reply) plus the name
+ * resolver's own time-out, which the timeout setting does not bound. */
 VORLA_API int VORLA_CALL vorla_push(int count, const vorla_faultstate* states, const char* source);
 VORLA_API int VORLA_CALL vorla_push_active_list(int count, const vorla_faultstate* states,
                                                 const char* source);

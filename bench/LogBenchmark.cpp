@@ -1,5 +1,5 @@
 // Cost of a log call that does not pass, and throughput of the asynchronous path, each
-// against a baseline measured in the same run (spdlog's asynchronous logger where installed).
+// against a baseline measured in the same run (for the latter spdlog's asynchronous logger).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,11 +16,9 @@
 #include "Properties.h"
 #include "RatioReporter.h"
 
-#ifdef ZAVO_BENCH_WITH_SPDLOG
 #include <spdlog/async.h>
 #include <spdlog/async_logger.h>
 #include <spdlog/sinks/base_sink.h>
-#endif
 
 namespace {
 
@@ -116,7 +114,6 @@ BENCHMARK_TEMPLATE(BM_AsyncThroughput, ZavoAsyncSetup)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-#ifdef ZAVO_BENCH_WITH_SPDLOG
 class CountingSink : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
  public:
   uint64_t count() const { return count_.load(std::memory_order_acquire); }
@@ -154,11 +151,14 @@ BENCHMARK_TEMPLATE(BM_AsyncThroughput, SpdlogAsyncSetup)
     ->Arg(4)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-#endif
 
-// How many times longer the first took than the second; 0 when one did not run.
-void printRatio(const char* what, double ratio, const char* goal) {
-  if (ratio > 0) std::printf("%-62s %8.2f   (goal: %s)\n", what, ratio, goal);
+// A ratio of 0 means that one of its benchmarks did not run (a filter left it out).
+void printRatio(const char* what, double ratio, const char* note) {
+  if (ratio > 0) {
+    std::printf("%-62s %8.2f   (%s)\n", what, ratio, note);
+  } else {
+    std::printf("%-62s %8s   (%s)\n", what, "not run", note);
+  }
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
 
   std::printf("\nRatios\n");
   printRatio("disabled log call / atomic load and compare (time)",
-             reporter.ratio("BM_DisabledLogCall", "BM_AtomicLoadAndCompare"), "a few, both a few ns");
+             reporter.ratio("BM_DisabledLogCall", "BM_AtomicLoadAndCompare"), "goal: a few, both a few ns");
   for (const char* producers : {"1", "4"}) {
     const std::string suffix = std::string("/") + producers + "/real_time";
     const std::string what =
@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
     // Throughput ratio: the inverse of the ratio of times.
     const double timeRatio = reporter.ratio("BM_AsyncThroughput<ZavoAsyncSetup>" + suffix,
                                             "BM_AsyncThroughput<SpdlogAsyncSetup>" + suffix);
-    printRatio(what.c_str(), timeRatio > 0 ? 1 / timeRatio : 0, ">= 1");
+    // No goal: the programs attach no appender, so no deliverable takes this path.
+    printRatio(what.c_str(), timeRatio > 0 ? 1 / timeRatio : 0, "no goal");
   }
   return 0;
 }

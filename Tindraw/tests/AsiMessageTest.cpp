@@ -119,6 +119,55 @@ TEST(AsiMessageBody, NumbersKeepTheirSign) {
   EXPECT_NE(text.find("backup='true'"), std::string::npos);
 }
 
+struct HeaderCase {
+  const char* name;
+  std::size_t hostLength;
+  std::size_t sourceLength;
+  int count;
+  bool backup;
+  std::size_t hostKept;
+  std::size_t sourceKept;
+};
+
+std::vector<std::string> headLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+TEST(AsiMessageHeader, LongNamesAreCutSoThatAllFourLinesFit) {
+  // The fixed text takes 65 of the 1023 characters with a one-digit count
+  // and "false" (or a two-digit count and "true"), 73 with a ten-digit count
+  // and "true"; the host takes its share first.
+  const std::vector<HeaderCase> cases = {
+      {"short names", 1, 1, 1, false, 1, 1},
+      {"exactly full", 1, 957, 1, false, 1, 957},
+      {"one over", 1, 958, 1, false, 1, 957},
+      {"long source", 1, 990, 1, false, 1, 957},
+      {"widest count", 20, 2000, INT32_MAX, true, 20, 930},
+      {"longest host name", 255, 990, 12, true, 255, 703},
+      {"host alone too long", 2000, 5, 0, false, 958, 0},
+  };
+  for (const HeaderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const jms_message_ptr message(jms_new_msg(0));
+    AsiMessage asi(*message);
+    asi.addHeader(std::string(c.hostLength, 'h'), std::string(c.sourceLength, 's'), c.count, c.backup);
+    ASSERT_EQ(message->property_count, 1);
+    const std::string header = message->properties[0];
+    EXPECT_LE(header.size(), 1023u);
+    const std::vector<std::string> lines = headLines(header);
+    ASSERT_EQ(lines.size(), 4u) << header;
+    EXPECT_EQ(lines[0], "SOURCE_HOSTNAME: " + std::string(c.hostKept, 'h'));
+    EXPECT_EQ(lines[1], "SOURCE_NAME: " + std::string(c.sourceKept, 's'));
+    EXPECT_EQ(lines[2], "ALARMS_NUMBER: " + std::to_string(c.count));
+    EXPECT_EQ(lines[3], std::string("BACKUP: ") + (c.backup ? "true" : "false"));
+  }
+}
+
 class FaultStateRecord : public tindraw_test::TindrawTest {};
 
 TEST_F(FaultStateRecord, InitialisationClearsTheRecordAndStampsIt) {

@@ -201,13 +201,9 @@ void LoopbackBroker::answer(int connection) {
       break;
     case Reply::Close:
       break;
-    case Reply::Silence: {
-      // Until the client gives up and closes.
-      char rest[256];
-      while (waitReadable(connection, kLongestWait) && ::recv(connection, rest, sizeof rest, 0) > 0) {
-      }
+    case Reply::Silence:
+      awaitClose(connection);
       break;
-    }
     case Reply::Reset: {
       const linger abort{1, 0};
       ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
@@ -218,6 +214,20 @@ void LoopbackBroker::answer(int connection) {
       std::this_thread::sleep_for(milliseconds(5));
       sendText(connection, "00 OK\r\n\r\n");
       break;
+    case Reply::BareStatus:
+      sendText(connection, "HTTP/1.0 200");
+      awaitClose(connection);
+      break;
+    case Reply::HalfStatus:
+      sendText(connection, "HTTP/1.0 2");
+      awaitClose(connection);
+      break;
+  }
+}
+
+void LoopbackBroker::awaitClose(int connection) const {
+  char rest[256];
+  while (waitReadable(connection, kLongestWait) && ::recv(connection, rest, sizeof rest, 0) > 0) {
   }
 }
 

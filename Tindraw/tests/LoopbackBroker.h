@@ -27,6 +27,8 @@ enum class Reply {
   Silence,    // never answers; waits for the client to close
   Reset,      // aborts the connection
   Split,      // the status line in two pieces with a pause between
+  BareStatus,   // exactly "HTTP/1.0 200", then silence until the client closes
+  HalfStatus,   // "HTTP/1.0 2", then silence until the client closes
 };
 
 // One recorded request, split at the empty line.
@@ -69,6 +71,8 @@ class LoopbackBroker {
   // Reads one request: false when the client went away first.
   bool readRequest(int connection, std::string& request);
   void answer(int connection);
+  // Reads and drops whatever comes until the client closes.
+  void awaitClose(int connection) const;
   // Waits for the socket or the stop signal: true when the socket is ready.
   bool waitReadable(int socket, std::chrono::milliseconds timeout) const;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationLimit.h"
 #include "LoopbackBroker.h"
 #include "TindrawFixture.h"
 #include "jms_client.h"
@@ -211,6 +212,21 @@ TEST_F(PushThreads, LargeActiveListReachesASlowReaderWhole) {
   EXPECT_EQ(occurrences(request.body, "<fault-state "), static_cast<std::size_t>(kRecords));
   EXPECT_NE(request.body.find("member='member499' code='499'"), std::string::npos);
   EXPECT_EQ(request.body.substr(request.body.size() - 14), "</ASI-message>");
+  EXPECT_EQ(tindraw_test::openDescriptors(), descriptors);
+}
+
+TEST_F(PushThreads, PushThatRunsOutOfMemoryLeavesNoSocketOpen) {
+  init();
+  const std::vector<vorla_faultstate> states(1000, faultState("F", "M", 1, VORLA_ACTIVE));
+  const int descriptors = tindraw_test::openDescriptors();
+  {
+    // Room for the message text, not for the list of the request's pieces.
+    const tindraw_test::AllocationLimit limit(64 * 1024);
+    EXPECT_EQ(vorla_push(static_cast<int>(states.size()), states.data(), "S"), -1);
+  }
+  // The broker saw the connection end without a request.
+  ASSERT_TRUE(broker.waitForConnections(1, 5s));
+  EXPECT_EQ(broker.requestCount(), 0u);
   EXPECT_EQ(tindraw_test::openDescriptors(), descriptors);
 }
 

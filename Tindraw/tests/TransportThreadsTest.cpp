@@ -80,6 +80,9 @@ TEST_F(TransportThreads, RepliesAreJudgedByTheirStatusLine) {
       {Reply::Close, kPatient, 1, "103", "Broker did not return an acknowledgement.\n"},
       {Reply::Reset, kPatient, 1, "104", "recv() returned an -1.\n"},
       {Reply::Silence, kShort, 1, "102104", "recv() returned an -1.\n"},
+      // Waiting for more of a reply that has arrived records nothing.
+      {Reply::BareStatus, kShort, 0, "", ""},
+      {Reply::HalfStatus, kShort, 1, "", "Broker did not return enough chars to clarify HTTP status.\n"},
   };
   loopback::LoopbackBroker broker("127.0.0.2");
   target(broker);

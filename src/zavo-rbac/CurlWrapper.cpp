@@ -22,6 +22,9 @@ RBAC_UNIT_LOGGER();
 
 std::atomic<int (*)()> randomSource(&std::rand);
 
+// The stop flag of the calling thread's StopScope, if any.
+thread_local const std::atomic<bool>* stopFlag = nullptr;
+
 struct EasyFree {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
@@ -37,13 +40,35 @@ void initCurl() {
   });
 }
 
-size_t appendToText(char* data, size_t size, size_t count, void* text) {
-  try {
-    static_cast<std::string*>(text)->append(data, size * count);
-  } catch (...) {
-    return 0;  // libcurl ends the transfer with a write error
+// Header or body of one reply, read up to REPLY_LIMIT.
+struct ReplyText {
+  std::string text;
+  bool tooLarge = false;
+};
+
+// A return other than size * count ends the transfer with a write error.
+size_t appendToText(char* data, size_t size, size_t count, void* reply) {
+  ReplyText& target = *static_cast<ReplyText*>(reply);
+  const size_t length = size * count;
+  if (length > REPLY_LIMIT - target.text.size()) {
+    target.tooLarge = true;
+    return 0;
   }
-  return size * count;
+  try {
+    target.text.append(data, length);
+  } catch (...) {
+    return 0;
+  }
+  return length;
+}
+
+bool stopRequested(const std::atomic<bool>* stop) {
+  return stop != nullptr && *stop;
+}
+
+// libcurl calls it about once a second even while nothing arrives; non-zero aborts the transfer.
+int abortWhenStopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return stopRequested(static_cast<const std::atomic<bool>*>(stop)) ? 1 : 0;
 }
 
 std::list<std::string> shuffle(const std::list<std::string>& servers) {
@@ -61,7 +86,7 @@ std::list<std::string> shuffle(const std::list<std::string>& servers) {
 
 // One POST to one server; the libcurl result code.
 CURLcode post(CURL* handle, const ServerSettings& settings, const std::string& url, const std::string& form,
-              std::string& header, std::string& body) {
+              const std::atomic<bool>* stop, ReplyText& header, ReplyText& body) {
   std::unique_ptr<curl_slist, SlistFree> headers(curl_slist_append(nullptr, "Expect:"));
   if (!headers) throw std::bad_alloc();
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
@@ -73,6 +98,9 @@ CURLcode post(CURL* handle, const ServerSettings& settings, const std::string& u
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeoutMs));
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.transferTimeoutMs));
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &abortWhenStopped);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, stop);
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &appendToText);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &header);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &appendToText);
@@ -109,18 +137,25 @@ void curlRequest(const std::list<std::string>& servers, const std::string& form,
   if (!handle) throw std::bad_alloc();
   const ServerSettings settings = ServerSettings::get();
 
+  const std::atomic<bool>* const stop = stopFlag;
   bool answered = false;
   for (const std::string& url : shuffle(servers)) {
-    std::string attemptHeader;
-    std::string attemptBody;
-    const CURLcode result = post(handle.get(), settings, url, form, attemptHeader, attemptBody);
+    if (stopRequested(stop)) break;
+    ReplyText attemptHeader;
+    ReplyText attemptBody;
+    const CURLcode result = post(handle.get(), settings, url, form, stop, attemptHeader, attemptBody);
     if (result == CURLE_OK) {
-      header.swap(attemptHeader);
-      body.swap(attemptBody);
+      header.swap(attemptHeader.text);
+      body.swap(attemptBody.text);
       answered = true;
       break;
     }
-    RBAC_WARNING("Request to the server %s failed with code %d", url.c_str(), static_cast<int>(result));
+    if (attemptHeader.tooLarge || attemptBody.tooLarge) {
+      RBAC_WARNING("Request to the server %s failed: its reply is larger than %d bytes", url.c_str(),
+                   static_cast<int>(REPLY_LIMIT));
+    } else {
+      RBAC_WARNING("Request to the server %s failed with code %d", url.c_str(), static_cast<int>(result));
+    }
   }
   if (!answered) throw AuthenticationFailure("Can't send request to any of specified servers");
 
@@ -136,6 +171,14 @@ std::string urlEncode(const std::string& text) {
   std::string result(escaped);
   curl_free(escaped);
   return result;
+}
+
+StopScope::StopScope(const std::atomic<bool>& stop) : previous_(stopFlag) {
+  stopFlag = &stop;
+}
+
+StopScope::~StopScope() {
+  stopFlag = previous_;
 }
 
 void setRandomSource(int (*source)()) {

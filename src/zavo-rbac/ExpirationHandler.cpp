@@ -36,6 +36,11 @@ class ExpirationThread : public std::enable_shared_from_this<ExpirationThread> {
     termCondition_.notify_all();
   }
 
+  int64_t waitDelay() {
+    std::lock_guard<std::mutex> lock(termMutex_);
+    return waitDelay_;
+  }
+
   void stop() {
     {
       std::lock_guard<std::mutex> lock(termMutex_);
@@ -257,6 +262,12 @@ void ExpirationHandler::stopTokenChecker() {
   if (stopping) stopping->stop();
 }
 
+int64_t ExpirationHandler::getWaitDelay() {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.handlerMutex);
+  return r.expirationThread ? r.expirationThread->waitDelay() : -1;
+}
+
 void ExpirationHandler::checkTokensForExpiration() {
   Registry& r = registry();
   std::vector<HandlerPtr> expired;
@@ -272,7 +283,6 @@ void ExpirationHandler::checkTokensForExpiration() {
       }
     }
   }
-  if (expired.empty()) return;
   for (const HandlerPtr& handler : expired) handler->notifyExpiration();
 
   std::lock_guard<std::mutex> lock(r.handlerMutex);
@@ -283,6 +293,7 @@ void ExpirationHandler::checkTokensForExpiration() {
       ++it;
     }
   }
+  // Also after a check that found nothing: the wait is clamped, so the earliest expiry may lie beyond it.
   updateWaitDelay(r);
 }
 

@@ -44,6 +44,8 @@ class ExpirationHandler {
   static void stopTokenChecker();
   // Notifies the listeners of every expired token and drops their handlers.
   static void checkTokensForExpiration();
+  // For tests: the checker's wait in milliseconds, -1 while no checker runs.
+  static int64_t getWaitDelay();
 
  private:
   bool hasListener(ExpirationListener* listener) const;

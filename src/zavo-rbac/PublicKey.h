@@ -27,12 +27,13 @@ class PublicKey {
   static PublicKey& getServerPublicKey();
 
   // For tests: forgets the loaded key; the next getServerPublicKey loads it from keyPath.
-  static void resetServerPublicKey(const std::string& keyPath = PUBLIC_KEY_PATH);
+  static void resetServerPublicKey(const std::string& keyPath);
 
   // Reads the key file and replaces the key material; throws ExceptionRBAC.
   void load(const std::string& path);
 
-  // True when the 64-byte signature is a valid PKCS#1 v1.5 SHA-1 signature of the digest.
+  // True when the 64-byte signature is a valid PKCS#1 v1.5 signature of the SHA-1 digest, with or without
+  // the DigestInfo before the digest.
   bool verifySignature(const ByteVector& digest, const ByteVector& signature) const;
 
  private:

@@ -20,15 +20,16 @@ struct BnCtxFree {
   void operator()(BN_CTX* ctx) const { BN_CTX_free(ctx); }
 };
 
-// 00 01 FF..FF 00 DigestInfo digest
-void buildExpectedBlock(const ByteVector& digest, unsigned char* block) {
-  const size_t tail = sizeof(SHA1_DIGEST_INFO) + SignatureUtil::SHA1_SIZE;
+// 00 01 FF..FF 00 prefix digest
+void buildExpectedBlock(const ByteVector& digest, const unsigned char* prefix, size_t prefixSize,
+                        unsigned char* block) {
+  const size_t tail = prefixSize + SignatureUtil::SHA1_SIZE;
   block[0] = 0x00;
   block[1] = 0x01;
   for (size_t i = 2; i < BLOCK_SIZE - tail - 1; ++i) block[i] = 0xFF;
   block[BLOCK_SIZE - tail - 1] = 0x00;
   unsigned char* out = block + BLOCK_SIZE - tail;
-  for (unsigned char c : SHA1_DIGEST_INFO) *out++ = c;
+  for (size_t i = 0; i < prefixSize; ++i) *out++ = prefix[i];
   for (signed char c : digest) *out++ = static_cast<unsigned char>(c);
 }
 
@@ -68,8 +69,12 @@ bool PublicKeyImpl::verify(const ByteVector& digest, const ByteVector& signature
 
   unsigned char actual[BLOCK_SIZE];
   if (BN_bn2binpad(m.get(), actual, BLOCK_SIZE) != static_cast<int>(BLOCK_SIZE)) return false;
+  // Servers put the digest into the block with or without the DigestInfo before it; both fill the whole
+  // block, and nothing else is accepted.
   unsigned char expected[BLOCK_SIZE];
-  buildExpectedBlock(digest, expected);
+  buildExpectedBlock(digest, SHA1_DIGEST_INFO, sizeof(SHA1_DIGEST_INFO), expected);
+  if (CRYPTO_memcmp(actual, expected, BLOCK_SIZE) == 0) return true;
+  buildExpectedBlock(digest, nullptr, 0, expected);
   return CRYPTO_memcmp(actual, expected, BLOCK_SIZE) == 0;
 }
 

@@ -23,7 +23,8 @@ class PublicKeyImpl {
   // True when the hexadecimal text is a modulus of MODULUS_BITS bits.
   static bool isValidModulus(const std::string& modulus);
 
-  // RSASSA-PKCS1-v1_5 with SHA-1 over the whole 64-byte block.
+  // RSASSA-PKCS1-v1_5 over the whole 64-byte block: 00 01 FF..FF 00, then the SHA-1 digest with or
+  // without its DigestInfo before it.
   bool verify(const ByteVector& digest, const ByteVector& signature) const;
 
  private:

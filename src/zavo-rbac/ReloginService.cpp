@@ -1,11 +1,13 @@
 #include "ReloginService.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "CurlWrapper.h"
 #include "ExceptionRBAC.h"
 #include "RbacLog.h"
 
@@ -49,6 +51,8 @@ class ReloginThread {
 
  private:
   void run() {
+    // A login under way when the service stops ends within about a second.
+    const CurlWrapper::StopScope stopScope(terminate_);
     std::unique_lock<std::mutex> lock(termMutex_);
     while (!terminate_) {
       lock.unlock();
@@ -59,13 +63,14 @@ class ReloginThread {
         RBAC_ERROR_NOTHROW("Relogin check failed: %s", describeCurrentException().c_str());
       }
       lock.lock();
-      termCondition_.wait_for(lock, period_, [this] { return terminate_; });
+      termCondition_.wait_for(lock, period_, [this] { return terminate_.load(); });
     }
   }
 
   ReloginService& service_;
   const std::chrono::milliseconds period_;
-  bool terminate_ = false;
+  // Set under termMutex_; read without it by the login's transfer.
+  std::atomic<bool> terminate_{false};
   std::mutex termMutex_;
   std::condition_variable termCondition_;
   std::thread thread_;

@@ -17,8 +17,8 @@ class ReloginThread;
 // shortly before it expires, telling the listener of every outcome on that thread.
 class ReloginService {
  public:
-  static const int32_t CHECK_PERIOD = 30;           // seconds between two checks
-  static const int32_t EXPIRATION_TIME_FRAME = 60;  // relogin this many seconds before expiry
+  static constexpr int32_t CHECK_PERIOD = 30;          // seconds between two checks
+  static constexpr int32_t EXPIRATION_TIME_FRAME = 60;  // relogin this many seconds before expiry
 
   // Takes the context over and starts the thread, whose first check runs at once. The listener must
   // outlive the service. checkPeriod other than CHECK_PERIOD is for tests.

@@ -174,7 +174,10 @@ void TokenClass::parse() {
   const ByteVector signature(tokenEncoded_.begin() + signedSize,
                              tokenEncoded_.begin() + signedSize + SIGNATURE_SIZE);
   const ByteVector digest = SignatureUtil::generateSHA1Digest(tokenEncoded_.data(), signedSize);
-  if (!key.verifySignature(digest, signature)) return;
+  if (!key.verifySignature(digest, signature)) {
+    RBAC_ERROR("Token signature doesn't verify");
+    return;
+  }
 
   try {
     const Zavo::Serializer::Serializer fields(

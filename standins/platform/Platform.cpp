@@ -39,6 +39,7 @@ struct Core {
   uint64_t nextSeq = 1;
   std::vector<Connection> connections;
   std::vector<WaitForAnswer*> ownedSilent;  // owned objects whose answer never comes
+  std::vector<ForgottenAnswerObject> forgotten;
   std::map<DpRequestKind, std::deque<DpReaction>> scripts;
   std::vector<DpRequest> requests;
   Platform::QueryAnswerer queryAnswerer;
@@ -60,6 +61,17 @@ struct Core {
                                   owned, std::move(answer), nullptr, nullptr});
   }
 
+  void queueHotlink(HotLinkWaitForAnswer* target, std::unique_ptr<DpHLGroup> group) {
+    deliveries.push_back(
+        Delivery{nextSeq++, PlatformClock::nowMs(), nullptr, false, nullptr, target, std::move(group)});
+    wakeup.notify_all();
+  }
+
+  bool isConnected(const WaitForAnswer* target) const {
+    return std::any_of(connections.begin(), connections.end(),
+                       [target](const Connection& connection) { return connection.target == target; });
+  }
+
   // One hotlink per connection that holds one of the changed elements.
   void queueHotlinks(const std::vector<DpIdentifier>& changed) {
     for (const Connection& connection : connections) {
@@ -71,10 +83,8 @@ struct Core {
       if (!touched) continue;
       auto group = std::make_unique<DpHLGroup>();
       for (const DpIdentifier& id : connection.ids) group->appendItem(id, store.read(id).get());
-      deliveries.push_back(Delivery{nextSeq++, PlatformClock::nowMs(), nullptr, false, nullptr,
-                                    connection.target, std::move(group)});
+      queueHotlink(connection.target, std::move(group));
     }
-    wakeup.notify_all();
   }
 
   // The set of a list of pairs, all or nothing: an error group, or the values
@@ -166,6 +176,8 @@ bool request(DpRequest record, DpMsgType answerOn, WaitForAnswer* wait, bool del
   auto answer = std::make_unique<DpMsgAnswer>(answerOn);
   if (reaction.kind == DpReaction::Error) {
     answer->appendGroup(AnswerGroup(ErrClass(reaction.errorCode, reaction.errorText)));
+  } else if (reaction.kind == DpReaction::Answer) {
+    reaction.build(c.requests.back(), *answer);
   } else {
     carry(c, *answer);
   }
@@ -215,6 +227,7 @@ void Platform::reset() {
     for (WaitForAnswer* target : c.ownedSilent) owned.emplace_back(target);
     c.deliveries.clear();
     c.ownedSilent.clear();
+    c.forgotten.clear();
     c.connections.clear();
     c.scripts.clear();
     c.requests.clear();
@@ -243,6 +256,13 @@ void Platform::writeAsOtherManager(const char* name, const Variable& value) {
     throw std::invalid_argument(std::string(name) + ": " + DpStore::writeResultText(result));
   }
   c.queueHotlinks({id});
+}
+
+void Platform::injectHotlink(HotLinkWaitForAnswer* target, DpHLGroup group) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  if (!c.isConnected(target)) throw std::invalid_argument("hotlink for an answer object without connection");
+  c.queueHotlink(target, std::make_unique<DpHLGroup>(std::move(group)));
 }
 
 std::vector<DpRequest> Platform::requests() {
@@ -279,17 +299,25 @@ void Platform::forget(const WaitForAnswer* target) {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
   auto& deliveries = c.deliveries;
-  deliveries.erase(std::remove_if(deliveries.begin(), deliveries.end(),
-                                  [&](const Delivery& delivery) {
-                                    return delivery.target == target || delivery.hotlinkTarget == target;
-                                  }),
-                   deliveries.end());
+  const auto kept = std::remove_if(deliveries.begin(), deliveries.end(), [&](const Delivery& delivery) {
+    return delivery.target == target || delivery.hotlinkTarget == target;
+  });
+  const size_t dropped = static_cast<size_t>(deliveries.end() - kept);
+  deliveries.erase(kept, deliveries.end());
+  const bool connected = c.isConnected(target);
   auto& connections = c.connections;
   connections.erase(std::remove_if(connections.begin(), connections.end(),
                                    [&](const Connection& connection) { return connection.target == target; }),
                     connections.end());
   auto& silent = c.ownedSilent;
   silent.erase(std::remove(silent.begin(), silent.end(), target), silent.end());
+  if (dropped > 0 || connected) c.forgotten.push_back(ForgottenAnswerObject{target, dropped, connected});
+}
+
+std::vector<ForgottenAnswerObject> Platform::forgottenAnswerObjects() {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  return c.forgotten;
 }
 
 bool Manager::connectToData(uint32_t, DpIdentList*, int32_t) {
@@ -436,10 +464,7 @@ bool Manager::dpDisconnect(const DpIdentList& ids, HotLinkWaitForAnswer* wait, c
     connections.erase(std::remove_if(connections.begin(), connections.end(),
                                      [](const Connection& connection) { return connection.ids.empty(); }),
                       connections.end());
-    const bool stillConnected =
-        std::any_of(connections.begin(), connections.end(),
-                    [wait](const Connection& connection) { return connection.target == wait; });
-    if (stillConnected) return;
+    if (c.isConnected(wait)) return;
     auto& deliveries = c.deliveries;
     deliveries.erase(
         std::remove_if(deliveries.begin(), deliveries.end(),

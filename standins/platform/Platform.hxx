@@ -1,6 +1,6 @@
 // Controls of the platform stand-in for tests and the demo: the datapoint store, the
-// scripted reactions to requests, writes as another manager, the record of requests,
-// the query answerer and a reset.
+// scripted reactions to requests, writes as another manager, injected hotlinks, the
+// record of requests and of forgotten answer objects, the query answerer and a reset.
 //
 // A reaction scripted for a request kind applies to the next request of that kind
 // (first in, first out); an unscripted request is answered at the next dispatch.
@@ -16,27 +16,10 @@
 #include "DpMsg.hxx"
 #include "DpStore.hxx"
 
+class HotLinkWaitForAnswer;
 class WaitForAnswer;
 
 enum class DpRequestKind { Get, Set, Connect, Disconnect, Query };
-
-struct DpReaction {
-  enum Kind { Deliver, Refuse, Error, Silence };
-
-  // Answer once `delayMs` have passed on the platform clock (0: at the next dispatch).
-  static DpReaction deliver(int64_t delayMs = 0) { return DpReaction{Deliver, delayMs, 0, CharString()}; }
-  // The call returns false and does nothing.
-  static DpReaction refuse() { return DpReaction{Refuse, 0, 0, CharString()}; }
-  // The call does nothing and is answered with one group carrying this error.
-  static DpReaction error(int32_t code, const CharString& text) { return DpReaction{Error, 0, code, text}; }
-  // The call is carried out but never answered.
-  static DpReaction silence() { return DpReaction{Silence, 0, 0, CharString()}; }
-
-  Kind kind;
-  int64_t delayMs;
-  int32_t errorCode;
-  CharString errorText;
-};
 
 // One request as the system made it.
 struct DpRequest {
@@ -52,14 +35,56 @@ struct DpRequest {
   bool accepted = false;  // false when the call was refused
 };
 
+struct DpReaction {
+  enum Kind { Deliver, Refuse, Error, Silence, Answer };
+
+  // Fills the answer of a scripted `answer` from the request as recorded. It runs when
+  // the request is made, with the platform locked, and must not call the platform.
+  using AnswerBuilder = std::function<void(const DpRequest& request, DpMsgAnswer& answer)>;
+
+  // Answer once `delayMs` have passed on the platform clock (0: at the next dispatch).
+  static DpReaction deliver(int64_t delayMs = 0) {
+    return DpReaction{Deliver, delayMs, 0, CharString(), nullptr};
+  }
+  // The call returns false and does nothing.
+  static DpReaction refuse() { return DpReaction{Refuse, 0, 0, CharString(), nullptr}; }
+  // The call does nothing and is answered with one group carrying this error.
+  static DpReaction error(int32_t code, const CharString& text) {
+    return DpReaction{Error, 0, code, text, nullptr};
+  }
+  // The call is carried out but never answered.
+  static DpReaction silence() { return DpReaction{Silence, 0, 0, CharString(), nullptr}; }
+  // The call does nothing (a connect connects nothing) and is answered, as `deliver`
+  // would, with whatever `build` puts into an empty answer: any groups, items and
+  // errors, or none at all.
+  static DpReaction answer(AnswerBuilder build, int64_t delayMs = 0) {
+    return DpReaction{Answer, delayMs, 0, CharString(), std::move(build)};
+  }
+
+  Kind kind;
+  int64_t delayMs;
+  int32_t errorCode;
+  CharString errorText;
+  AnswerBuilder build;
+};
+
+// An answer object deleted while the platform still held something for it, which
+// the real platform would go on to call into.
+struct ForgottenAnswerObject {
+  const WaitForAnswer* object;  // only to tell the records apart: it is gone
+  size_t droppedDeliveries;     // its answers and hotlinks that were still waiting
+  bool connected;               // it still had a connection
+};
+
 class Platform {
  public:
   // The store is not guarded here: build it before other threads call in.
   static DpStore& store();
 
   // Back to a fresh platform: empty store, no scripts, no requests, no connections,
-  // pending answers dropped (the objects the platform owns deleted), manager state
-  // STATE_INIT, the real exit, no query answerer. The clock is left as it is.
+  // pending answers and hotlinks dropped (the objects the platform owns deleted), no
+  // record of forgotten objects, manager state STATE_INIT, the real exit, no query
+  // answerer. The clock is left as it is.
   static void reset();
 
   static void script(DpRequestKind kind, const DpReaction& reaction);
@@ -69,6 +94,11 @@ class Platform {
   // next dispatch. Throws std::invalid_argument for an unknown name or a value the
   // element does not take.
   static void writeAsOtherManager(const char* name, const Variable& value);
+
+  // Queues a hotlink of any content for a connected answer object, delivered at the
+  // next dispatch like those of `writeAsOtherManager`. Throws std::invalid_argument
+  // when `target` has no connection.
+  static void injectHotlink(HotLinkWaitForAnswer* target, DpHLGroup group);
 
   static std::vector<DpRequest> requests();
   static void clearRequests();
@@ -83,8 +113,11 @@ class Platform {
   // While held, the manager's connection states do not advance.
   static void holdConnection(bool held);
 
-  // Called by the answer objects' destructor: drops everything that refers to them.
+  // Called by the answer objects' destructor: drops everything that refers to them,
+  // and records the object when that was anything.
   static void forget(const WaitForAnswer* target);
+  // The answer objects forgotten with something still held for them, oldest first.
+  static std::vector<ForgottenAnswerObject> forgottenAnswerObjects();
 
   // Error codes of the answers the stand-in makes itself.
   static constexpr int32_t ERROR_NO_QUERY_ANSWERER = 100;

@@ -29,8 +29,10 @@ class CurlWrapperTest : public ::testing::Test {
       unsetenv(name);
     trusted_ = new TestCertificate("trusted");
     untrusted_ = new TestCertificate("untrusted");
+    otherHost_ = new TestCertificate("other-host", "DNS:other.example", trusted_);
   }
   static void TearDownTestSuite() {
+    delete otherHost_;
     delete trusted_;
     delete untrusted_;
   }
@@ -66,11 +68,14 @@ class CurlWrapperTest : public ::testing::Test {
 
   static TestCertificate* trusted_;
   static TestCertificate* untrusted_;
+  // Issued by the trusted one for another host name.
+  static TestCertificate* otherHost_;
   ServerSettings settings_;
 };
 
 TestCertificate* CurlWrapperTest::trusted_ = nullptr;
 TestCertificate* CurlWrapperTest::untrusted_ = nullptr;
+TestCertificate* CurlWrapperTest::otherHost_ = nullptr;
 
 std::string unreachable() {
   return "https://127.0.0.1:" + std::to_string(Testing::closedPort()) + "/rba/";
@@ -107,6 +112,7 @@ TEST_F(CurlWrapperTest, FailedServersAreSkipped) {
   HttpsTestServer good(*trusted_);
   good.setDefaultReply({"HTTP/1.1 200 OK", "answer"});
   HttpsTestServer stranger(*untrusted_);
+  HttpsTestServer otherHost(*otherHost_);
   HttpsTestServer silent(*trusted_, HttpsTestServer::SILENT);
   settings_.connectTimeoutMs = 200;
   settings_.transferTimeoutMs = 300;
@@ -122,6 +128,9 @@ TEST_F(CurlWrapperTest, FailedServersAreSkipped) {
       {"untrusted certificate",
        {stranger.url(), good.url()},
        "Request to the server " + stranger.url() + " failed with code 60"},
+      {"trusted certificate for another host name",
+       {otherHost.url(), good.url()},
+       "Request to the server " + otherHost.url() + " failed with code 60"},
       {"silent server",
        {silent.url(), good.url()},
        "Request to the server " + silent.url() + " failed with code 28"},
@@ -133,8 +142,9 @@ TEST_F(CurlWrapperTest, FailedServersAreSkipped) {
     EXPECT_EQ("answer", body) << c.name;
     EXPECT_EQ(std::vector<std::string>({c.warning}), log.texts(Zavo::Log::Level::LL_WARNING)) << c.name;
   }
-  EXPECT_EQ(3u, good.requests().size());
+  EXPECT_EQ(4u, good.requests().size());
   EXPECT_TRUE(stranger.requests().empty());
+  EXPECT_TRUE(otherHost.requests().empty());
 }
 
 TEST_F(CurlWrapperTest, FailuresGiveTheirTexts) {
@@ -161,6 +171,40 @@ TEST_F(CurlWrapperTest, FailuresGiveTheirTexts) {
   // No further server after an answer other than 200.
   EXPECT_EQ(1u, failing.requests().size());
   EXPECT_TRUE(other.requests().empty());
+}
+
+TEST_F(CurlWrapperTest, RepliesAreReadUpToTheLimit) {
+  HttpsTestServer good(*trusted_);
+  good.setDefaultReply({"HTTP/1.1 200 OK", "answer"});
+  std::string manyHeaderLines;
+  while (manyHeaderLines.size() <= CurlWrapper::REPLY_LIMIT)
+    manyHeaderLines += "X-Padding: " + std::string(1000, 'h') + "\r\n";
+  const struct {
+    const char* name;
+    HttpsTestServer::Reply reply;
+    bool accepted;
+  } cases[] = {
+      {"body at the limit", {"HTTP/1.1 200 OK", std::string(CurlWrapper::REPLY_LIMIT, 'b')}, true},
+      {"body over the limit", {"HTTP/1.1 200 OK", std::string(CurlWrapper::REPLY_LIMIT + 1, 'b')}, false},
+      {"header over the limit", {"HTTP/1.1 200 OK", "b", manyHeaderLines}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpsTestServer large(*trusted_);
+    large.script(c.reply);
+    Testing::LogCapture log;
+    std::string body;
+    EXPECT_EQ("", request({large.url(), good.url()}, "", body));
+    EXPECT_EQ(c.accepted ? c.reply.body : "answer", body);
+    const std::vector<std::string> warnings = log.texts(Zavo::Log::Level::LL_WARNING);
+    if (c.accepted) {
+      EXPECT_TRUE(warnings.empty());
+    } else {
+      EXPECT_EQ(std::vector<std::string>({"Request to the server " + large.url() +
+                                          " failed: its reply is larger than 65536 bytes"}),
+                warnings);
+    }
+  }
 }
 
 TEST_F(CurlWrapperTest, ServersAreTriedInShuffledOrder) {

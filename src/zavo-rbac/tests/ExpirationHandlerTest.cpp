@@ -221,6 +221,25 @@ TEST_F(ExpirationHandlerThreads, CheckerTellsTokensRegisteredBeforeAndAfterItsSt
   EXPECT_EQ(0u, distantListener.calls());
 }
 
+TEST_F(ExpirationHandlerThreads, WaitIsRecomputedAfterEveryCheck) {
+  // Further away than the longest wait, which is clamped.
+  const int32_t expiresIn = 30 * 86400;
+  const int64_t longestWait = 2147483;
+  const std::unique_ptr<TokenClass> token = tokenExpiringIn(expiresIn);
+  RecordingListener listener;
+  token->addExpirationListener(&listener);
+  ExpirationHandler::startTokenChecker();
+  EXPECT_EQ(longestWait * 1000, ExpirationHandler::getWaitDelay());
+
+  // The clamped wait has passed: the check finds nothing, and the next wait ends 30 s before the expiry.
+  fakeNow = NOW + longestWait;
+  ExpirationHandler::checkTokensForExpiration();
+  EXPECT_EQ((expiresIn - longestWait - 30) * 1000, ExpirationHandler::getWaitDelay());
+  ExpirationHandler::stopTokenChecker();
+  EXPECT_EQ(0u, listener.calls());
+  EXPECT_EQ(-1, ExpirationHandler::getWaitDelay());
+}
+
 TEST_F(ExpirationHandlerThreads, CheckerStartsAgainAfterAStop) {
   ExpirationHandler::startTokenChecker();
   ExpirationHandler::startTokenChecker();

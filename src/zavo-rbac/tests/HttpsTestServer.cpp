@@ -71,7 +71,9 @@ bool readRequest(SSL* ssl, HttpsTestServer::Request& request) {
 
 }  // namespace
 
-TestCertificate::TestCertificate(const std::string& name) : certFile_(name + ".pem") {
+TestCertificate::TestCertificate(const std::string& name, const std::string& hostNames,
+                                 const TestCertificate* issuer)
+    : certFile_(name + ".pem") {
   key_ = EVP_EC_gen("P-256");
   check(key_ != nullptr, "key");
   cert_ = X509_new();
@@ -83,13 +85,14 @@ TestCertificate::TestCertificate(const std::string& name) : certFile_(name + ".p
   X509_NAME* subject = X509_get_subject_name(cert_);
   X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
                              reinterpret_cast<const unsigned char*>(name.c_str()), -1, -1, 0);
-  X509_set_issuer_name(cert_, subject);
+  X509* const issuerCert = issuer != nullptr ? issuer->cert_ : cert_;
+  X509_set_issuer_name(cert_, X509_get_subject_name(issuerCert));
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, cert_, cert_, nullptr, nullptr, 0);
-  for (const char* extension :
-       {"subjectAltName=IP:127.0.0.1,DNS:localhost", "basicConstraints=critical,CA:TRUE"}) {
-    const std::string text(extension);
+  X509V3_set_ctx(&ctx, issuerCert, cert_, nullptr, nullptr, 0);
+  for (const std::string& text :
+       {"subjectAltName=" + hostNames,
+        std::string("basicConstraints=critical,CA:") + (issuer ? "FALSE" : "TRUE")}) {
     const size_t equal = text.find('=');
     X509_EXTENSION* ext =
         X509V3_EXT_conf(nullptr, &ctx, text.substr(0, equal).c_str(), text.substr(equal + 1).c_str());
@@ -97,7 +100,7 @@ TestCertificate::TestCertificate(const std::string& name) : certFile_(name + ".p
     X509_add_ext(cert_, ext, -1);
     X509_EXTENSION_free(ext);
   }
-  check(X509_sign(cert_, key_, EVP_sha256()) > 0, "sign certificate");
+  check(X509_sign(cert_, issuer != nullptr ? issuer->key_ : key_, EVP_sha256()) > 0, "sign certificate");
   FILE* file = std::fopen(certFile_.path().c_str(), "w");
   check(file != nullptr, "certificate file");
   PEM_write_X509(file, cert_);
@@ -154,6 +157,7 @@ void HttpsTestServer::run() {
       if (poll(&entry, 1, 10) <= 0) continue;
       const int client = accept(listener_, nullptr, nullptr);
       if (client < 0) continue;
+      ++connections_;
       if (mode_ == SILENT) {
         silentClients_.push_back(client);
         continue;
@@ -184,9 +188,10 @@ void HttpsTestServer::serve(int client) {
         replies_.pop_front();
       }
     }
-    const std::string response = reply.statusLine + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                                 std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                                 reply.body;
+    const std::string response =
+        reply.statusLine + "\r\n" + reply.headerLines +
+        "Content-Type: text/plain\r\nContent-Length: " + std::to_string(reply.body.size()) +
+        "\r\nConnection: close\r\n\r\n" + reply.body;
     SSL_write(ssl, response.data(), static_cast<int>(response.size()));
     SSL_shutdown(ssl);
   }

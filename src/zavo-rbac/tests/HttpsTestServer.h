@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <openssl/ssl.h>
@@ -16,10 +17,13 @@
 namespace RBAC {
 namespace Testing {
 
-// A self-signed certificate for 127.0.0.1 made at test time; its PEM file serves as CA file.
+// A certificate made at test time, for 127.0.0.1 and localhost unless other host names are given;
+// self-signed (a CA whose PEM file serves as CA file) unless an issuer is given.
 class TestCertificate {
  public:
-  explicit TestCertificate(const std::string& name);
+  explicit TestCertificate(const std::string& name,
+                           const std::string& hostNames = "IP:127.0.0.1,DNS:localhost",
+                           const TestCertificate* issuer = nullptr);
   ~TestCertificate();
   TestCertificate(const TestCertificate&) = delete;
   TestCertificate& operator=(const TestCertificate&) = delete;
@@ -39,8 +43,13 @@ class TestCertificate {
 class HttpsTestServer {
  public:
   struct Reply {
+    Reply() = default;
+    Reply(std::string status, std::string text, std::string lines = std::string())
+        : statusLine(std::move(status)), body(std::move(text)), headerLines(std::move(lines)) {}
+
     std::string statusLine;
     std::string body;
+    std::string headerLines;  // before the server's own, each ended by CR LF
   };
   struct Request {
     std::string requestLine;
@@ -62,6 +71,8 @@ class HttpsTestServer {
   void script(const Reply& reply);
   void setDefaultReply(const Reply& reply);
   std::vector<Request> requests() const;
+  // Connections accepted so far.
+  size_t connections() const { return connections_; }
 
  private:
   void run();
@@ -72,6 +83,7 @@ class HttpsTestServer {
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<size_t> connections_{0};
   mutable std::mutex mutex_;
   std::deque<Reply> replies_;
   Reply defaultReply_{"HTTP/1.1 200 OK", ""};

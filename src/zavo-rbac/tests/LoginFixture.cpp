@@ -78,8 +78,8 @@ void LoginFixture::SetUp() {
   }
 }
 
-void LoginFixture::restartServer() {
-  server_.reset(new HttpsTestServer(*certificate_));
+void LoginFixture::restartServer(HttpsTestServer::Mode mode) {
+  server_.reset(new HttpsTestServer(*certificate_, mode));
   ServerSettings settings;
   settings.workHosts = {"localhost"};
   settings.testHost = "127.0.0.1";

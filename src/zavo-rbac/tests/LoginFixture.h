@@ -29,7 +29,7 @@ class LoginFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   // A fresh server with no requests and no replies.
-  void restartServer();
+  void restartServer(HttpsTestServer::Mode mode = HttpsTestServer::ANSWERING);
 
   // The text with every {NAME} replaced: the replies above, {account} the process's user name, and
   // {origin:NAME} the URL-escaped Base64 text of a reply's token.

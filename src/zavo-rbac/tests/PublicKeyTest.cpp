@@ -4,6 +4,7 @@
 
 #include <openssl/bn.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "SignatureUtil.h"
@@ -107,13 +108,8 @@ TEST(PublicKeyTest, ServerKeyIsLoadedOnFirstUseAndRetriedAfterFailure) {
   file.write("");
   EXPECT_NO_THROW(PublicKey::getServerPublicKey());
 
-  PublicKey::resetServerPublicKey();
-  try {
-    PublicKey::getServerPublicKey();
-    FAIL() << "no exception";
-  } catch (const ExceptionRBAC& e) {
-    EXPECT_EQ("Error opening file with public key: /user/rbac/pkey/rba-pub.txt", e.getMessage());
-  }
+  PublicKey::resetServerPublicKey(Testing::absentKeyFile());
+  EXPECT_STREQ("/user/rbac/pkey/rba-pub.txt", PublicKey::PUBLIC_KEY_PATH);
 }
 
 class VerifyTest : public ::testing::Test {
@@ -148,6 +144,37 @@ TEST_F(VerifyTest, OnlyTheWholePkcs1BlockVerifies) {
   EXPECT_FALSE(key_.verifySignature(digestOf(message), ByteVector())) << "empty signature";
   EXPECT_FALSE(key_.verifySignature(digestOf(message), modulus)) << "signature equal to n";
   EXPECT_FALSE(PublicKey().verifySignature(digestOf(message), good)) << "no key loaded";
+}
+
+TEST_F(VerifyTest, DigestWithOrWithoutDigestInfoAndNothingElse) {
+  const ByteVector message = text("SerialId\nint\n7\n");
+  const ByteVector digest = digestOf(message);
+  for (const TestKey::Encoding encoding : {TestKey::DIGEST_INFO, TestKey::BARE_DIGEST}) {
+    SCOPED_TRACE(encoding == TestKey::DIGEST_INFO ? "DigestInfo" : "bare digest");
+    const ByteVector signature = sharedKey().sign(message, encoding);
+    EXPECT_TRUE(key_.verifySignature(digest, signature));
+
+    // The signed block changed in one place, signed again as it stands.
+    const ByteVector block = sharedKey().publicOperation(signature);
+    const size_t separator = std::find(block.begin() + 2, block.end(), 0) - block.begin();
+    const struct {
+      const char* name;
+      size_t index;
+      signed char value;
+    } changes[] = {
+        {"block type 2", 1, 0x02},
+        {"padding byte not FF", 2, static_cast<signed char>(0xFE)},
+        {"no separator after the padding", separator, static_cast<signed char>(0xFF)},
+        {"byte after the separator", separator + 1, static_cast<signed char>(block[separator + 1] ^ 0x01)},
+        {"last digest byte", 63, static_cast<signed char>(block[63] ^ 0x01)},
+    };
+    ASSERT_TRUE(key_.verifySignature(digest, sharedKey().signBlock(block)));
+    for (const auto& change : changes) {
+      ByteVector changed = block;
+      changed[change.index] = change.value;
+      EXPECT_FALSE(key_.verifySignature(digest, sharedKey().signBlock(changed))) << change.name;
+    }
+  }
 }
 
 TEST(PublicKeyLowExponentTest, ForgedCubeRootDoesNotVerify) {

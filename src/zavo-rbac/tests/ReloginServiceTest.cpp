@@ -7,10 +7,12 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LogCapture.h"
 #include "LoginFixture.h"
+#include "ServerSettings.h"
 
 namespace RBAC {
 namespace {
@@ -147,6 +149,37 @@ TEST_F(ReloginServiceThreads, ThreadSurvivesAnyExceptionOfACheck) {
     EXPECT_EQ(std::vector<std::string>({"Relogin check failed: listener out of order"}),
               log.texts(Zavo::Log::Level::LL_ERROR));
   }
+}
+
+TEST_F(ReloginServiceThreads, RunsWithTheDefaultPeriod) {
+  // As the driver's token holder creates it.
+  std::unique_ptr<LoginContext> context = loggedInContext("{APP}");
+  {
+    ReloginService service(std::move(context), listener_, false);
+    ASSERT_TRUE(listener_.waitForEvents(1));
+  }
+  EXPECT_EQ(std::vector<std::string>({"done " + std::to_string(NOW + 3600)}), listener_.events());
+}
+
+TEST_F(ReloginServiceThreads, DestructionEndsALoginToASilentServer) {
+  restartServer(Testing::HttpsTestServer::SILENT);
+  // Long enough that the test would hang if the destruction waited for the time-outs.
+  ServerSettings settings = ServerSettings::get();
+  settings.connectTimeoutMs = 3600000;
+  settings.transferTimeoutMs = 3600000;
+  ServerSettings::set(settings);
+  LogCapture log(Zavo::Log::Level::LL_WARNING);
+  {
+    ReloginService service(std::unique_ptr<LoginContext>(new LoginContext("app", LOCATION)), listener_, false,
+                           std::chrono::hours(1));
+    while (server_->connections() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // The transfer under way was aborted, and no further request was made.
+  const std::string url = "https://localhost:" + std::to_string(server_->port()) + "/rba/";
+  EXPECT_EQ(std::vector<std::string>({"Request to the server " + url + " failed with code 42",
+                                      "Location login: Can't send request to any of specified servers"}),
+            log.texts(Zavo::Log::Level::LL_WARNING));
+  EXPECT_EQ(1u, server_->connections());
 }
 
 TEST_F(ReloginServiceThreads, DestructionEndsTheWaitAtOnce) {

@@ -18,8 +18,6 @@ namespace Testing {
 namespace {
 
 const int BLOCK = 64;
-const unsigned char DIGEST_INFO[] = {0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E,
-                                     0x03, 0x02, 0x1A, 0x05, 0x00, 0x04, 0x14};
 
 void check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(what);
@@ -52,19 +50,16 @@ TestKey::TestKey(unsigned long exponent) {
   check(EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, 512) == 1, "bits");
   check(EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx, pub) == 1, "pubexp");
   BN_free(pub);
-  EVP_PKEY* key = nullptr;
-  check(EVP_PKEY_generate(ctx, &key) == 1, "generate");
+  check(EVP_PKEY_generate(ctx, &key_) == 1, "generate");
   EVP_PKEY_CTX_free(ctx);
-  check(EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_N, &n_) == 1, "n");
-  check(EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_E, &e_) == 1, "e");
-  check(EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_D, &d_) == 1, "d");
-  EVP_PKEY_free(key);
+  check(EVP_PKEY_get_bn_param(key_, OSSL_PKEY_PARAM_RSA_N, &n_) == 1, "n");
+  check(EVP_PKEY_get_bn_param(key_, OSSL_PKEY_PARAM_RSA_E, &e_) == 1, "e");
 }
 
 TestKey::~TestKey() {
   BN_free(n_);
   BN_free(e_);
-  BN_clear_free(d_);
+  EVP_PKEY_free(key_);
 }
 
 std::string TestKey::exponentHex() const {
@@ -75,29 +70,37 @@ std::string TestKey::modulusHex() const {
   return hex(n_);
 }
 
-ByteVector TestKey::sign(const ByteVector& bytes) const {
+ByteVector TestKey::sign(const ByteVector& bytes, Encoding encoding) const {
   const ByteVector digest = SignatureUtil::generateSHA1Digest(bytes.data(), bytes.size());
-  ByteVector block(BLOCK, static_cast<signed char>(0xFF));
-  block[0] = 0x00;
-  block[1] = 0x01;
-  const int tail = sizeof(DIGEST_INFO) + 20;
-  block[BLOCK - tail - 1] = 0x00;
-  for (size_t i = 0; i < sizeof(DIGEST_INFO); ++i) block[BLOCK - tail + i] = DIGEST_INFO[i];
-  for (size_t i = 0; i < 20; ++i) block[BLOCK - 20 + i] = digest[i];
+  // Without a digest named, OpenSSL pads the bare digest.
+  return privateOperation(digest, RSA_PKCS1_PADDING, encoding == DIGEST_INFO ? EVP_sha1() : nullptr);
+}
 
-  return power(block, d_);
+ByteVector TestKey::signBlock(const ByteVector& block) const {
+  return privateOperation(block, RSA_NO_PADDING, nullptr);
+}
+
+ByteVector TestKey::privateOperation(const ByteVector& input, int padding, const EVP_MD* digest) const {
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, key_, nullptr);
+  ByteVector signature(BLOCK);
+  size_t length = signature.size();
+  const bool ok = ctx != nullptr && EVP_PKEY_sign_init(ctx) == 1 &&
+                  EVP_PKEY_CTX_set_rsa_padding(ctx, padding) == 1 &&
+                  (digest == nullptr || EVP_PKEY_CTX_set_signature_md(ctx, digest) == 1) &&
+                  EVP_PKEY_sign(ctx, reinterpret_cast<unsigned char*>(signature.data()), &length,
+                                reinterpret_cast<const unsigned char*>(input.data()), input.size()) == 1 &&
+                  length == signature.size();
+  EVP_PKEY_CTX_free(ctx);
+  check(ok, "sign");
+  return signature;
 }
 
 ByteVector TestKey::publicOperation(const ByteVector& signature) const {
-  return power(signature, e_);
-}
-
-ByteVector TestKey::power(const ByteVector& bytes, const BIGNUM* exponent) const {
-  BIGNUM* base = fromBytes(bytes.data(), static_cast<int>(bytes.size()));
+  BIGNUM* base = fromBytes(signature.data(), static_cast<int>(signature.size()));
   BIGNUM* result = BN_new();
   BN_CTX* ctx = BN_CTX_new();
-  const bool ok = base != nullptr && result != nullptr && ctx != nullptr &&
-                  BN_mod_exp(result, base, exponent, n_, ctx) == 1;
+  const bool ok =
+      base != nullptr && result != nullptr && ctx != nullptr && BN_mod_exp(result, base, e_, n_, ctx) == 1;
   ByteVector block = ok ? toBlock(result) : ByteVector();
   BN_CTX_free(ctx);
   BN_free(result);
@@ -135,6 +138,10 @@ ByteVector forgeLowExponentSignature(const ByteVector& bytes) {
   BN_free(root);
   BN_free(target);
   return signature;
+}
+
+std::string absentKeyFile() {
+  return TempFile("absent-key.txt").path();
 }
 
 TempFile::TempFile(const std::string& name) {

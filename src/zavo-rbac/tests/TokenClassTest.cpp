@@ -105,6 +105,13 @@ TEST_F(TokenClassTest, BytesGiveVerifiedFlagLogAndFields) {
          EXPECT_EQ(nullptr, t.getExtraFields());
          EXPECT_EQ(TT_APPLICATION, t.getTokenType());
        }},
+      {"valid, digest signed without DigestInfo",
+       [](const TokenFactory& f) {
+         return f.sign(TokenFactory::fieldText(EXPIRES), Testing::TestKey::BARE_DIGEST);
+       },
+       true,
+       {},
+       [](const TokenClass& t) { EXPECT_EQ("operator", t.getUserName()); }},
       {"length field big-endian",
        [](const TokenFactory& f) {
          return withLength(f.token(EXPIRES), {0, 0, 0, 0x40});
@@ -122,7 +129,7 @@ TEST_F(TokenClassTest, BytesGiveVerifiedFlagLogAndFields) {
       {"flipped byte in the signed part",
        [](const TokenFactory& f) { return flipped(f.token(EXPIRES), 30); },
        false,
-       {},
+       {"Token signature doesn't verify"},
        expectNoFields},
       {"flipped byte in the signature",
        [](const TokenFactory& f) {
@@ -130,7 +137,7 @@ TEST_F(TokenClassTest, BytesGiveVerifiedFlagLogAndFields) {
          return flipped(token, token.size() - 10);
        },
        false,
-       {},
+       {"Token signature doesn't verify"},
        expectNoFields},
       {"signature over other bytes",
        [](const TokenFactory& f) {
@@ -139,7 +146,7 @@ TEST_F(TokenClassTest, BytesGiveVerifiedFlagLogAndFields) {
          return token;
        },
        false,
-       {},
+       {"Token signature doesn't verify"},
        expectNoFields},
       {"valid signature over a text without UserName",
        [noUserName](const TokenFactory& f) { return f.token(EXPIRES, noUserName); },
@@ -376,13 +383,14 @@ TEST_F(TokenClassTest, PrintsEveryField) {
 }
 
 TEST(TokenClassKeyTest, MissingKeyFileThrowsUntilItIsInstalled) {
-  PublicKey::resetServerPublicKey();
+  const std::string absent = Testing::absentKeyFile();
+  PublicKey::resetServerPublicKey(absent);
   for (const ByteVector& bytes : {ByteVector(), ByteVector(100, 'x')}) {
     try {
       TokenClass token(bytes);
       FAIL() << "no exception";
     } catch (const ExceptionRBAC& e) {
-      EXPECT_EQ("Error opening file with public key: /user/rbac/pkey/rba-pub.txt", e.getMessage());
+      EXPECT_EQ("Error opening file with public key: " + absent, e.getMessage());
     }
   }
   try {
@@ -419,7 +427,7 @@ TEST(TokenClassKeyTest, LowExponentForgeryDoesNotVerify) {
   const TokenClass token(bytes);
   EXPECT_FALSE(token.isSignatureVerified());
   EXPECT_EQ("", token.getUserName());
-  PublicKey::resetServerPublicKey();
+  PublicKey::resetServerPublicKey(Testing::absentKeyFile());
 }
 
 }  // namespace

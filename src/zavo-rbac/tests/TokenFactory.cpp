@@ -15,7 +15,7 @@ void TokenFactory::install() const {
 }
 
 TokenFactory::~TokenFactory() {
-  PublicKey::resetServerPublicKey();
+  PublicKey::resetServerPublicKey(absentKeyFile());
 }
 
 std::string TokenFactory::fieldText(int32_t expirationTime, const Edit& edit) {
@@ -44,9 +44,9 @@ ByteVector TokenFactory::extraFields(const Edit& edit) {
   return ByteVector(text.begin(), text.end());
 }
 
-ByteVector TokenFactory::sign(const std::string& text) const {
+ByteVector TokenFactory::sign(const std::string& text, TestKey::Encoding encoding) const {
   ByteVector bytes(text.begin(), text.end());
-  const ByteVector signature = key_.sign(bytes);
+  const ByteVector signature = key_.sign(bytes, encoding);
   bytes.insert(bytes.end(), signature.begin(), signature.end());
   const signed char length[] = {64, 0, 0, 0};
   bytes.insert(bytes.end(), length, length + 4);

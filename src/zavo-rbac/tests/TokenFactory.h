@@ -28,7 +28,7 @@ class TokenFactory {
   // The nested text of "ExtraFields" as bytes.
   static ByteVector extraFields(const Edit& edit);
   // Text | signature | length 64.
-  ByteVector sign(const std::string& text) const;
+  ByteVector sign(const std::string& text, TestKey::Encoding encoding = TestKey::DIGEST_INFO) const;
   ByteVector token(int32_t expirationTime, const Edit& edit = Edit()) const {
     return sign(fieldText(expirationTime, edit));
   }

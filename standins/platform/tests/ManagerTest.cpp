@@ -10,26 +10,6 @@
 
 namespace {
 
-class ManagerCalls : public PlatformTest {
- protected:
-  void SetUp() override {
-    PlatformTest::SetUp();
-    DpStore& store = Platform::store();
-    num = store.addElement("Mgr.Settings.man_Num", DPELEMENT_INT);
-    text = store.addElement("Mgr.Settings.man_Text", DPELEMENT_TEXT);
-    ASSERT_TRUE(Manager::getId("Mgr.Settings.man_Num:_original.._value", numValue));
-    ASSERT_TRUE(Manager::getId("Mgr.Settings.man_Num:_original.._stime", numTime));
-  }
-
-  static int32_t intAt(const DpIdentifier& id) {
-    const auto value = Platform::store().read(id);
-    return static_cast<const IntegerVar&>(*value).getValue();
-  }
-  static void dispatchOnce() { Manager::dispatch(0, 10000); }
-
-  DpIdentifier num, text, numValue, numTime;
-};
-
 TEST_F(ManagerCalls, AnswersArriveOnlyInsideDispatchOnTheCallingThread) {
   Recorder recorder;
   DpIdentList ids;
@@ -164,6 +144,23 @@ TEST_F(ManagerCalls, HotlinksCarryTheWholeConnection) {
   Platform::writeAsOtherManager("Mgr.Settings.man_Num", IntegerVar(9));
   dispatchOnce();
   EXPECT_EQ(recorder.hotlinks.size(), 2u);
+}
+
+TEST_F(ManagerCalls, ChangeOfOneOfTwoConnectedElementsSendsOneHotlinkWithBoth) {
+  Platform::writeAsOtherManager("Mgr.Settings.man_Text", TextVar("kept"));
+  Recorder recorder;
+  DpIdentList ids;
+  ids.append(numValue);
+  ids.append(text);
+  ASSERT_TRUE(Manager::dpConnect(ids, Manager::eventId, &recorder, false));
+  dispatchOnce();
+  Platform::writeAsOtherManager("Mgr.Settings.man_Num", IntegerVar(3));
+  EXPECT_EQ(Platform::pendingDeliveries(), 1u);
+  dispatchOnce();
+  ASSERT_EQ(recorder.hotlinks.size(), 1u);
+  ASSERT_EQ(recorder.hotlinks[0].ids, (std::vector<DpIdentifier>{numValue, text}));
+  EXPECT_EQ(*recorder.hotlinks[0].values[0], IntegerVar(3));
+  EXPECT_EQ(*recorder.hotlinks[0].values[1], TextVar("kept"));
 }
 
 TEST_F(ManagerCalls, CallbackThatWritesLeavesItsHotlinkToTheNextDispatch) {

@@ -22,8 +22,10 @@ TEST(ManagerThreads, WritesFromAnotherThreadArriveInTheDispatchingThread) {
   std::thread writer([] {
     for (int i = 1; i <= kWrites; ++i) Platform::writeAsOtherManager("T.value", IntegerVar(i));
   });
-  while (recorder.hotlinks.size() < kWrites) Manager::dispatch(0, 5000);
+  // Bounded, so that lost hotlinks fail the test instead of hanging it.
+  for (int round = 0; round < 2000 && recorder.hotlinks.size() < kWrites; ++round) Manager::dispatch(0, 5000);
   writer.join();
+  ASSERT_EQ(recorder.hotlinks.size(), size_t{kWrites});
   for (const Received& hotlink : recorder.hotlinks) EXPECT_EQ(hotlink.thread, std::this_thread::get_id());
   EXPECT_EQ(*recorder.hotlinks.back().values.at(0), IntegerVar(kWrites));
   Platform::reset();

@@ -1,5 +1,5 @@
-// A fresh platform on virtual time for each test, and answer objects that record
-// what reaches them.
+// A fresh platform on virtual time for each test, answer objects that record what
+// reaches them, and a store with a manager's settings elements.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ErrHdl.hxx"
+#include "IntegerVar.hxx"
 #include "Manager.hxx"
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
@@ -78,4 +79,25 @@ class Recorder : public HotLinkWaitForAnswer {
   }
 
   bool* deleted_;
+};
+
+// Two settings elements: a number and a text.
+class ManagerCalls : public PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    DpStore& store = Platform::store();
+    num = store.addElement("Mgr.Settings.man_Num", DPELEMENT_INT);
+    text = store.addElement("Mgr.Settings.man_Text", DPELEMENT_TEXT);
+    ASSERT_TRUE(Manager::getId("Mgr.Settings.man_Num:_original.._value", numValue));
+    ASSERT_TRUE(Manager::getId("Mgr.Settings.man_Num:_original.._stime", numTime));
+  }
+
+  static int32_t intAt(const DpIdentifier& id) {
+    const auto value = Platform::store().read(id);
+    return static_cast<const IntegerVar&>(*value).getValue();
+  }
+  static void dispatchOnce() { Manager::dispatch(0, 10000); }
+
+  DpIdentifier num, text, numValue, numTime;
 };
