@@ -9,18 +9,6 @@
 
 namespace {
 
-bool passes(const mess& code) {
-  if (code.type == 0) return false;
-  return code.id == MESS_ALL_IDS || writeMask(code.id);
-}
-
-void writeWithHeader(const mess& code, const CharString& message, bool with_lock) {
-  CharString line;
-  if (message.len() > 1) line = messType(code);
-  line += message;
-  log(line, with_lock);
-}
-
 void bannerLine(const CharString& text) {
   std::fputs(text.c_str(), stdout);
   std::fputc('\n', stdout);
@@ -29,19 +17,18 @@ void bannerLine(const CharString& text) {
 
 }  // namespace
 
-void log(const mess& code, CharString message, bool with_lock) {
-  if (passes(code)) writeWithHeader(code, message, with_lock);
+void ManLogDetail::writePassed(const mess& code, const CharString& message, bool with_lock) {
+  CharString line;
+  if (message.len() > 1) line = messType(code);
+  line += message;
+  log(line, with_lock);
 }
 
-void log(const mess& code, const char* message, bool with_lock) {
-  if (passes(code)) writeWithHeader(code, CharString(message), with_lock);
+void log(const mess& code, CharString message, bool with_lock) {
+  if (ManLogDetail::passes(code)) ManLogDetail::writePassed(code, message, with_lock);
 }
 
 void log(const mess& code, int, CharString message, bool with_lock) {
-  log(code, message, with_lock);
-}
-
-void log(const mess& code, int, const char* message, bool with_lock) {
   log(code, message, with_lock);
 }
 
@@ -63,11 +50,11 @@ CharString messType(const mess& code) {
 }
 
 void processInfo(const mess& code, const char* head, bool with_lock) {
-  if (!passes(code)) return;
+  if (!ManLogDetail::passes(code)) return;
   // Longer heads are cut to fit the 128-character line.
   char text[128];
   std::snprintf(text, sizeof(text), "%s: pid=%d", head ? head : "", static_cast<int>(gettid()));
-  writeWithHeader(code, CharString(text), with_lock);
+  ManLogDetail::writePassed(code, CharString(text), with_lock);
 }
 
 void managerInfo(const char* head) {

@@ -23,15 +23,30 @@ constexpr mess STYP_ANY = {4, MESS_ALL_IDS};
 constexpr mess WTYP_ANY = {2, MESS_ALL_IDS};
 constexpr mess ETYP_ANY = {3, MESS_ALL_IDS};
 
-// Writes `message` when the kind's type is not 0 and its bits pass the
-// program's mask (all bits always pass); a message of more than one character
-// gets the header of `messType`. `with_lock` takes the program's log lock
-// around the write. The type and the mask are tested before any text is built.
+namespace ManLogDetail {
+// True when a message of the kind is written: its type is not 0 and its bits
+// pass the program's mask (all bits always pass).
+inline bool passes(const mess& code) {
+  return code.type != 0 && (code.id == MESS_ALL_IDS || writeMask(code.id));
+}
+// Writes a message whose kind passed, with the header when it is longer than
+// one character.
+void writePassed(const mess& code, const CharString& message, bool with_lock);
+}  // namespace ManLogDetail
+
+// Writes `message` when its kind passes (see `ManLogDetail::passes`), with the
+// header of `messType`; `with_lock` takes the program's log lock around the
+// write. The kind is tested before any text is built, inline, so a filtered
+// message costs the mask test alone.
 void log(const mess& code, CharString message, bool with_lock);
-void log(const mess& code, const char* message, bool with_lock);
+inline void log(const mess& code, const char* message, bool with_lock) {
+  if (ManLogDetail::passes(code)) ManLogDetail::writePassed(code, CharString(message), with_lock);
+}
 // The same; `pvss_message` is not used.
 void log(const mess& code, int pvss_message, CharString message, bool with_lock);
-void log(const mess& code, int pvss_message, const char* message, bool with_lock);
+inline void log(const mess& code, int, const char* message, bool with_lock) {
+  log(code, message, with_lock);
+}
 // Writes the text as it stands: no test, no header.
 void log(CharString message, bool with_lock);
 

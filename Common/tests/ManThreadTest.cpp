@@ -116,7 +116,7 @@ TEST_F(ManThreadThreads, ThreadMayOutliveItsObject) {
   while (!run.exited) std::this_thread::yield();
 }
 
-TEST(qelMutex, LocksAsAPlainMutex) {
+TEST(qelMutexThreads, LocksAsAPlainMutex) {
   qelMutex mutex;
   EXPECT_TRUE(mutex.create(100002));
   EXPECT_TRUE(mutex.lock());
