@@ -101,59 +101,59 @@ void kivData::insert(const char* tag, bool value) { store(tag, [&](kivDataEntry&
 void kivData::insert(const char* tag, signed char value) { store(tag, [&](kivDataEntry& e) { e.insert(value); }); }
 void kivData::insert(const char* tag, int16_t value) { store(tag, [&](kivDataEntry& e) { e.insert(value); }); }
 void kivData::insert(const char* tag, int32_t value) { store(tag, [&](kivDataEntry& e) { e.insert(value); }); }
-void kivData::insert(const char* tag, int64_t value) { store(tag, [&](kivDataEntry& e) { e.insert(value); }); }
+void kivData::insert(const char* tag, longlong value) { store(tag, [&](kivDataEntry& e) { e.insert(value); }); }
 void kivData::insert(const char* tag, float value) { store(tag, [&](kivDataEntry& e) { e.insert(value); }); }
 void kivData::insert(const char* tag, double value) { store(tag, [&](kivDataEntry& e) { e.insert(value); }); }
 void kivData::insert(const char* tag, const char* value) { store(tag, [&](kivDataEntry& e) { e.insert(value); }); }
-void kivData::insert(const char* tag, const bool* value, uint32_t size) { store(tag, [&](kivDataEntry& e) { e.insert(value, size); }); }
-void kivData::insert(const char* tag, const signed char* value, uint32_t size) { store(tag, [&](kivDataEntry& e) { e.insert(value, size); }); }
-void kivData::insert(const char* tag, const int16_t* value, uint32_t size) { store(tag, [&](kivDataEntry& e) { e.insert(value, size); }); }
-void kivData::insert(const char* tag, const int32_t* value, uint32_t size) { store(tag, [&](kivDataEntry& e) { e.insert(value, size); }); }
-void kivData::insert(const char* tag, const int64_t* value, uint32_t size) { store(tag, [&](kivDataEntry& e) { e.insert(value, size); }); }
-void kivData::insert(const char* tag, const float* value, uint32_t size) { store(tag, [&](kivDataEntry& e) { e.insert(value, size); }); }
-void kivData::insert(const char* tag, const double* value, uint32_t size) { store(tag, [&](kivDataEntry& e) { e.insert(value, size); }); }
-void kivData::insert(const char* tag, const char** value, uint32_t size) { store(tag, [&](kivDataEntry& e) { e.insert(value, size); }); }
+void kivData::insert(const char* tag, const bool* value, kivCount size) { store(tag, [&](kivDataEntry& e) { e.insert(value, size); }); }
+void kivData::insert(const char* tag, const signed char* value, kivCount size) { store(tag, [&](kivDataEntry& e) { e.insert(value, size); }); }
+void kivData::insert(const char* tag, const int16_t* value, kivCount size) { store(tag, [&](kivDataEntry& e) { e.insert(value, size); }); }
+void kivData::insert(const char* tag, const int32_t* value, kivCount size) { store(tag, [&](kivDataEntry& e) { e.insert(value, size); }); }
+void kivData::insert(const char* tag, const longlong* value, kivCount size) { store(tag, [&](kivDataEntry& e) { e.insert(value, size); }); }
+void kivData::insert(const char* tag, const float* value, kivCount size) { store(tag, [&](kivDataEntry& e) { e.insert(value, size); }); }
+void kivData::insert(const char* tag, const double* value, kivCount size) { store(tag, [&](kivDataEntry& e) { e.insert(value, size); }); }
+void kivData::insert(const char* tag, const char** value, kivCount size) { store(tag, [&](kivDataEntry& e) { e.insert(value, size); }); }
 
 void kivData::put(const char* tag, const char* value) { store(tag, [&](kivDataEntry& e) { e.put(value); }); }
-void kivData::put(const char* tag, const bool* value, uint32_t size) { store(tag, [&](kivDataEntry& e) { e.put(value, size); }); }
-void kivData::put(const char* tag, const signed char* value, uint32_t size) { store(tag, [&](kivDataEntry& e) { e.put(value, size); }); }
-void kivData::put(const char* tag, const int16_t* value, uint32_t size) { store(tag, [&](kivDataEntry& e) { e.put(value, size); }); }
-void kivData::put(const char* tag, const int32_t* value, uint32_t size) { store(tag, [&](kivDataEntry& e) { e.put(value, size); }); }
-void kivData::put(const char* tag, const int64_t* value, uint32_t size) { store(tag, [&](kivDataEntry& e) { e.put(value, size); }); }
-void kivData::put(const char* tag, const float* value, uint32_t size) { store(tag, [&](kivDataEntry& e) { e.put(value, size); }); }
-void kivData::put(const char* tag, const double* value, uint32_t size) { store(tag, [&](kivDataEntry& e) { e.put(value, size); }); }
-void kivData::put(const char* tag, const char** value, uint32_t size) { store(tag, [&](kivDataEntry& e) { e.put(value, size); }); }
+void kivData::put(const char* tag, const bool* value, kivCount size) { store(tag, [&](kivDataEntry& e) { e.put(value, size); }); }
+void kivData::put(const char* tag, const signed char* value, kivCount size) { store(tag, [&](kivDataEntry& e) { e.put(value, size); }); }
+void kivData::put(const char* tag, const int16_t* value, kivCount size) { store(tag, [&](kivDataEntry& e) { e.put(value, size); }); }
+void kivData::put(const char* tag, const int32_t* value, kivCount size) { store(tag, [&](kivDataEntry& e) { e.put(value, size); }); }
+void kivData::put(const char* tag, const longlong* value, kivCount size) { store(tag, [&](kivDataEntry& e) { e.put(value, size); }); }
+void kivData::put(const char* tag, const float* value, kivCount size) { store(tag, [&](kivDataEntry& e) { e.put(value, size); }); }
+void kivData::put(const char* tag, const double* value, kivCount size) { store(tag, [&](kivDataEntry& e) { e.put(value, size); }); }
+void kivData::put(const char* tag, const char** value, kivCount size) { store(tag, [&](kivDataEntry& e) { e.put(value, size); }); }
 
 bool kivData::extractBoolean(const char* tag) const { return entryOf(tag).extractBoolean(); }
 signed char kivData::extractByte(const char* tag) const { return entryOf(tag).extractByte(); }
 int16_t kivData::extractShort(const char* tag) const { return entryOf(tag).extractShort(); }
 int32_t kivData::extractInt(const char* tag) const { return entryOf(tag).extractInt(); }
-int64_t kivData::extractLong(const char* tag) const { return entryOf(tag).extractLong(); }
+longlong kivData::extractLong(const char* tag) const { return entryOf(tag).extractLong(); }
 float kivData::extractFloat(const char* tag) const { return entryOf(tag).extractFloat(); }
 double kivData::extractDouble(const char* tag) const { return entryOf(tag).extractDouble(); }
 char* kivData::extractString(const char* tag) const { return entryOf(tag).extractString(); }
 
-bool* kivData::extractBooleanArray(const char* tag, uint32_t& size) const { return entryOf(tag).extractBooleanArray(size); }
-signed char* kivData::extractByteArray(const char* tag, uint32_t& size) const { return entryOf(tag).extractByteArray(size); }
-int16_t* kivData::extractShortArray(const char* tag, uint32_t& size) const { return entryOf(tag).extractShortArray(size); }
-int32_t* kivData::extractIntArray(const char* tag, uint32_t& size) const { return entryOf(tag).extractIntArray(size); }
-int64_t* kivData::extractLongArray(const char* tag, uint32_t& size) const { return entryOf(tag).extractLongArray(size); }
-float* kivData::extractFloatArray(const char* tag, uint32_t& size) const { return entryOf(tag).extractFloatArray(size); }
-double* kivData::extractDoubleArray(const char* tag, uint32_t& size) const { return entryOf(tag).extractDoubleArray(size); }
-char** kivData::extractStringArray(const char* tag, uint32_t& size) const { return entryOf(tag).extractStringArray(size); }
+bool* kivData::extractBooleanArray(const char* tag, kivCount& size) const { return entryOf(tag).extractBooleanArray(size); }
+signed char* kivData::extractByteArray(const char* tag, kivCount& size) const { return entryOf(tag).extractByteArray(size); }
+int16_t* kivData::extractShortArray(const char* tag, kivCount& size) const { return entryOf(tag).extractShortArray(size); }
+int32_t* kivData::extractIntArray(const char* tag, kivCount& size) const { return entryOf(tag).extractIntArray(size); }
+longlong* kivData::extractLongArray(const char* tag, kivCount& size) const { return entryOf(tag).extractLongArray(size); }
+float* kivData::extractFloatArray(const char* tag, kivCount& size) const { return entryOf(tag).extractFloatArray(size); }
+double* kivData::extractDoubleArray(const char* tag, kivCount& size) const { return entryOf(tag).extractDoubleArray(size); }
+char** kivData::extractStringArray(const char* tag, kivCount& size) const { return entryOf(tag).extractStringArray(size); }
 
 const char* kivData::getString(const char* tag) const { return entryOf(tag).getString(); }
-const bool* kivData::getBooleanArray(const char* tag, uint32_t& size) const { return entryOf(tag).getBooleanArray(size); }
-const signed char* kivData::getByteArray(const char* tag, uint32_t& size) const { return entryOf(tag).getByteArray(size); }
-const int16_t* kivData::getShortArray(const char* tag, uint32_t& size) const { return entryOf(tag).getShortArray(size); }
-const int32_t* kivData::getIntArray(const char* tag, uint32_t& size) const { return entryOf(tag).getIntArray(size); }
-const int64_t* kivData::getLongArray(const char* tag, uint32_t& size) const { return entryOf(tag).getLongArray(size); }
-const float* kivData::getFloatArray(const char* tag, uint32_t& size) const { return entryOf(tag).getFloatArray(size); }
-const double* kivData::getDoubleArray(const char* tag, uint32_t& size) const { return entryOf(tag).getDoubleArray(size); }
-const char** kivData::getStringArray(const char* tag, uint32_t& size) const { return entryOf(tag).getStringArray(size); }
+const bool* kivData::getBooleanArray(const char* tag, kivCount& size) const { return entryOf(tag).getBooleanArray(size); }
+const signed char* kivData::getByteArray(const char* tag, kivCount& size) const { return entryOf(tag).getByteArray(size); }
+const int16_t* kivData::getShortArray(const char* tag, kivCount& size) const { return entryOf(tag).getShortArray(size); }
+const int32_t* kivData::getIntArray(const char* tag, kivCount& size) const { return entryOf(tag).getIntArray(size); }
+const longlong* kivData::getLongArray(const char* tag, kivCount& size) const { return entryOf(tag).getLongArray(size); }
+const float* kivData::getFloatArray(const char* tag, kivCount& size) const { return entryOf(tag).getFloatArray(size); }
+const double* kivData::getDoubleArray(const char* tag, kivCount& size) const { return entryOf(tag).getDoubleArray(size); }
+const char** kivData::getStringArray(const char* tag, kivCount& size) const { return entryOf(tag).getStringArray(size); }
 // clang-format on
 
-void kivData::print(FILE* fp, uint32_t maxElements) const {
+void kivData::print(FILE* fp, kivCount maxElements) const {
   std::fputs("\n", fp);
   for (int i = 0; i < size(); ++i) {
     entryAt(i)->print(fp, maxElements);
@@ -161,15 +161,15 @@ void kivData::print(FILE* fp, uint32_t maxElements) const {
   }
 }
 
-void kivData::print(uint32_t maxElements) const {
+void kivData::print(kivCount maxElements) const {
   print(stdout, maxElements);
 }
 
 void kivData::print() const {
-  print(stdout, std::numeric_limits<uint32_t>::max());
+  print(stdout, std::numeric_limits<kivCount>::max());
 }
 
-void kivData::asciiDump(uint32_t maxElements) const {
+void kivData::asciiDump(kivCount maxElements) const {
   print(stdout, maxElements);
 }
 

@@ -36,61 +36,61 @@ class kivData : public kivSet {
   void insert(const char* tag, signed char value);
   void insert(const char* tag, int16_t value);
   void insert(const char* tag, int32_t value);
-  void insert(const char* tag, int64_t value);
+  void insert(const char* tag, longlong value);
   void insert(const char* tag, float value);
   void insert(const char* tag, double value);
   void insert(const char* tag, const char* value);
-  void insert(const char* tag, const bool* value, uint32_t size);
-  void insert(const char* tag, const signed char* value, uint32_t size);
-  void insert(const char* tag, const int16_t* value, uint32_t size);
-  void insert(const char* tag, const int32_t* value, uint32_t size);
-  void insert(const char* tag, const int64_t* value, uint32_t size);
-  void insert(const char* tag, const float* value, uint32_t size);
-  void insert(const char* tag, const double* value, uint32_t size);
-  void insert(const char* tag, const char** value, uint32_t size);
+  void insert(const char* tag, const bool* value, kivCount size);
+  void insert(const char* tag, const signed char* value, kivCount size);
+  void insert(const char* tag, const int16_t* value, kivCount size);
+  void insert(const char* tag, const int32_t* value, kivCount size);
+  void insert(const char* tag, const longlong* value, kivCount size);
+  void insert(const char* tag, const float* value, kivCount size);
+  void insert(const char* tag, const double* value, kivCount size);
+  void insert(const char* tag, const char** value, kivCount size);
 
   void put(const char* tag, const char* value);
-  void put(const char* tag, const bool* value, uint32_t size);
-  void put(const char* tag, const signed char* value, uint32_t size);
-  void put(const char* tag, const int16_t* value, uint32_t size);
-  void put(const char* tag, const int32_t* value, uint32_t size);
-  void put(const char* tag, const int64_t* value, uint32_t size);
-  void put(const char* tag, const float* value, uint32_t size);
-  void put(const char* tag, const double* value, uint32_t size);
-  void put(const char* tag, const char** value, uint32_t size);
+  void put(const char* tag, const bool* value, kivCount size);
+  void put(const char* tag, const signed char* value, kivCount size);
+  void put(const char* tag, const int16_t* value, kivCount size);
+  void put(const char* tag, const int32_t* value, kivCount size);
+  void put(const char* tag, const longlong* value, kivCount size);
+  void put(const char* tag, const float* value, kivCount size);
+  void put(const char* tag, const double* value, kivCount size);
+  void put(const char* tag, const char** value, kivCount size);
 
   bool extractBoolean(const char* tag) const;
   signed char extractByte(const char* tag) const;
   int16_t extractShort(const char* tag) const;
   int32_t extractInt(const char* tag) const;
-  int64_t extractLong(const char* tag) const;
+  longlong extractLong(const char* tag) const;
   float extractFloat(const char* tag) const;
   double extractDouble(const char* tag) const;
   char* extractString(const char* tag) const;
 
-  bool* extractBooleanArray(const char* tag, uint32_t& size) const;
-  signed char* extractByteArray(const char* tag, uint32_t& size) const;
-  int16_t* extractShortArray(const char* tag, uint32_t& size) const;
-  int32_t* extractIntArray(const char* tag, uint32_t& size) const;
-  int64_t* extractLongArray(const char* tag, uint32_t& size) const;
-  float* extractFloatArray(const char* tag, uint32_t& size) const;
-  double* extractDoubleArray(const char* tag, uint32_t& size) const;
-  char** extractStringArray(const char* tag, uint32_t& size) const;
+  bool* extractBooleanArray(const char* tag, kivCount& size) const;
+  signed char* extractByteArray(const char* tag, kivCount& size) const;
+  int16_t* extractShortArray(const char* tag, kivCount& size) const;
+  int32_t* extractIntArray(const char* tag, kivCount& size) const;
+  longlong* extractLongArray(const char* tag, kivCount& size) const;
+  float* extractFloatArray(const char* tag, kivCount& size) const;
+  double* extractDoubleArray(const char* tag, kivCount& size) const;
+  char** extractStringArray(const char* tag, kivCount& size) const;
 
   const char* getString(const char* tag) const;
-  const bool* getBooleanArray(const char* tag, uint32_t& size) const;
-  const signed char* getByteArray(const char* tag, uint32_t& size) const;
-  const int16_t* getShortArray(const char* tag, uint32_t& size) const;
-  const int32_t* getIntArray(const char* tag, uint32_t& size) const;
-  const int64_t* getLongArray(const char* tag, uint32_t& size) const;
-  const float* getFloatArray(const char* tag, uint32_t& size) const;
-  const double* getDoubleArray(const char* tag, uint32_t& size) const;
-  const char** getStringArray(const char* tag, uint32_t& size) const;
+  const bool* getBooleanArray(const char* tag, kivCount& size) const;
+  const signed char* getByteArray(const char* tag, kivCount& size) const;
+  const int16_t* getShortArray(const char* tag, kivCount& size) const;
+  const int32_t* getIntArray(const char* tag, kivCount& size) const;
+  const longlong* getLongArray(const char* tag, kivCount& size) const;
+  const float* getFloatArray(const char* tag, kivCount& size) const;
+  const double* getDoubleArray(const char* tag, kivCount& size) const;
+  const char** getStringArray(const char* tag, kivCount& size) const;
 
-  void print(FILE* fp, uint32_t maxElements) const;
-  void print(uint32_t maxElements) const;
+  void print(FILE* fp, kivCount maxElements) const;
+  void print(kivCount maxElements) const;
   void print() const;
-  void asciiDump(uint32_t maxElements) const;
+  void asciiDump(kivCount maxElements) const;
 
  private:
   kivDataEntry* entryAt(int index) const { return static_cast<kivDataEntry*>(elementAt(index)); }

@@ -40,7 +40,7 @@ void visitArray(Type t, F&& f) {
       f(static_cast<int32_t*>(nullptr));
       break;
     case kivDataEntry::TYPE_LONG_ARRAY:
-      f(static_cast<int64_t*>(nullptr));
+      f(static_cast<longlong*>(nullptr));
       break;
     case kivDataEntry::TYPE_FLOAT_ARRAY:
       f(static_cast<float*>(nullptr));
@@ -99,12 +99,12 @@ char* copyString(const char* v) {
   return copy;
 }
 
-void freeStrings(char** v, uint32_t s) {
+void freeStrings(char** v, kivCount s) {
   for (uint32_t i = 0; i < s; ++i) delete[] v[i];
   delete[] v;
 }
 
-char** copyStrings(const char* const* v, uint32_t s) {
+char** copyStrings(const char* const* v, kivCount s) {
   char** copy = new char*[s]();
   try {
     for (uint32_t i = 0; i < s; ++i) copy[i] = copyString(v[i]);
@@ -115,7 +115,7 @@ char** copyStrings(const char* const* v, uint32_t s) {
   return copy;
 }
 
-void* copyArray(Type t, const void* v, uint32_t s) {
+void* copyArray(Type t, const void* v, kivCount s) {
   void* copy = nullptr;
   visitArray(t, [&](auto element) {
     using T = ElementOf<decltype(element)>;
@@ -144,7 +144,7 @@ void printValue(FILE* fp, int16_t v) {
 void printValue(FILE* fp, int32_t v) {
   std::fprintf(fp, "%" PRId32, v);
 }
-void printValue(FILE* fp, int64_t v) {
+void printValue(FILE* fp, longlong v) {
   std::fprintf(fp, "%" PRId64, v);
 }
 void printValue(FILE* fp, double v) {
@@ -251,7 +251,7 @@ bool kivDataEntry::owns(const void* p) const {
   return inside(p, value.arr, size_t{value.size} * elementSize(value.type));
 }
 
-void kivDataEntry::replace(ValueType t, const void* v, uint32_t s, bool copy) {
+void kivDataEntry::replace(ValueType t, const void* v, kivCount s, bool copy) {
   if (s > 0 && v == nullptr) throwNullValue();
   Value n = scalar(t);
   if (s > 0) {
@@ -270,7 +270,7 @@ void kivDataEntry::storeString(const char* v, bool copy) {
   setValue(n);
 }
 
-void kivDataEntry::storeStringArray(const char** v, uint32_t s, bool copy) {
+void kivDataEntry::storeStringArray(const char** v, kivCount s, bool copy) {
   if (s > 0 && v == nullptr) throwNullValue();
   bool own = owns(v);
   for (uint32_t i = 0; i < s; ++i) {
@@ -310,7 +310,7 @@ void kivDataEntry::insert(int32_t v) {
   setValue(n);
 }
 
-void kivDataEntry::insert(int64_t v) {
+void kivDataEntry::insert(longlong v) {
   Value n = scalar(TYPE_LONG);
   n.l = v;
   setValue(n);
@@ -331,56 +331,56 @@ void kivDataEntry::insert(double v) {
 void kivDataEntry::insert(const char* v) {
   storeString(v, true);
 }
-void kivDataEntry::insert(const bool* v, uint32_t s) {
+void kivDataEntry::insert(const bool* v, kivCount s) {
   replace(TYPE_BOOLEAN_ARRAY, v, s, true);
 }
-void kivDataEntry::insert(const signed char* v, uint32_t s) {
+void kivDataEntry::insert(const signed char* v, kivCount s) {
   replace(TYPE_BYTE_ARRAY, v, s, true);
 }
-void kivDataEntry::insert(const int16_t* v, uint32_t s) {
+void kivDataEntry::insert(const int16_t* v, kivCount s) {
   replace(TYPE_SHORT_ARRAY, v, s, true);
 }
-void kivDataEntry::insert(const int32_t* v, uint32_t s) {
+void kivDataEntry::insert(const int32_t* v, kivCount s) {
   replace(TYPE_INT_ARRAY, v, s, true);
 }
-void kivDataEntry::insert(const int64_t* v, uint32_t s) {
+void kivDataEntry::insert(const longlong* v, kivCount s) {
   replace(TYPE_LONG_ARRAY, v, s, true);
 }
-void kivDataEntry::insert(const float* v, uint32_t s) {
+void kivDataEntry::insert(const float* v, kivCount s) {
   replace(TYPE_FLOAT_ARRAY, v, s, true);
 }
-void kivDataEntry::insert(const double* v, uint32_t s) {
+void kivDataEntry::insert(const double* v, kivCount s) {
   replace(TYPE_DOUBLE_ARRAY, v, s, true);
 }
-void kivDataEntry::insert(const char** v, uint32_t s) {
+void kivDataEntry::insert(const char** v, kivCount s) {
   storeStringArray(v, s, true);
 }
 
 void kivDataEntry::put(const char* v) {
   storeString(v, false);
 }
-void kivDataEntry::put(const bool* v, uint32_t s) {
+void kivDataEntry::put(const bool* v, kivCount s) {
   replace(TYPE_BOOLEAN_ARRAY, v, s, false);
 }
-void kivDataEntry::put(const signed char* v, uint32_t s) {
+void kivDataEntry::put(const signed char* v, kivCount s) {
   replace(TYPE_BYTE_ARRAY, v, s, false);
 }
-void kivDataEntry::put(const int16_t* v, uint32_t s) {
+void kivDataEntry::put(const int16_t* v, kivCount s) {
   replace(TYPE_SHORT_ARRAY, v, s, false);
 }
-void kivDataEntry::put(const int32_t* v, uint32_t s) {
+void kivDataEntry::put(const int32_t* v, kivCount s) {
   replace(TYPE_INT_ARRAY, v, s, false);
 }
-void kivDataEntry::put(const int64_t* v, uint32_t s) {
+void kivDataEntry::put(const longlong* v, kivCount s) {
   replace(TYPE_LONG_ARRAY, v, s, false);
 }
-void kivDataEntry::put(const float* v, uint32_t s) {
+void kivDataEntry::put(const float* v, kivCount s) {
   replace(TYPE_FLOAT_ARRAY, v, s, false);
 }
-void kivDataEntry::put(const double* v, uint32_t s) {
+void kivDataEntry::put(const double* v, kivCount s) {
   replace(TYPE_DOUBLE_ARRAY, v, s, false);
 }
-void kivDataEntry::put(const char** v, uint32_t s) {
+void kivDataEntry::put(const char** v, kivCount s) {
   storeStringArray(v, s, false);
 }
 
@@ -420,7 +420,7 @@ int32_t kivDataEntry::extractInt() const {
   return value.i;
 }
 
-int64_t kivDataEntry::extractLong() const {
+longlong kivDataEntry::extractLong() const {
   expect(TYPE_LONG);
   return value.l;
 }
@@ -444,66 +444,66 @@ const char* kivDataEntry::getString() const {
   return value.str;
 }
 
-char** kivDataEntry::extractStringArray(uint32_t& s) const {
+char** kivDataEntry::extractStringArray(kivCount& s) const {
   const char** view = getStringArray(s);
   return view != nullptr ? copyStrings(view, s) : nullptr;
 }
 
-const char** kivDataEntry::getStringArray(uint32_t& s) const {
+const char** kivDataEntry::getStringArray(kivCount& s) const {
   expect(TYPE_STRING_ARRAY);
   s = value.size;
   return value.size > 0 ? const_cast<const char**>(value.strs) : nullptr;
 }
 
 template <typename T>
-T* kivDataEntry::extractArray(ValueType t, uint32_t& s, bool copy) const {
+T* kivDataEntry::extractArray(ValueType t, kivCount& s, bool copy) const {
   expect(t);
   s = value.size;
   if (value.size == 0) return nullptr;
   return static_cast<T*>(copy ? copyArray(t, value.arr, value.size) : value.arr);
 }
 
-bool* kivDataEntry::extractBooleanArray(uint32_t& s) const {
+bool* kivDataEntry::extractBooleanArray(kivCount& s) const {
   return extractArray<bool>(TYPE_BOOLEAN_ARRAY, s, true);
 }
-signed char* kivDataEntry::extractByteArray(uint32_t& s) const {
+signed char* kivDataEntry::extractByteArray(kivCount& s) const {
   return extractArray<signed char>(TYPE_BYTE_ARRAY, s, true);
 }
-int16_t* kivDataEntry::extractShortArray(uint32_t& s) const {
+int16_t* kivDataEntry::extractShortArray(kivCount& s) const {
   return extractArray<int16_t>(TYPE_SHORT_ARRAY, s, true);
 }
-int32_t* kivDataEntry::extractIntArray(uint32_t& s) const {
+int32_t* kivDataEntry::extractIntArray(kivCount& s) const {
   return extractArray<int32_t>(TYPE_INT_ARRAY, s, true);
 }
-int64_t* kivDataEntry::extractLongArray(uint32_t& s) const {
-  return extractArray<int64_t>(TYPE_LONG_ARRAY, s, true);
+longlong* kivDataEntry::extractLongArray(kivCount& s) const {
+  return extractArray<longlong>(TYPE_LONG_ARRAY, s, true);
 }
-float* kivDataEntry::extractFloatArray(uint32_t& s) const {
+float* kivDataEntry::extractFloatArray(kivCount& s) const {
   return extractArray<float>(TYPE_FLOAT_ARRAY, s, true);
 }
-double* kivDataEntry::extractDoubleArray(uint32_t& s) const {
+double* kivDataEntry::extractDoubleArray(kivCount& s) const {
   return extractArray<double>(TYPE_DOUBLE_ARRAY, s, true);
 }
 
-const bool* kivDataEntry::getBooleanArray(uint32_t& s) const {
+const bool* kivDataEntry::getBooleanArray(kivCount& s) const {
   return extractArray<bool>(TYPE_BOOLEAN_ARRAY, s, false);
 }
-const signed char* kivDataEntry::getByteArray(uint32_t& s) const {
+const signed char* kivDataEntry::getByteArray(kivCount& s) const {
   return extractArray<signed char>(TYPE_BYTE_ARRAY, s, false);
 }
-const int16_t* kivDataEntry::getShortArray(uint32_t& s) const {
+const int16_t* kivDataEntry::getShortArray(kivCount& s) const {
   return extractArray<int16_t>(TYPE_SHORT_ARRAY, s, false);
 }
-const int32_t* kivDataEntry::getIntArray(uint32_t& s) const {
+const int32_t* kivDataEntry::getIntArray(kivCount& s) const {
   return extractArray<int32_t>(TYPE_INT_ARRAY, s, false);
 }
-const int64_t* kivDataEntry::getLongArray(uint32_t& s) const {
-  return extractArray<int64_t>(TYPE_LONG_ARRAY, s, false);
+const longlong* kivDataEntry::getLongArray(kivCount& s) const {
+  return extractArray<longlong>(TYPE_LONG_ARRAY, s, false);
 }
-const float* kivDataEntry::getFloatArray(uint32_t& s) const {
+const float* kivDataEntry::getFloatArray(kivCount& s) const {
   return extractArray<float>(TYPE_FLOAT_ARRAY, s, false);
 }
-const double* kivDataEntry::getDoubleArray(uint32_t& s) const {
+const double* kivDataEntry::getDoubleArray(kivCount& s) const {
   return extractArray<double>(TYPE_DOUBLE_ARRAY, s, false);
 }
 
@@ -540,7 +540,7 @@ bool kivDataEntry::operator==(const kivDataEntry& de) const {
   }
 }
 
-void kivDataEntry::print(FILE* fp, uint32_t maxElements) const {
+void kivDataEntry::print(FILE* fp, kivCount maxElements) const {
   std::fprintf(fp, "tag   : %s\ntype  : ", tag_.c_str());
   if (value.type == TYPE_NULL) {
     std::fputs("null\nvalue : none\n", fp);
@@ -569,15 +569,15 @@ void kivDataEntry::print(FILE* fp, uint32_t maxElements) const {
   }
 }
 
-void kivDataEntry::print(uint32_t maxElements) const {
+void kivDataEntry::print(kivCount maxElements) const {
   print(stdout, maxElements);
 }
 
 void kivDataEntry::print() const {
-  print(stdout, std::numeric_limits<uint32_t>::max());
+  print(stdout, std::numeric_limits<kivCount>::max());
 }
 
-void kivDataEntry::asciiDump(uint32_t maxElements) const {
+void kivDataEntry::asciiDump(kivCount maxElements) const {
   print(stdout, maxElements);
 }
 

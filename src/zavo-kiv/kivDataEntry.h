@@ -8,6 +8,11 @@
 
 class kivData;
 
+// The kiv interfaces' own spellings of their widths, the same on every build: Long values are
+// 64 bits, element counts 32 bits (Int values are int32_t).
+typedef int64_t longlong;
+typedef uint32_t kivCount;
+
 // One tagged value of a kivData. insert stores a copy the entry owns, put
 // borrows the caller's string or array (the caller keeps it alive and
 // unchanged while the entry holds it). extract returns a scalar by value or a
@@ -15,9 +20,8 @@ class kivData;
 // valid while the entry keeps its value. A value is read back only as the
 // type it was stored as; any other read throws kivTypeMismatch.
 //
-// Int values are 32 bits, Long values 64 bits and element counts 32 bits on
-// every build. Null strings, and null arrays with a non-zero count, are
-// refused with kivBadParameter.
+// Null strings, and null arrays with a non-zero count, are refused with
+// kivBadParameter.
 class kivDataEntry {
  public:
   enum ValueType : int32_t {
@@ -51,67 +55,67 @@ class kivDataEntry {
   bool operator!=(const kivDataEntry& de) const { return !(*this == de); }
 
   // At most maxElements elements of an array are written (the first always).
-  void print(FILE* fp, uint32_t maxElements) const;
-  void print(uint32_t maxElements) const;
+  void print(FILE* fp, kivCount maxElements) const;
+  void print(kivCount maxElements) const;
   void print() const;
-  void asciiDump(uint32_t maxElements) const;
+  void asciiDump(kivCount maxElements) const;
 
   void insert(bool v);
   void insert(signed char v);
   void insert(int16_t v);
   void insert(int32_t v);
-  void insert(int64_t v);
+  void insert(longlong v);
   void insert(float v);
   void insert(double v);
   void insert(const char* v);
-  void insert(const bool* v, uint32_t s);
-  void insert(const signed char* v, uint32_t s);
-  void insert(const int16_t* v, uint32_t s);
-  void insert(const int32_t* v, uint32_t s);
-  void insert(const int64_t* v, uint32_t s);
-  void insert(const float* v, uint32_t s);
-  void insert(const double* v, uint32_t s);
-  void insert(const char** v, uint32_t s);
+  void insert(const bool* v, kivCount s);
+  void insert(const signed char* v, kivCount s);
+  void insert(const int16_t* v, kivCount s);
+  void insert(const int32_t* v, kivCount s);
+  void insert(const longlong* v, kivCount s);
+  void insert(const float* v, kivCount s);
+  void insert(const double* v, kivCount s);
+  void insert(const char** v, kivCount s);
 
   // Memory that lies inside the entry's own value is copied instead, since
   // storing releases that value.
   void put(const char* v);
-  void put(const bool* v, uint32_t s);
-  void put(const signed char* v, uint32_t s);
-  void put(const int16_t* v, uint32_t s);
-  void put(const int32_t* v, uint32_t s);
-  void put(const int64_t* v, uint32_t s);
-  void put(const float* v, uint32_t s);
-  void put(const double* v, uint32_t s);
-  void put(const char** v, uint32_t s);
+  void put(const bool* v, kivCount s);
+  void put(const signed char* v, kivCount s);
+  void put(const int16_t* v, kivCount s);
+  void put(const int32_t* v, kivCount s);
+  void put(const longlong* v, kivCount s);
+  void put(const float* v, kivCount s);
+  void put(const double* v, kivCount s);
+  void put(const char** v, kivCount s);
 
   bool extractBoolean() const;
   signed char extractByte() const;
   int16_t extractShort() const;
   int32_t extractInt() const;
-  int64_t extractLong() const;
+  longlong extractLong() const;
   float extractFloat() const;
   double extractDouble() const;
   char* extractString() const;
 
-  bool* extractBooleanArray(uint32_t& s) const;
-  signed char* extractByteArray(uint32_t& s) const;
-  int16_t* extractShortArray(uint32_t& s) const;
-  int32_t* extractIntArray(uint32_t& s) const;
-  int64_t* extractLongArray(uint32_t& s) const;
-  float* extractFloatArray(uint32_t& s) const;
-  double* extractDoubleArray(uint32_t& s) const;
-  char** extractStringArray(uint32_t& s) const;
+  bool* extractBooleanArray(kivCount& s) const;
+  signed char* extractByteArray(kivCount& s) const;
+  int16_t* extractShortArray(kivCount& s) const;
+  int32_t* extractIntArray(kivCount& s) const;
+  longlong* extractLongArray(kivCount& s) const;
+  float* extractFloatArray(kivCount& s) const;
+  double* extractDoubleArray(kivCount& s) const;
+  char** extractStringArray(kivCount& s) const;
 
   const char* getString() const;
-  const bool* getBooleanArray(uint32_t& s) const;
-  const signed char* getByteArray(uint32_t& s) const;
-  const int16_t* getShortArray(uint32_t& s) const;
-  const int32_t* getIntArray(uint32_t& s) const;
-  const int64_t* getLongArray(uint32_t& s) const;
-  const float* getFloatArray(uint32_t& s) const;
-  const double* getDoubleArray(uint32_t& s) const;
-  const char** getStringArray(uint32_t& s) const;
+  const bool* getBooleanArray(kivCount& s) const;
+  const signed char* getByteArray(kivCount& s) const;
+  const int16_t* getShortArray(kivCount& s) const;
+  const int32_t* getIntArray(kivCount& s) const;
+  const longlong* getLongArray(kivCount& s) const;
+  const float* getFloatArray(kivCount& s) const;
+  const double* getDoubleArray(kivCount& s) const;
+  const char** getStringArray(kivCount& s) const;
 
  private:
   friend class kivData;
@@ -124,7 +128,7 @@ class kivDataEntry {
       signed char c;
       int16_t s;
       int32_t i;
-      int64_t l;
+      longlong l;
       float f;
       double d;
       char* str;
@@ -132,7 +136,7 @@ class kivDataEntry {
       char** strs;
     };
     ValueType type;
-    uint32_t size;
+    kivCount size;
     bool rel;
   };
 
@@ -149,11 +153,11 @@ class kivDataEntry {
 
   static Value scalar(ValueType t);
   // Every numeric array store: a copy of s elements, or v itself.
-  void replace(ValueType t, const void* v, uint32_t s, bool copy);
+  void replace(ValueType t, const void* v, kivCount s, bool copy);
   void storeString(const char* v, bool copy);
-  void storeStringArray(const char** v, uint32_t s, bool copy);
+  void storeStringArray(const char** v, kivCount s, bool copy);
   template <typename T>
-  T* extractArray(ValueType t, uint32_t& s, bool copy) const;
+  T* extractArray(ValueType t, kivCount& s, bool copy) const;
   void expect(ValueType t) const;
   [[noreturn]] void throwTypeMismatch(ValueType expected) const;
   [[noreturn]] void throwNullValue() const;

@@ -21,13 +21,14 @@ namespace AsynchronousDispatcher {
 
 using Util::TimeUtils::Time;
 
-const Time WAITING_PERIOD(2, Util::TimeUtils::sec);
-
 namespace {
 
 using MessageQueue = std::deque<std::shared_ptr<const LogMessage>>;
 
 class ConsumerThread;
+
+// True on the consumer thread only.
+thread_local bool onConsumerThread = false;
 
 struct DispatcherState {
   // Guards the queue, the bound, the period and the consumer's stop request.
@@ -35,7 +36,7 @@ struct DispatcherState {
   std::condition_variable messageCondition;
   MessageQueue logMessages;
   uint32_t maxQueueSize = MAX_QUEUE_SIZE;
-  Time waitingPeriod = Time(2, Util::TimeUtils::sec);
+  Time waitingPeriod = WAITING_PERIOD;
 
   std::mutex appendersMutex;
   std::vector<Appender*> asyncAppenders;
@@ -74,6 +75,7 @@ class ConsumerThread {
 
  private:
   void run() {
+    onConsumerThread = true;
     DispatcherState& s = state();
     bool stop = false;
     // Kept across cycles: the queue and the batch trade their storage instead of allocating.
@@ -134,12 +136,16 @@ class ConsumerThread {
   std::thread thread_;
 };
 
-// Joins the consumer at program exit instead of leaving it running.
+// Joins the consumer at program exit instead of leaving it running. A program that ends on the
+// consumer thread itself (an appender's fatal path) leaves it alone: that thread can neither join
+// itself nor wait for the lock of a thread that is joining it.
 struct ConsumerStopAtExit {
-  ~ConsumerStopAtExit() { destroy(); }
+  ~ConsumerStopAtExit() {
+    if (!onConsumerThread) destroy();
+  }
 };
 
-const std::string CONFIGURE_FAULT = "AsynchronousDispatcher::configure exception: ";
+constexpr char CONFIGURE_FAULT[] = "AsynchronousDispatcher::configure exception: ";
 
 // Reads a non-negative whole number; a bad one is reported and leaves value as it was.
 bool readSetting(const Util::Properties& properties, const char* key, uint32_t& value) {
@@ -149,11 +155,11 @@ bool readSetting(const Util::Properties& properties, const char* key, uint32_t& 
   try {
     number = Util::StringUtils::stringToInt(text);
   } catch (const Util::UtilException& e) {
-    reportFault(CONFIGURE_FAULT + e.what());
+    reportFault(std::string(CONFIGURE_FAULT) + e.what());
     return false;
   }
   if (number < 0) {
-    reportFault(CONFIGURE_FAULT + "Negative value " + text + " of " + key);
+    reportFault(std::string(CONFIGURE_FAULT) + "Negative value " + text + " of " + key);
     return false;
   }
   value = static_cast<uint32_t>(number);

@@ -20,8 +20,7 @@ namespace AsynchronousDispatcher {
 constexpr const char* MAX_QUEUE_SIZE_OPTION = "zavo.log.AsynchronousDispatcher.maxQueueSize";
 constexpr const char* WAITING_PERIOD_OPTION = "zavo.log.AsynchronousDispatcher.waitingPeriod";
 constexpr uint32_t MAX_QUEUE_SIZE = 1024;
-// 2 seconds.
-extern const Util::TimeUtils::Time WAITING_PERIOD;
+constexpr Util::TimeUtils::Time WAITING_PERIOD(2, Util::TimeUtils::sec);
 
 // Queues the message; the queue keeps at most the bound less one, dropping the oldest.
 void addLogMessage(std::unique_ptr<const LogMessage> message);

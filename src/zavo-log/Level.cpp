@@ -13,29 +13,21 @@ struct LevelName {
   const std::string& name;
 };
 
-const std::string& leaked(const char* text) {
-  // Never freed: log calls made during static destruction still print level names.
-  return *new std::string(text);
-}
-
 const LevelName* levelNames() {
-  static const LevelName names[] = {{LL_AUDIT, leaked("AUDIT")},     {LL_ERROR, leaked("ERROR")},
-                                    {LL_WARNING, leaked("WARNING")}, {LL_INFO, leaked("INFO")},
-                                    {LL_DEBUG, leaked("DEBUG")},     {LL_TRACE, leaked("TRACE")},
-                                    {LogLevel(0), leaked("UNKNOWN")}};
+  // "UNKNOWN" is never freed either, like the six names.
+  static const LevelName names[] = {{LL_AUDIT, LOGGING_AUDIT},
+                                    {LL_ERROR, LOGGING_ERROR},
+                                    {LL_WARNING, LOGGING_WARNING},
+                                    {LL_INFO, LOGGING_INFO},
+                                    {LL_DEBUG, LOGGING_DEBUG},
+                                    {LL_TRACE, LOGGING_TRACE},
+                                    {LogLevel(0), *new std::string("UNKNOWN")}};
   return names;
 }
 
 constexpr int LEVEL_COUNT = 6;
 
 }  // namespace
-
-const std::string& LOGGING_AUDIT = toString(LL_AUDIT);
-const std::string& LOGGING_ERROR = toString(LL_ERROR);
-const std::string& LOGGING_WARNING = toString(LL_WARNING);
-const std::string& LOGGING_INFO = toString(LL_INFO);
-const std::string& LOGGING_DEBUG = toString(LL_DEBUG);
-const std::string& LOGGING_TRACE = toString(LL_TRACE);
 
 const std::string& toString(LogLevel level) {
   const LevelName* names = levelNames();

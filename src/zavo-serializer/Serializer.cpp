@@ -234,8 +234,9 @@ const char* const* Serializer::getArrayString(const std::string& name, unsigned 
 
 void Serializer::add(std::unique_ptr<Entry> entry) {
   // The new entry is complete before the old one goes, and the list has room for it, so a value
-  // taken from the entry being replaced is copied safely and nothing is lost half-way.
-  entries_.reserve(entries_.size() + 1);
+  // taken from the entry being replaced is copied safely and nothing is lost half-way. The room
+  // doubles, so appending stays linear in the number of entries.
+  if (entries_.size() == entries_.capacity()) entries_.reserve(std::max<size_t>(2 * entries_.size(), 8));
   removeFirst(entry->name());
   entries_.push_back(std::move(entry));
 }
@@ -282,20 +283,20 @@ void Serializer::appendStringPtr(const std::string& name, const char* text) {
 }
 
 template <typename T>
-void Serializer::appendArray(const std::string& name, const T* data, unsigned int size) {
+void Serializer::appendCopiedArray(const std::string& name, const T* data, unsigned int size) {
   add(std::make_unique<Entry>(name, ArrayEntryType<T>::value, copyArray(data, size)));
 }
 
 template <typename T>
-void Serializer::appendArrayPtr(const std::string& name, const T* data, unsigned int size) {
+void Serializer::appendBorrowedArray(const std::string& name, const T* data, unsigned int size) {
   add(std::make_unique<Entry>(name, ArrayEntryType<T>::value,
                               std::make_unique<ArrayImpl<T, ShallowCopyPolicy>>(data, size)));
 }
 
 using Text = const char*;
-#define ZAVO_SERIALIZER_ARRAY_APPENDERS(T)                                              \
-  template void Serializer::appendArray<T>(const std::string&, const T*, unsigned int); \
-  template void Serializer::appendArrayPtr<T>(const std::string&, const T*, unsigned int);
+#define ZAVO_SERIALIZER_ARRAY_APPENDERS(T)                                                    \
+  template void Serializer::appendCopiedArray<T>(const std::string&, const T*, unsigned int); \
+  template void Serializer::appendBorrowedArray<T>(const std::string&, const T*, unsigned int);
 ZAVO_SERIALIZER_ARRAY_APPENDERS(bool)
 ZAVO_SERIALIZER_ARRAY_APPENDERS(signed char)
 ZAVO_SERIALIZER_ARRAY_APPENDERS(int16_t)

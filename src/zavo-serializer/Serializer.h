@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "EntryType.h"
@@ -14,6 +15,13 @@ namespace Zavo {
 namespace Serializer {
 
 class Entry;
+
+// The element types of the eight array entry types.
+template <typename T>
+constexpr bool isArrayElement =
+    std::is_same_v<T, bool> || std::is_same_v<T, signed char> || std::is_same_v<T, int16_t> ||
+    std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t> || std::is_same_v<T, float> ||
+    std::is_same_v<T, double> || std::is_same_v<T, const char*>;
 
 // Ordered set of named, typed values and its line-oriented text form.
 //
@@ -64,11 +72,16 @@ class Serializer {
   void append(const std::string& name, double value);
   void append(const std::string& name, const char* text);
   void appendStringPtr(const std::string& name, const char* text);
-  // For T = bool, signed char, int16_t, int32_t, int64_t, float, double and const char*.
   template <typename T>
-  void appendArray(const std::string& name, const T* data, unsigned int size);
+  void appendArray(const std::string& name, const T* data, unsigned int size) {
+    requireArrayElement<T>();
+    appendCopiedArray(name, data, size);
+  }
   template <typename T>
-  void appendArrayPtr(const std::string& name, const T* data, unsigned int size);
+  void appendArrayPtr(const std::string& name, const T* data, unsigned int size) {
+    requireArrayElement<T>();
+    appendBorrowedArray(name, data, size);
+  }
 
  private:
   const Entry* lookup(std::string_view name) const;
@@ -76,6 +89,17 @@ class Serializer {
   const Entry& find(const std::string& name, EntryType type) const;
   template <typename T>
   const T* getArray(const std::string& name, unsigned int& size) const;
+  // Refuses any other element type when the caller is compiled.
+  template <typename T>
+  static constexpr void requireArrayElement() {
+    static_assert(isArrayElement<T>,
+                  "serializer arrays hold bool, signed char, int16_t, int32_t, int64_t, float, double or "
+                  "const char* elements");
+  }
+  template <typename T>
+  void appendCopiedArray(const std::string& name, const T* data, unsigned int size);
+  template <typename T>
+  void appendBorrowedArray(const std::string& name, const T* data, unsigned int size);
   void removeFirst(std::string_view name);
   void add(std::unique_ptr<Entry> entry);
 

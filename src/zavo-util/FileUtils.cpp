@@ -18,10 +18,12 @@ namespace {
 // Named in failure texts as the place that threw, with the line of the throw.
 const char* const SOURCE_NAME = "src/zavo-util/FileUtils";
 
-// Closes the descriptor on every way out.
+// Closes the descriptor on every way out. Opened without blocking, so a named pipe without a
+// writer cannot hold the caller before it is refused.
 class OpenFile {
  public:
-  explicit OpenFile(const std::string& fileName) : fd_(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  explicit OpenFile(const std::string& fileName)
+      : fd_(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
   ~OpenFile() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -69,6 +71,9 @@ void readFileContent(const std::string& fileName, std::vector<signed char>& cont
   // Only a regular file has a size to read; pipes, devices and folders fail like a missing file.
   struct stat status;
   if (::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode)) throw notExisting(fileName);
+  // Reads of a regular file block as usual (a mandatory lock, a slow file system).
+  const int flags = ::fcntl(file.fd(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw notExisting(fileName);
   std::vector<signed char> bytes(static_cast<size_t>(status.st_size));
   size_t done = 0;
   while (done < bytes.size()) {

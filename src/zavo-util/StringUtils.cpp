@@ -12,9 +12,6 @@ namespace Zavo {
 namespace Util {
 namespace StringUtils {
 
-const std::string TRUE_STRING = "true";
-const std::string FALSE_STRING = "false";
-
 namespace {
 
 // Sizes the result from a first measuring pass, so no precision can overflow a buffer.

@@ -8,8 +8,10 @@ namespace Zavo {
 namespace Util {
 namespace StringUtils {
 
-extern const std::string TRUE_STRING;
-extern const std::string FALSE_STRING;
+// Never freed and inline: every unit that includes this header sees them set before its own
+// statics, and they outlive static destruction.
+inline const std::string& TRUE_STRING = *new std::string("true");
+inline const std::string& FALSE_STRING = *new std::string("false");
 
 // TRUE_STRING or FALSE_STRING themselves.
 const std::string& toString(bool value);

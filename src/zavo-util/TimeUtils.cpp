@@ -15,18 +15,6 @@ namespace {
 
 const Time::Value MICROS_PER_SECOND = 1000000;
 
-// Microseconds in one unit, indexed by TimeUnit; other units count as microseconds.
-Time::Value unitFactor(TimeUnit unit) {
-  static const Time::Value FACTORS[] = {1,
-                                        1000,
-                                        MICROS_PER_SECOND,
-                                        60 * MICROS_PER_SECOND,
-                                        3600 * MICROS_PER_SECOND,
-                                        86400 * MICROS_PER_SECOND};
-  const int index = static_cast<int>(unit);
-  return index >= 0 && index <= static_cast<int>(day) ? FACTORS[index] : 1;
-}
-
 // Converting an out-of-range double to an integer is undefined, so clamp first.
 Time::Value clampToValue(double micros) {
   if (!(micros > 0)) return 0;

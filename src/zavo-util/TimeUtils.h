@@ -17,7 +17,8 @@ class Time {
  public:
   typedef uint64_t Value;
 
-  explicit Time(Value value = 0, TimeUnit unit = usec) { set(value, unit); }
+  // Constant: other units' constants of this type are ready before any code runs.
+  constexpr explicit Time(Value value = 0, TimeUnit unit = usec) : time_(value * unitFactor(unit)) {}
 
   void set(Value value, TimeUnit unit);
   // Whole units, rounded down.
@@ -50,6 +51,24 @@ class Time {
   Time& operator/=(double divisor);
 
  private:
+  // Microseconds in one unit; a unit outside the list counts as microseconds.
+  static constexpr Value unitFactor(TimeUnit unit) {
+    switch (unit) {
+      case msec:
+        return 1000;
+      case sec:
+        return 1000000;
+      case min:
+        return 60 * unitFactor(sec);
+      case hour:
+        return 3600 * unitFactor(sec);
+      case day:
+        return 86400 * unitFactor(sec);
+      default:
+        return 1;
+    }
+  }
+
   Value time_;
 };
 

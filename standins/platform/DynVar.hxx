@@ -39,6 +39,10 @@ class DynVar : public Variable {
   bool isEqual(const Variable& other) const override;
   // "[a, b, c]".
   CharString formatValue() const override;
+  // Only the empty format: the items by the empty format, "[a, b, c]".
+  CharString formatValue(const CharString& format) const override;
+  // Not empty.
+  bool isTrue() const override { return !items_.empty(); }
 
  private:
   bool accepts(const Variable& value) const;

@@ -81,6 +81,11 @@ class Manager {
   // The element name that `alias` stands for.
   static bool getName(const CharString& alias, CharString& name);
   static bool getElementType(const DpIdentifier& id, DpElementType& type);
+  // True for an element of an array type (CHARARRAY ... TIMEARRAY).
+  static bool isArray(const DpIdentifier& id);
+  // The items of an array element's current value; 0 for any other identifier (the
+  // store keeps an array as one element holding a list, not as son elements).
+  static uint32_t getNumberOfSons(const DpIdentifier& id);
 
   static bool dpGet(const DpIdentList& ids, const ManagerIdentifier& to, WaitForAnswer* wait, bool del);
   static bool dpGet(const DpIdentifier& id, const ManagerIdentifier& to, WaitForAnswer* wait, bool del);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "DynVar.hxx"
 #include "Manager.hxx"
 #include "PlatformClock.hxx"
 #include "WaitForAnswer.hxx"
@@ -381,6 +382,20 @@ bool Manager::getElementType(const DpIdentifier& id, DpElementType& type) {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
   return c.store.getElementType(id, type);
+}
+
+bool Manager::isArray(const DpIdentifier& id) {
+  DpElementType type;
+  return getElementType(id, type) && type >= DPELEMENT_CHARARRAY && type <= DPELEMENT_TIMEARRAY;
+}
+
+uint32_t Manager::getNumberOfSons(const DpIdentifier& id) {
+  if (!isArray(id)) return 0;
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  const auto value = c.store.read(id);
+  const auto* list = dynamic_cast<const DynVar*>(value.get());
+  return list ? list->getNumberOfItems() : 0;
 }
 
 bool Manager::dpGet(const DpIdentList& ids, const ManagerIdentifier&, WaitForAnswer* wait, bool del) {

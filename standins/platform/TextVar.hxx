@@ -18,6 +18,10 @@ class TextVar : public Variable {
   Variable* clone() const override { return new TextVar(*this); }
   bool isEqual(const Variable& other) const override;
   CharString formatValue() const override;
+  // Takes the conversion s.
+  CharString formatValue(const CharString& format) const override;
+  // Not empty.
+  bool isTrue() const override { return !text_.isEmpty(); }
 
  private:
   CharString text_;

@@ -27,6 +27,10 @@ class TimeVar : public Variable {
   bool isEqual(const Variable& other) const override;
   // "YYYY.MM.DD hh:mm:ss.mmm" in UTC.
   CharString formatValue() const override;
+  // Only the empty format.
+  using Variable::formatValue;
+  // Other than the epoch.
+  bool isTrue() const override { return seconds_ != 0 || nanos_ != 0; }
 
  private:
   int64_t seconds_ = 0;

@@ -2,7 +2,10 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <stdexcept>
+#include <string>
 
 #include "DynVar.hxx"
 #include "TextVar.hxx"
@@ -142,6 +145,98 @@ CharString DynVar::formatValue() const {
   for (size_t i = 0; i < items_.size(); ++i) {
     if (i > 0) text += ", ";
     text += items_[i]->formatValue();
+  }
+  text += "]";
+  return text;
+}
+
+CharString Variable::formatValue(const CharString& format) const {
+  if (!format.isEmpty()) {
+    throw std::invalid_argument(std::string("format text '") + format.c_str() + "' does not fit this value");
+  }
+  return formatValue();
+}
+
+namespace {
+constexpr const char* kIntegerConversions = "diouxXc";
+constexpr const char* kFloatingConversions = "eEfFgGaA";
+
+// The one conversion letter of a format text made of flags, width and precision
+// only; throws std::invalid_argument for any other format text.
+char conversionOf(const CharString& format) {
+  char conversion = '\0';
+  const char* text = format.c_str();
+  for (size_t i = 0; text[i] != '\0'; ++i) {
+    if (text[i] != '%') continue;
+    ++i;
+    if (text[i] == '%') continue;
+    while (text[i] != '\0' && strchr("-+ #0123456789.", text[i])) ++i;
+    if (text[i] == '\0' || conversion != '\0') {
+      conversion = '\0';
+      break;
+    }
+    conversion = text[i];
+  }
+  if (conversion == '\0') {
+    throw std::invalid_argument(std::string("format text '") + text + "' needs exactly one conversion");
+  }
+  return conversion;
+}
+
+void requireConversion(const CharString& format, char conversion, const char* allowed) {
+  if (!strchr(allowed, conversion)) {
+    throw std::invalid_argument(std::string("format text '") + format.c_str() + "' does not fit this value");
+  }
+}
+
+template <class T>
+CharString printed(const CharString& format, T value) {
+  const int length = snprintf(nullptr, 0, format.c_str(), value);
+  if (length < 0) throw std::invalid_argument(std::string("format text '") + format.c_str() + "' fails");
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  snprintf(&text[0], text.size(), format.c_str(), value);
+  return CharString(text.c_str(), static_cast<size_t>(length));
+}
+
+// Integers take integer conversions as they are and floating ones as a double.
+template <class T>
+CharString formatInteger(T value, const CharString& format) {
+  const char conversion = conversionOf(format);
+  if (strchr(kFloatingConversions, conversion)) return printed(format, static_cast<double>(value));
+  requireConversion(format, conversion, kIntegerConversions);
+  return printed(format, value);
+}
+}  // namespace
+
+CharString formatScalar(bool value, const CharString& format) {
+  return formatInteger(static_cast<int>(value), format);
+}
+CharString formatScalar(char value, const CharString& format) {
+  return formatInteger(static_cast<int>(static_cast<unsigned char>(value)), format);
+}
+CharString formatScalar(int32_t value, const CharString& format) {
+  return formatInteger(value, format);
+}
+CharString formatScalar(uint32_t value, const CharString& format) {
+  return formatInteger(value, format);
+}
+CharString formatScalar(double value, const CharString& format) {
+  requireConversion(format, conversionOf(format), kFloatingConversions);
+  return printed(format, value);
+}
+
+CharString TextVar::formatValue(const CharString& format) const {
+  if (format.isEmpty()) return text_;
+  requireConversion(format, conversionOf(format), "s");
+  return printed(format, text_.c_str());
+}
+
+CharString DynVar::formatValue(const CharString& format) const {
+  if (!format.isEmpty()) return Variable::formatValue(format);
+  CharString text("[");
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += items_[i]->formatValue(format);
   }
   text += "]";
   return text;

@@ -21,6 +21,13 @@ class Variable {
   virtual CharString formatValue() const = 0;
   // True for a list of values (a `DynVar`).
   bool isDynVar() const;
+  // The value formatted by a printf-style format text with exactly one conversion
+  // that fits the value (see the classes); an empty format gives the default text,
+  // which is `formatValue()` with texts unquoted. Throws std::invalid_argument for a
+  // format text that does not fit the value.
+  virtual CharString formatValue(const CharString& format) const;
+  // The platform's truth test of the value.
+  virtual bool isTrue() const = 0;
 
  protected:
   Variable() = default;
@@ -41,6 +48,14 @@ CharString formatScalar(int32_t value);
 CharString formatScalar(uint32_t value);
 CharString formatScalar(double value);
 
+// A scalar by a format text: integers, bits and chars take integer conversions
+// (d i o u x X c) and floating ones (e E f F g G a A), floats only floating ones.
+CharString formatScalar(bool value, const CharString& format);
+CharString formatScalar(char value, const CharString& format);
+CharString formatScalar(int32_t value, const CharString& format);
+CharString formatScalar(uint32_t value, const CharString& format);
+CharString formatScalar(double value, const CharString& format);
+
 // Common body of the values that hold one plain C++ value.
 template <class Derived, class T, VariableType Code>
 class ValueVar : public Variable {
@@ -57,6 +72,11 @@ class ValueVar : public Variable {
     return other.isA() == Code && static_cast<const Derived&>(other).value_ == value_;
   }
   CharString formatValue() const override { return formatScalar(value_); }
+  CharString formatValue(const CharString& format) const override {
+    return format.isEmpty() ? formatValue() : formatScalar(value_, format);
+  }
+  // Not 0.
+  bool isTrue() const override { return value_ != T{}; }
 
  private:
   T value_{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,20 @@ TEST(kivData, StoringAKnownTagUpdatesItsEntryInPlace) {
   EXPECT_EQ(data.get("a"), first);
   EXPECT_STREQ(data.getString("a"), "newer");
   EXPECT_EQ(data.extractDouble("b"), 2.0);
+}
+
+TEST(kivData, TheInterfacesWidthSpellingsSelectTheLongAndCountForms) {
+  static_assert(sizeof(longlong) == 8 && sizeof(kivCount) == 4, "the widths of every build");
+  kivData data;
+  data.insert("long", longlong{-5});
+  const longlong longs[] = {1, 2, 3};
+  data.insert("longs", longs, 3);
+  kivCount count = 0;
+  const std::unique_ptr<longlong[]> extracted(data.extractLongArray("longs", count));
+  EXPECT_EQ(data.get("long")->getValueType(), kivDataEntry::TYPE_LONG);
+  EXPECT_EQ(data.extractLong("long"), -5);
+  ASSERT_EQ(count, 3u);
+  EXPECT_EQ(extracted[2], 3);
 }
 
 TEST(kivData, TagsAreExactAndCaseSensitive) {

@@ -10,6 +10,7 @@
 #include "LoggerFactory.h"
 #include "kivData.h"
 #include "kivException.h"
+#include "kivExceptionLog.h"
 #include "kivIOError.h"
 
 namespace {
@@ -60,10 +61,6 @@ class kivExceptionLogging : public ::testing::Test {
   Recorder recorder;
 };
 
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 TEST_F(kivExceptionLogging, OneLinePerClassLevel) {
   using Lines = std::vector<std::string>;
   struct Case {
@@ -100,8 +97,9 @@ TEST_F(kivExceptionLogging, OneLinePerClassLevel) {
       EXPECT_EQ(m.getLevel(), LL_DEBUG);
       EXPECT_EQ(m.getLoggerName(), "zavo.kiv.exception.kivException.cpp");
       EXPECT_GT(m.getLineNumber(), 0);
-      EXPECT_TRUE(endsWith(m.getFileName(), "kivException.cpp") ||
-                  endsWith(m.getFileName(), "kivIOError.cpp"))
+      // Named from the top of the source tree, whichever folder it was built in.
+      EXPECT_TRUE(m.getFileName() == "src/zavo-kiv/kivException.cpp" ||
+                  m.getFileName() == "src/zavo-kiv/kivIOError.cpp")
           << m.getFileName();
     }
   }
@@ -113,6 +111,22 @@ TEST_F(kivExceptionLogging, NothingWithDebugOff) {
   kivIOError("c", 1, "m", kivData());
   kivInternalError("f", 1, "m");
   EXPECT_TRUE(recorder.messages.empty());
+}
+
+TEST_F(kivExceptionLogging, TheLineIsBuiltOnlyWhenDebugPasses) {
+  const struct {
+    Zavo::Log::Level::LogLevel level;
+    bool built;
+  } cases[] = {{LL_WARNING, false}, {LL_DEBUG, true}};
+  for (const auto& c : cases) {
+    logger.setLevel(c.level);
+    bool built = false;
+    kivExceptionLog::debug(1, "f", [&built] {
+      built = true;
+      return std::string("line");
+    });
+    EXPECT_EQ(built, c.built) << c.level;
+  }
 }
 
 TEST_F(kivExceptionLogging, CopiesLogNothingButTheIOErrorsOwnLine) {

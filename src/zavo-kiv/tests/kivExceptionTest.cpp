@@ -133,6 +133,19 @@ TEST(kivIOError, FieldsAndStreamFormSeenAsKivException) {
   EXPECT_EQ(os.str(), "kivIOError: [net 5] lost");
 }
 
+// Claims the name of kivIOError without being one.
+class ClaimsToBeIOError : public kivException {
+ public:
+  ClaimsToBeIOError() : kivException("m") {}
+  const char* getType() const override { return "kivIOError"; }
+};
+
+TEST(kivIOError, StreamFormOfAClassThatOnlyClaimsTheNameHasNoCategoryOrCode) {
+  std::ostringstream os;
+  os << ClaimsToBeIOError();
+  EXPECT_EQ(os.str(), "kivIOError: m");
+}
+
 TEST(kivIOError, StreamFormWritesTheCodeInDecimalWhateverTheStreamsBase) {
   const kivIOError error("net", 26, "lost");
   std::ostringstream os;

@@ -1,8 +1,12 @@
 #include "AsynchronousDispatcher.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -116,6 +120,41 @@ TEST_F(AsynchronousDispatcherThreads, HalfFullQueueWakesTheConsumerBeforeItsPeri
   EXPECT_TRUE(appender.messages().empty());
   queueNumbered(511, 512);
   EXPECT_TRUE(appender.waitFor(512));
+}
+
+// Holds the consumer inside its first delivery until released.
+class BlockingAppender : public RecordingAppender {
+ public:
+  BlockingAppender() : RecordingAppender("blocking", false) {}
+  std::future<void> delivering() { return delivering_.get_future(); }
+  void release() { released_.set_value(); }
+
+ protected:
+  void doOutput(const LogMessage& message) override {
+    if (first_) {
+      first_ = false;
+      delivering_.set_value();
+      released_.get_future().wait();
+    }
+    RecordingAppender::doOutput(message);
+  }
+
+ private:
+  bool first_ = true;  // the consumer thread's own
+  std::promise<void> delivering_;
+  std::promise<void> released_;
+};
+
+TEST_F(AsynchronousDispatcherThreads, HalfFullQueueDuringADeliveryWakesTheConsumerForTheNext) {
+  configureLongPeriod();
+  BlockingAppender& appender = makeAppender<BlockingAppender>();
+  std::future<void> delivering = appender.delivering();
+  AsynchronousDispatcher::addAsyncAppender(&appender);
+  queueNumbered(0, 512);
+  delivering.wait();
+  queueNumbered(512, 1024);
+  appender.release();
+  EXPECT_TRUE(appender.waitFor(1024));
 }
 
 TEST_F(AsynchronousDispatcherThreads, DestroyDeliversWhatIsQueuedAndJoins) {
@@ -261,6 +300,69 @@ TEST_F(AsynchronousDispatcherThreads, ManyProducersLoseNothingAndKeepTheirOrder)
     EXPECT_EQ(next[thread], message.getLineNumber());
     next[thread] = message.getLineNumber() + 1;
   }
+}
+
+// Ends the program from the consumer thread, as an appender's fatal path does.
+class ExitingAppender : public Appender {
+ public:
+  explicit ExitingAppender(std::function<void()> beforeExit)
+      : Appender("exiting", {}, false, Level::LL_TRACE), beforeExit_(std::move(beforeExit)) {}
+
+ protected:
+  void doOutput(const LogMessage&) override {
+    beforeExit_();
+    std::exit(0);
+  }
+
+ private:
+  const std::function<void()> beforeExit_;
+};
+
+// Each case runs in a child process of its own, which the alarm ends if it hangs.
+class AsynchronousDispatcherExitThreads : public Testing::LogTest {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LogTest::SetUp();
+  }
+
+  static void deliverTo(ExitingAppender& appender) {
+    ::alarm(20);
+    AsynchronousDispatcher::configure(
+        makeProperties({std::string(AsynchronousDispatcher::WAITING_PERIOD_OPTION) + " = 0"}));
+    AsynchronousDispatcher::addAsyncAppender(&appender);
+    AsynchronousDispatcher::addLogMessage(message("last"));
+  }
+};
+
+TEST_F(AsynchronousDispatcherExitThreads, ExitOnTheConsumerThreadEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        ExitingAppender appender([] {});
+        deliverTo(appender);
+        for (;;) ::pause();
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(AsynchronousDispatcherExitThreads, ExitOnTheConsumerThreadWhileAnotherThreadJoinsItEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        std::atomic<bool> delivering{false};
+        std::atomic<bool> joining{false};
+        ExitingAppender appender([&] {
+          delivering = true;
+          while (!joining) std::this_thread::yield();
+          // Lets the other thread take the dispatcher's lock and wait for this one.
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        deliverTo(appender);
+        while (!delivering) std::this_thread::yield();
+        joining = true;
+        AsynchronousDispatcher::destroy();
+        for (;;) ::pause();
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

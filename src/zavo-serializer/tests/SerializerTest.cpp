@@ -72,6 +72,15 @@ TEST(Serializer, GettersCheckNameAndTypeWithoutChangingTheContainer) {
   EXPECT_EQ(s.getLong("big"), 7);
 }
 
+TEST(Serializer, FailureTextsLongerThanAFixedBufferArriveWhole) {
+  Serializer s;
+  const std::string name(2000, 'n');
+  s.append(name, int32_t{1});
+  EXPECT_EQ(failureText([&] { s.getBool(name + "x"); }),
+            "Entry " + name + "x does not exist in the container");
+  EXPECT_EQ(failureText([&] { s.getLong(name); }), "Type mismatch long. Entry " + name + " has type int.");
+}
+
 TEST(Serializer, NamesAreExactAndMayBeLong) {
   const std::string name31(31, 'n');
   const std::string name32(32, 'n');

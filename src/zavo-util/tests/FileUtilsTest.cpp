@@ -1,5 +1,11 @@
 #include "FileUtils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -114,6 +120,28 @@ TEST(FileUtilsTest, ReadFileContentFailuresLeaveTheVectorUnchanged) {
     }
     EXPECT_EQ(std::vector<signed char>{7}, content);
   }
+}
+
+TEST(FileUtilsTest, ReadFileContentRefusesANamedPipeWithoutWaitingForAWriter) {
+  TempDir dir;
+  const std::string pipe = dir.path("pipe");
+  ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+  std::vector<signed char> content = {7};
+  std::future<std::string> failure = std::async(std::launch::async, [&] {
+    try {
+      readFileContent(pipe, content);
+      return std::string("no exception");
+    } catch (const UtilException& e) {
+      return std::string(e.what());
+    }
+  });
+  if (failure.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "blocked until a writer came";
+    // Opening the other end releases the blocked open, so the reader can end.
+    ::close(::open(pipe.c_str(), O_WRONLY));
+  }
+  EXPECT_EQ("File " + pipe + " does not exist", failure.get());
+  EXPECT_EQ(std::vector<signed char>{7}, content);
 }
 
 }  // namespace

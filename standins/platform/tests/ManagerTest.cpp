@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DpIdValueList.hxx"
+#include "DynVar.hxx"
 #include "FloatVar.hxx"
 #include "IntegerVar.hxx"
 #include "PlatformFixture.hxx"
@@ -261,3 +262,20 @@ TEST_F(PlatformTest, SignalsReachTheManagerAndExitIsReplaceable) {
 }
 
 }  // namespace
+
+TEST_F(ManagerCalls, ArraySonsAreTheItemsOfTheArrayValue) {
+  DpStore& store = Platform::store();
+  const DpIdentifier array = store.addElement("Mgr.Settings.man_Array", DPELEMENT_INTARRAY);
+  DynVar sons(INTEGER_VAR);
+  for (int32_t i = 0; i < 3; ++i) sons.append(IntegerVar(i));
+  ASSERT_EQ(store.write(array, sons, TimeVar()), DP_WRITE_OK);
+  const DpIdentifier list = store.addElement("Mgr.Settings.man_List", DPELEMENT_DYNINT);
+  ASSERT_EQ(store.write(list, sons, TimeVar()), DP_WRITE_OK);
+
+  EXPECT_TRUE(Manager::isArray(array));
+  EXPECT_EQ(Manager::getNumberOfSons(array), 3u);
+  for (const DpIdentifier& other : {list, num, DpIdentifier()}) {
+    EXPECT_FALSE(Manager::isArray(other));
+    EXPECT_EQ(Manager::getNumberOfSons(other), 0u);
+  }
+}

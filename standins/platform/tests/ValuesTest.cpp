@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+#include <string>
+
 #include "BitVar.hxx"
 #include "CharString.hxx"
+#include "CharVar.hxx"
 #include "DynVar.hxx"
 #include "ErrClass.hxx"
 #include "ErrHdl.hxx"
+#include "FloatVar.hxx"
 #include "IntegerVar.hxx"
 #include "LongVar.hxx"
 #include "TextVar.hxx"
 #include "TimeVar.hxx"
+#include "UIntegerVar.hxx"
 
 TEST(CharString, ReplaceAndTrim) {
   CharString text("\r a\r\nb \n");
@@ -109,4 +116,63 @@ TEST(ErrHdl, KeepsWhatWasReported) {
   EXPECT_EQ(records[1].getNote2(), "x: Can't get DPE element type");
   ErrHdl::reset();
   EXPECT_TRUE(ErrHdl::records().empty());
+}
+
+TEST(Variable, FormatsByAFormatText) {
+  DynVar texts(TEXT_VAR);
+  texts.append(TextVar("x"));
+  texts.append(TextVar("y"));
+  struct Case {
+    std::shared_ptr<Variable> value;
+    const char* format;
+    const char* want;  // null: the format text is refused
+  };
+  const Case cases[] = {
+      {std::make_shared<IntegerVar>(42), "", "42"},
+      {std::make_shared<IntegerVar>(42), "%05d", "00042"},
+      {std::make_shared<IntegerVar>(42), "%.1f", "42.0"},
+      {std::make_shared<IntegerVar>(42), "100%% %x", "100% 2a"},
+      {std::make_shared<IntegerVar>(42), "%s", nullptr},
+      {std::make_shared<IntegerVar>(42), "%d %d", nullptr},
+      {std::make_shared<IntegerVar>(42), "%%d", nullptr},
+      {std::make_shared<IntegerVar>(42), "%ld", nullptr},
+      {std::make_shared<UIntegerVar>(4294967295u), "%u", "4294967295"},
+      {std::make_shared<FloatVar>(2.5), "", "2.5"},
+      {std::make_shared<FloatVar>(2.5), "%e", "2.500000e+00"},
+      {std::make_shared<FloatVar>(2.5), "%d", nullptr},
+      {std::make_shared<BitVar>(true), "", "1"},
+      {std::make_shared<CharVar>('A'), "%c", "A"},
+      {std::make_shared<TextVar>("a\"b"), "", "a\"b"},
+      {std::make_shared<TextVar>("a\"b"), "[%s]", "[a\"b]"},
+      {std::make_shared<TextVar>("a"), "%d", nullptr},
+      {std::make_shared<DynVar>(texts), "", "[x, y]"},
+      {std::make_shared<DynVar>(texts), "%s", nullptr},
+      {std::make_shared<TimeVar>(1329945808, 45000000), "", "2012.02.22 21:23:28.045"},
+      {std::make_shared<TimeVar>(0, 0), "%d", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.value->formatValue().c_str()) + " by '" + c.format + "'");
+    if (c.want) {
+      EXPECT_EQ(c.value->formatValue(CharString(c.format)), c.want);
+    } else {
+      EXPECT_THROW(c.value->formatValue(CharString(c.format)), std::invalid_argument);
+    }
+  }
+}
+
+TEST(Variable, TruthTest) {
+  struct Case {
+    std::shared_ptr<Variable> value;
+    bool want;
+  };
+  const Case cases[] = {
+      {std::make_shared<IntegerVar>(0), false},     {std::make_shared<IntegerVar>(-1), true},
+      {std::make_shared<UIntegerVar>(0u), false},   {std::make_shared<FloatVar>(0.0), false},
+      {std::make_shared<FloatVar>(0.5), true},      {std::make_shared<BitVar>(false), false},
+      {std::make_shared<BitVar>(true), true},       {std::make_shared<CharVar>('\0'), false},
+      {std::make_shared<TextVar>(""), false},       {std::make_shared<TextVar>("0"), true},
+      {std::make_shared<TimeVar>(), false},         {std::make_shared<TimeVar>(0, 1), true},
+      {std::make_shared<DynVar>(INTEGER_VAR), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.value->isTrue(), c.want) << c.value->formatValue().c_str();
 }

@@ -1,0 +1,170 @@
+// The framework's value roads: values of `toDp` to the store, and changes of output
+// elements through `toPeriph` to `writeData`.
+#include <algorithm>
+
+#include "DriverState.hxx"
+#include "DrvFramework.hxx"
+#include "DrvManager.hxx"
+#include "DynVar.hxx"
+#include "PlatformClock.hxx"
+
+namespace {
+
+// Dynamic and array elements take a list of items.
+bool takesList(DpElementType type) {
+  return type >= DPELEMENT_DYNCHAR && type <= DPELEMENT_TIMEARRAY;
+}
+
+// The items 0 ... count - 1 of the buffer appended into one list (an item that converts
+// to a list gives its items), or the item at `subindex`; null when one does not convert.
+std::unique_ptr<Variable> valueOf(const Transformation& transformation, const HWObject& data, DpElementType type,
+                                  uint16_t subindex) {
+  const char* buffer = data.getData();
+  const uint16_t length = buffer ? data.getDlen() : 0;
+  if (!takesList(type)) return std::unique_ptr<Variable>(transformation.toVar(buffer, length, subindex));
+  auto list = std::make_unique<DynVar>(NOTYPE_VAR);
+  for (uint16_t i = 0; i < data.getNumberOfElements(); ++i) {
+    std::unique_ptr<Variable> item(transformation.toVar(buffer, length, i));
+    if (!item) return nullptr;
+    const auto* items = dynamic_cast<const DynVar*>(item.get());
+    if (!items) {
+      list->append(item.release());
+      continue;
+    }
+    for (uint32_t j = 0; j < items->getNumberOfItems(); ++j) list->append(*items->getAt(j));
+  }
+  return list;
+}
+
+bool toPeriph(const Transformation& transformation, char* buffer, uint16_t length, const CharString& address,
+              const Variable& value, uint16_t subindex) {
+  const bool converted = transformation.toPeriph(buffer, length, value, subindex);
+  driverState().recordToPeriph(
+      ToPeriphRecord{address, subindex, std::shared_ptr<const Variable>(value.clone()), converted});
+  return converted;
+}
+
+// An array element son by son, any other element once with the whole value.
+bool convertOutput(const Transformation& transformation, char* buffer, uint16_t length, const CharString& address,
+                   const DpIdentifier& id, const Variable& value) {
+  const auto* sons = dynamic_cast<const DynVar*>(&value);
+  if (!sons || !Manager::isArray(id)) return toPeriph(transformation, buffer, length, address, value, 0);
+  for (uint32_t i = 0; i < sons->getNumberOfItems() && i <= UINT16_MAX; ++i) {
+    if (!toPeriph(transformation, buffer, length, address, *sons->getAt(i), static_cast<uint16_t>(i))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<const DrvFramework::Active*> DrvFramework::served() const {
+  std::vector<const Active*> result;
+  const std::vector<HWMapper::Config>& table = mapper_->getConfigs();
+  for (const Active& active : configs_) {
+    const bool entered = std::any_of(table.begin(), table.end(), [&](const HWMapper::Config& config) {
+      return config.conf == active.conf.get();
+    });
+    if (entered) result.push_back(&active);
+  }
+  return result;
+}
+
+bool DrvFramework::toDp(const HWObject& data, const HWObject& address) {
+  if (!mapper_) return false;
+  bool found = false;
+  bool delivered = true;
+  for (const Active* active : served()) {
+    if (active->conf->getAddress() != address.getAddress()) continue;
+    found = true;
+    delivered = deliver(data, *active) && delivered;
+  }
+  return found && delivered;
+}
+
+bool DrvFramework::deliver(const HWObject& data, const Active& active) {
+  const Transformation* transformation = active.conf->getTransform();
+  DpElementType type;
+  if (!transformation || !Manager::getElementType(active.dpId, type)) return false;
+  const TimeVar time = data.getOrgTime() == TimeVar() ? PlatformClock::now() : data.getOrgTime();
+  if (data.isSbit(HWObject::INVALID_BIT)) {
+    driverState().recordToDp(ToDpRecord{active.dpId, nullptr, data.getStatus(), time, smoothMode_});
+    return true;
+  }
+  const std::unique_ptr<Transformation> copy(transformation->clone());
+  if (!copy) return false;
+  const std::unique_ptr<Variable> value = valueOf(*copy, data, type, active.conf->getSubindex());
+  if (!value) return false;
+  driverState().recordToDp(ToDpRecord{active.dpId, std::shared_ptr<const Variable>(value->clone()),
+                                      data.getStatus(), time, smoothMode_});
+  write(active.dpId, *value, time);
+  return true;
+}
+
+void DrvFramework::write(const DpIdentifier& id, const Variable& value, const TimeVar& time) {
+  // A write of an element with an output connection comes back as its hotlink, which
+  // is then no output value.
+  std::unique_ptr<EchoGuard> guard;
+  if (isOutputConnected(id)) {
+    guard = std::make_unique<EchoGuard>(echoes_, id);
+    echoes_->expect(id);
+  }
+  const bool owned = guard != nullptr;
+  if (Manager::dpSetTimed(time, id, value, Manager::eventId, guard.get(), owned)) {
+    guard.release();  // the platform owns it now
+    return;
+  }
+  if (owned) echoes_->consume(id);
+  reportDriverError("DrvManager::toDp", "value refused by the platform");
+}
+
+void DrvFramework::outputChanged(const DpIdentifier& id, const Variable* value) {
+  if (!value || echoes_->consume(id)) return;
+  for (const Active* active : served()) {
+    if (active->dpId == id && isOutputDirection(active->conf->getDirection())) writeOutput(*active, *value);
+  }
+}
+
+void DrvFramework::writeOutput(const Active& active, const Variable& value) {
+  const PeriphAddr& conf = *active.conf;
+  const Transformation* transformation = conf.getTransform();
+  const std::unique_ptr<Transformation> copy(transformation ? transformation->clone() : nullptr);
+  if (!copy) {
+    reportDriverError("DrvManager::writeData", conf.getAddress() + " - no transformation");
+    return;
+  }
+  HWObject probe;
+  probe.setAddress(conf.getAddress());
+  const HWObject* registered = mapper_->findHWAddr(&probe);
+  driverState().recordHook("getHWObject");
+  const std::unique_ptr<HWObject> object(manager_.getHWObject());
+  if (!object) return;
+  object->setAddress(conf.getAddress());
+  if (registered) {
+    object->setType(registered->getType());
+    object->setSubindex(registered->getSubindex());
+    object->setNumberOfElements(registered->getNumberOfElements());
+    object->setDlen(registered->getDlen());
+  } else {
+    object->setSubindex(conf.getSubindex());
+    object->setNumberOfElements(1);
+    object->setDlen(static_cast<uint16_t>(std::clamp(copy->itemSize(), 0, int{UINT16_MAX})));
+  }
+  // Wide enough for a reference to a value holder whatever the item size.
+  const size_t size = std::max<size_t>(object->getDlen(), sizeof(void*));
+  object->setData(new char[size]());
+  if (!convertOutput(*copy, object->getData(), object->getDlen(), conf.getAddress(), active.dpId, value)) {
+    reportDriverError("DrvManager::writeData", conf.getAddress() + " - value not converted");
+    return;
+  }
+  WriteDataRecord record{object->getAddress(),         object->getType(), object->getSubindex(),
+                         object->getNumberOfElements(), object->getDlen(),  {},
+                         false};
+  record.data.assign(object->getData(), object->getData() + object->getDlen());
+  driverState().recordHook("writeData");
+  const bool written = service_->writeData(object.get());
+  record.written = written;
+  driverState().recordWriteData(std::move(record));
+  if (!written) reportDriverError("DrvManager::writeData", conf.getAddress() + " - value not written");
+}

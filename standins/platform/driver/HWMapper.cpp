@@ -1,0 +1,45 @@
+#include "HWMapper.hxx"
+
+#include <algorithm>
+
+#include "DriverState.hxx"
+
+HWMapper::~HWMapper() = default;
+
+bool HWMapper::addDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
+  if (!confPtr || driverState().refusesBaseAddDpPa(confPtr)) return false;
+  configs_.push_back(Config{dpId, confPtr});
+  return true;
+}
+
+bool HWMapper::clrDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
+  const auto entered = std::find_if(configs_.begin(), configs_.end(), [&](const Config& config) {
+    return config.conf == confPtr && config.dpId == dpId;
+  });
+  if (entered == configs_.end()) return false;
+  configs_.erase(entered);
+  return true;
+}
+
+HWObject* HWMapper::findHWAddr(const HWObject* object) const {
+  if (!object) return nullptr;
+  const auto found = std::find_if(objects_.begin(), objects_.end(), [object](const auto& registered) {
+    return registered->getAddress() == object->getAddress();
+  });
+  return found == objects_.end() ? nullptr : found->get();
+}
+
+bool HWMapper::addHWObject(HWObject* object) {
+  if (!object) return false;
+  objects_.emplace_back(object);
+  return true;
+}
+
+bool HWMapper::clrHWObject(HWObject* object) {
+  const auto found = std::find_if(objects_.begin(), objects_.end(),
+                                  [object](const auto& registered) { return registered.get() == object; });
+  if (found == objects_.end()) return false;
+  found->release();
+  objects_.erase(found);
+  return true;
+}

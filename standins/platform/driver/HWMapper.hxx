@@ -1,0 +1,51 @@
+// Stand-in for the driver framework's hardware mapper: the framework's table of the
+// address configurations it serves and of the driver's registered hardware objects.
+//
+// Drivers derive from it and extend `addDpPa` and `clrDpPa`; the base parts enter
+// and remove the configuration in the framework's table, which is what makes the
+// framework deliver its values. Registered hardware objects belong to the mapper.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "DpIdentifier.hxx"
+#include "HWObject.hxx"
+#include "PeriphAddr.hxx"
+
+class HWMapper {
+ public:
+  // One configuration in the framework's table; the framework owns the address object.
+  struct Config {
+    DpIdentifier dpId;
+    PeriphAddr* conf;
+  };
+
+  HWMapper() = default;
+  HWMapper(const HWMapper&) = delete;
+  HWMapper& operator=(const HWMapper&) = delete;
+  // Deletes the registered hardware objects.
+  virtual ~HWMapper();
+
+  // Enters the configuration; false when it is null or the framework refuses it.
+  virtual bool addDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr);
+  // Removes the configuration; false when it was not entered.
+  virtual bool clrDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr);
+
+  // The registered object with the address text of `object`, or null.
+  HWObject* findHWAddr(const HWObject* object) const;
+  // Registers `object` and takes it over; false (nothing taken) for null.
+  bool addHWObject(HWObject* object);
+  // Removes `object` from the register without deleting it; the caller owns it then.
+  // False when it was not registered.
+  bool clrHWObject(HWObject* object);
+  uint32_t getNumberOfHWObjects() const { return static_cast<uint32_t>(objects_.size()); }
+
+  // The framework's table, in the order entered.
+  const std::vector<Config>& getConfigs() const { return configs_; }
+
+ private:
+  std::vector<std::unique_ptr<HWObject>> objects_;
+  std::vector<Config> configs_;
+};

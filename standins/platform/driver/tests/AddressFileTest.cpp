@@ -1,0 +1,53 @@
+#include "AddressFile.hxx"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+TEST(AddressFile, ReadsOneConfigurationPerLine) {
+  const auto configs = parseAddressConfigs(
+      "# element type mode subindex poll address\n"
+      "\n"
+      "Dev.in 2003 4 1 500 Dev$Prop:default$tag:q/arg:conv \n"
+      "  Dev.out\t1003 1 0 0 Dev $ Prop $ tag\n",
+      "drv.addr");
+  ASSERT_EQ(configs.size(), 2u);
+  EXPECT_EQ(configs[0].element, "Dev.in");
+  EXPECT_EQ(configs[0].transformationType, 2003);
+  EXPECT_EQ(configs[0].mode, 4);
+  EXPECT_EQ(configs[0].subindex, 1);
+  EXPECT_EQ(configs[0].pollMs, 500u);
+  EXPECT_EQ(configs[0].address, "Dev$Prop:default$tag:q/arg:conv");
+  EXPECT_EQ(configs[1].address, "Dev $ Prop $ tag");
+  EXPECT_FALSE(configs[1].elementTypeFails || configs[1].baseRefuses);
+}
+
+TEST(AddressFile, RefusesWhatDoesNotRead) {
+  struct Case {
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"Dev.in 1003 1 0 0\n", "drv.addr:1: no address"},
+      {"\nDev.in x 1 0 0 A$b$c\n", "drv.addr:2: bad transformation type"},
+      {"Dev.in 1003 256 0 0 A$b$c\n", "drv.addr:1: bad mode"},
+      {"Dev.in 1003 1 65536 0 A$b$c\n", "drv.addr:1: bad subindex"},
+      {"Dev.in 1003 1 0 -1 A$b$c\n", "drv.addr:1: bad poll period"},
+      {"Dev.in 1003 1 0 99999999999999999999999 A$b$c\n", "drv.addr:1: bad poll period"},
+      {std::string(kAddressFileMaxLine + 1, 'x') + "\n", "drv.addr:1: line too long"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parseAddressConfigs(c.text, "drv.addr");
+      ADD_FAILURE() << "taken: " << c.error;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+  }
+  EXPECT_THROW(readAddressConfigs("/nonexistent/drv.addr"), std::runtime_error);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "FakeDriver.hxx"
+#include "HWMapper.hxx"
+#include "HWObject.hxx"
+#include "PeriphAddr.hxx"
+
+namespace {
+
+TEST(HWObject, StatusBitsHaveCompanions) {
+  struct Case {
+    const char* name;
+    bool set;
+    uint32_t bit;
+    bool accepted;
+    std::vector<uint32_t> on;
+  };
+  const Case cases[] = {
+      {"set below 64", true, 2, true, {2, 66}},
+      {"clear below 64 defines it", false, 3, true, {67}},
+      {"set from 64 on", true, 70, true, {70}},
+      {"outside the set", true, 128, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWObject object;
+    if (!c.set) object.setSbit(c.bit);
+    EXPECT_EQ(c.set ? object.setSbit(c.bit) : object.clearSbit(c.bit), c.accepted);
+    HWObject::StatusBits want;
+    for (uint32_t bit : c.on) want.set(bit);
+    EXPECT_EQ(object.getStatus(), want);
+  }
+}
+
+TEST(HWObject, OwnsItsBufferAndClonesEmpty) {
+  CountedObject object;
+  object.setAddress("A$x");
+  object.setType(1003);
+  object.setDlen(8);
+  object.setSubindex(2);
+  object.setNumberOfElements(2);
+  object.setSbit(4);
+  object.setObjSrcType(srcGeneralQ);
+  object.setOrgTime(TimeVar(5, 0));
+  object.setData(new char[8]());
+  object.setData(object.getData());  // onto itself: kept
+  object.setData(new char[8]());     // the first is freed
+  char* buffer = object.cutData();
+  EXPECT_EQ(object.getData(), nullptr);
+  delete[] buffer;
+
+  const std::unique_ptr<HWObject> clone(object.clone());
+  EXPECT_NE(dynamic_cast<CountedObject*>(clone.get()), nullptr);
+  EXPECT_EQ(clone->getAddress(), "");
+  EXPECT_EQ(clone->getType(), 0);
+  EXPECT_EQ(clone->getDlen(), 0);
+  EXPECT_EQ(clone->getSubindex(), 0);
+  EXPECT_EQ(clone->getNumberOfElements(), 0);
+  EXPECT_TRUE(clone->getStatus().none());
+  EXPECT_EQ(clone->getObjSrcType(), srcSpont);
+  EXPECT_EQ(clone->getOrgTime(), TimeVar());
+  EXPECT_EQ(clone->getData(), nullptr);
+}
+
+TEST(HWMapper, FindsRegisteredObjectsByAddressText) {
+  HWMapper mapper;
+  auto* first = new CountedObject;
+  first->setAddress("A$one");
+  auto* second = new CountedObject;
+  second->setAddress("A$two");
+  EXPECT_TRUE(mapper.addHWObject(first));
+  EXPECT_TRUE(mapper.addHWObject(second));
+  EXPECT_FALSE(mapper.addHWObject(nullptr));
+
+  HWObject probe;
+  probe.setAddress("A$two");
+  EXPECT_EQ(mapper.findHWAddr(&probe), second);
+  probe.setAddress("A$three");
+  EXPECT_EQ(mapper.findHWAddr(&probe), nullptr);
+  EXPECT_EQ(mapper.findHWAddr(nullptr), nullptr);
+
+  EXPECT_TRUE(mapper.clrHWObject(second));  // handed back
+  EXPECT_FALSE(mapper.clrHWObject(second));
+  probe.setAddress("A$two");
+  EXPECT_EQ(mapper.findHWAddr(&probe), nullptr);
+  delete second;
+  EXPECT_EQ(CountedObject::alive, 1);  // the mapper deletes the first
+}
+
+TEST(PeriphAddr, OwnsItsTransformationUntilRemoved) {
+  {
+    PeriphAddr conf("A$x", 1003, 0x41, 3);
+    EXPECT_EQ(conf.getDirection(), 1);
+    EXPECT_EQ(conf.getMode(), 0x41);
+    conf.setTransform(new IntTransformation);
+    conf.setTransform(conf.getTransform());  // onto itself: kept
+    conf.setTransform(new IntTransformation);  // the first is deleted
+    EXPECT_EQ(IntTransformation::alive, 1);
+    const std::unique_ptr<Transformation> removed(conf.removeTransform());
+    EXPECT_EQ(conf.getTransform(), nullptr);
+    conf.setTransform(new IntTransformation);
+    EXPECT_EQ(IntTransformation::alive, 2);
+  }
+  EXPECT_EQ(IntTransformation::alive, 0);
+}
+
+}  // namespace
