@@ -63,51 +63,23 @@ Variable* timeOfMilliSeconds(int64_t ms) {
 }
 
 // One kind of element per holder type: the platform class it comes from, how
-// it is read and built, and the holder's view of it.
-struct Bit {
-  using Value = BitVar;
-  using Element = bool;
-  static constexpr VariableType TYPE = BIT_VAR;
-  static Element* view(const dpe_vars& holder) { return holder.pBit; }
+// it is read and built, and the holder's view of it. These are held as the
+// value class holds them.
+template <class V, class E, VariableType T, E* dpe_vars::*View>
+struct Plain {
+  using Value = V;
+  using Element = E;
+  static constexpr VariableType TYPE = T;
+  static Element* view(const dpe_vars& holder) { return holder.*View; }
   static Element read(const Value& value) { return value.getValue(); }
-  static Variable* build(Element element) { return new BitVar(element); }
+  static Variable* build(Element element) { return new V(element); }
 };
 
-struct Int {
-  using Value = IntegerVar;
-  using Element = int32_t;
-  static constexpr VariableType TYPE = INTEGER_VAR;
-  static Element* view(const dpe_vars& holder) { return holder.pInt; }
-  static Element read(const Value& value) { return value.getValue(); }
-  static Variable* build(Element element) { return new IntegerVar(element); }
-};
-
-struct UInt {
-  using Value = UIntegerVar;
-  using Element = uint32_t;
-  static constexpr VariableType TYPE = UINTEGER_VAR;
-  static Element* view(const dpe_vars& holder) { return holder.pUInt; }
-  static Element read(const Value& value) { return value.getValue(); }
-  static Variable* build(Element element) { return new UIntegerVar(element); }
-};
-
-struct Float {
-  using Value = FloatVar;
-  using Element = double;
-  static constexpr VariableType TYPE = FLOAT_VAR;
-  static Element* view(const dpe_vars& holder) { return holder.pFloat; }
-  static Element read(const Value& value) { return value.getValue(); }
-  static Variable* build(Element element) { return new FloatVar(element); }
-};
-
-struct Char {
-  using Value = CharVar;
-  using Element = char;
-  static constexpr VariableType TYPE = CHAR_VAR;
-  static Element* view(const dpe_vars& holder) { return holder.pChar; }
-  static Element read(const Value& value) { return value.getValue(); }
-  static Variable* build(Element element) { return new CharVar(element); }
-};
+using Bit = Plain<BitVar, bool, BIT_VAR, &dpe_vars::pBit>;
+using Int = Plain<IntegerVar, int32_t, INTEGER_VAR, &dpe_vars::pInt>;
+using UInt = Plain<UIntegerVar, uint32_t, UINTEGER_VAR, &dpe_vars::pUInt>;
+using Float = Plain<FloatVar, double, FLOAT_VAR, &dpe_vars::pFloat>;
+using Char = Plain<CharVar, char, CHAR_VAR, &dpe_vars::pChar>;
 
 // Seconds since the epoch, through local calendar time and back.
 struct Time {
