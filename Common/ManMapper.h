@@ -101,13 +101,9 @@ class pmapper;
 
 // An `imapper` that deletes each value leaving it while it owns them.
 template <class T>
-class pmapper<T*> : public imapper<T*>, public ManOwner<T*> {
+class pmapper<T*> : public ManOwning<imapper<T*>, T*> {
  public:
-  explicit pmapper(bool access = true) : ManOwner<T*>(access) {}
-  ~pmapper() override { this->rm(); }
-
- protected:
-  void destruct(T*& value) override { this->release(value); }
+  using ManOwning<imapper<T*>, T*>::ManOwning;
 };
 
 // Entries ordered by key; keys are unique.
@@ -160,13 +156,9 @@ class pmapper2;
 
 // An `imapper2` that deletes each value leaving it while it owns them.
 template <class T>
-class pmapper2<T*> : public imapper2<T*>, public ManOwner<T*> {
+class pmapper2<T*> : public ManOwning<imapper2<T*>, T*> {
  public:
-  explicit pmapper2(bool access = true) : ManOwner<T*>(access) {}
-  ~pmapper2() override { this->rm(); }
-
- protected:
-  void destruct(T*& value) override { this->release(value); }
+  using ManOwning<imapper2<T*>, T*>::ManOwning;
 };
 
 #endif

@@ -26,8 +26,9 @@ struct thr_ident {
 // so a thread that outlives its object writes its end into live memory.
 class ManThreadState {
  public:
-  // Set by `run` until the new thread has recorded its identity.
-  std::atomic<bool> m_Starting{false};
+  // A state made for a thread being started counts as running until the
+  // thread has recorded its identity.
+  explicit ManThreadState(bool starting) : m_Starting(starting) {}
 
   void record(const thr_ident& ident);
   void clear();
@@ -38,6 +39,7 @@ class ManThreadState {
   static void runLogged(void (*body)(void*), void* context);
 
  private:
+  std::atomic<bool> m_Starting;
   std::atomic<pid_t> m_Id{0};
   std::atomic<pthread_t> m_Hdl{0};
 };
@@ -61,8 +63,7 @@ class ManThread {
   void run(RunFunction f, int argc, T* argv) {
     m_Args.clear();
     for (int i = 0; i < argc; ++i) m_Args.add(argv[i]);
-    auto state = std::make_shared<ManThreadState>();
-    state->m_Starting = true;
+    auto state = std::make_shared<ManThreadState>(true);
     try {
       std::thread thread(&ManThread::init, this, f, state);
       if (m_Thread.joinable()) m_Thread.detach();
@@ -109,7 +110,7 @@ class ManThread {
                               &context);
   }
 
-  std::shared_ptr<ManThreadState> m_State = std::make_shared<ManThreadState>();
+  std::shared_ptr<ManThreadState> m_State = std::make_shared<ManThreadState>(false);
   ivector<T> m_Args;
   std::thread m_Thread;
 };

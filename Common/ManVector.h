@@ -123,18 +123,19 @@ inline void deleteOwned(char* text) {
   delete[] text;
 }
 
-// The ownership flag of the owning containers: set at construction (unless
-// told otherwise), cleared for good by `lock`.
-template <class P>
-class ManOwner {
+// An owning container: deletes each element that leaves it with release
+// while its flag is set (from construction unless told otherwise); `lock`
+// clears the flag for good.
+template <class Container, class P>
+class ManOwning : public Container {
  public:
+  explicit ManOwning(bool access = true) : m_accFull(access) {}
+  ~ManOwning() override { this->rm(); }
+
   void lock() { m_accFull = false; }
 
  protected:
-  explicit ManOwner(bool access) : m_accFull(access) {}
-  ~ManOwner() = default;
-
-  void release(P& element) {
+  void destruct(P& element) override {
     if (!m_accFull || element == nullptr) return;
     deleteOwned(element);
     element = nullptr;
@@ -149,16 +150,12 @@ class pvector;
 
 // A vector of pointers that deletes each element leaving it while it owns them.
 template <class T>
-class pvector<T*> : public ivector<T*>, public ManOwner<T*> {
+class pvector<T*> : public ManOwning<ivector<T*>, T*> {
  public:
-  explicit pvector(bool access = true) : ManOwner<T*>(access) {}
-  ~pvector() override { this->rm(); }
+  using ManOwning<ivector<T*>, T*>::ManOwning;
 
   // Pointer identity; declared here so that texts can compare by content.
   bool eq(T* const& a, T* const& b) const override { return a == b; }
-
- protected:
-  void destruct(T*& element) override { this->release(element); }
 };
 
 // Texts are equal by content.

@@ -66,12 +66,20 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double logRatio = reporter.ratio("BM_MaskedLogOfCString", "BM_BareWriteMask");
-  if (logRatio > 0)
-    std::printf("masked log of a C string / bare writeMask: %.2f (goal: at most 1.5)\n", logRatio);
-  const double feedRatio = reporter.ratio("BM_FeedStatisticsRow", "BM_BareLockClockAdd");
-  if (feedRatio > 0)
-    std::printf("statistics row feed / bare lock, clock and add: %.2f (goal: at most 1.5)\n", feedRatio);
   benchmark::Shutdown();
+
+  struct Ratio {
+    const char* what;
+    const char* path;
+    const char* baseline;
+  };
+  const Ratio ratios[] = {
+      {"masked log of a C string / bare writeMask", "BM_MaskedLogOfCString", "BM_BareWriteMask"},
+      {"statistics row feed / bare lock, clock read and add", "BM_FeedStatisticsRow", "BM_BareLockClockAdd"},
+  };
+  for (const Ratio& r : ratios) {
+    const double ratio = reporter.ratio(r.path, r.baseline);
+    if (ratio > 0) std::printf("%s: %.2f (goal: at most 1.5)\n", r.what, ratio);
+  }
   return 0;
 }
