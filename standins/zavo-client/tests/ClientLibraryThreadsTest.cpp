@@ -168,15 +168,15 @@ TEST_F(ClientLibraryThreads, SyncGetGivesTheCallerAFreshSetWithTheStamp) {
   TestProp prop("PS1", "Acquisition");
   qellib_apmCreate(slot, 0, &prop);
   std::unique_ptr<apm> method(slot);
-  PlatformClock::advance(1500);
+  advance(1500);
 
   std::unique_ptr<kivData> first(method->syncGet(handle, nullptr));
   first->insert("current", -1.0);
   std::unique_ptr<kivData> second(method->syncGet(handle, nullptr));
 
   ASSERT_NE(first.get(), second.get());
-  EXPECT_DOUBLE_EQ(1.5, second->extractDouble("current"));
-  EXPECT_EQ(START_MS, second->extractLong(SimProperty::STAMP_TAG));
+  EXPECT_DOUBLE_EQ(2.0, second->extractDouble("current"));
+  EXPECT_EQ(START_MS + 1000, second->extractLong(SimProperty::STAMP_TAG));
 }
 
 struct Failing {
@@ -227,6 +227,31 @@ TEST_F(ClientLibraryThreads, AnUnknownPropertyAndAClosedHandleThrowEx) {
   TestHandle closed("PS1", "Acquisition");
   kivData request;
   EXPECT_THROW(closed.qelSetSync(request), qelHandlerEx);
+}
+
+TEST_F(ClientLibraryThreads, PseudoPropertyReachesTheDriverFromTheLibraryThread) {
+  apm* slot = nullptr;
+  TestProp prop("PS1", "Acquisition");
+  qellib_apmCreate(slot, 0, &prop);
+  std::unique_ptr<apm> method(slot);
+  kivData tags;
+  tags.insert("current", 6.5);
+  tags.insert("names", std::vector<const char*>{"a", "b"}.data(), 2);
+
+  ZavoSim::pseudo("PS1", "Acquisition", tags);
+  ZavoSim::pseudo("PS1", "Nothing", tags);  // no access method of it: nothing
+  ASSERT_TRUE(ZavoSim::settle());
+
+  std::lock_guard<std::mutex> lock(driver.mutex);
+  ASSERT_EQ(1u, driver.pseudos.size());
+  const iqelProp& pseudo = *driver.pseudos[0];
+  EXPECT_STREQ("Acquisition", pseudo.property());
+  ASSERT_EQ(2, pseudo.kivTags.len());
+  EXPECT_DOUBLE_EQ(6.5, pseudo.kivTags.get("current")->data.pDouble[0]);
+  EXPECT_STREQ("b", pseudo.kivTags.get("names")->data.pStr[1]);
+  const std::vector<SimCall> calls = ZavoSim::calls();
+  EXPECT_EQ("iqelDriver::pseudo", calls.back().operation);
+  EXPECT_NE(std::this_thread::get_id(), calls.back().thread);
 }
 
 // A reply handler that reports a delivery after its handle was destroyed.
