@@ -24,13 +24,6 @@ std::unique_ptr<TestProp> received(const kivData& data) {
   return prop;
 }
 
-std::unique_ptr<apm> made(int id, const char* device = "PS1", const char* property = "Acquisition") {
-  apm* slot = nullptr;
-  TestProp prop(device, property);
-  qellib_apmCreate(slot, id, &prop);
-  return std::unique_ptr<apm>(slot);
-}
-
 TEST_F(ClientLibrary, NamesTheMethodsBothWays) {
   EXPECT_EQ(0, qellib_apmInfo("default"));
   EXPECT_EQ(1, qellib_apmInfo("indexed"));

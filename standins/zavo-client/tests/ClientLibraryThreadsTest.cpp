@@ -85,11 +85,7 @@ TEST_F(ClientLibraryThreads, ReplyDelayHoldsACompletionUntilItsTime) {
 TEST_F(ClientLibraryThreads, SubscriptionFollowsTheCounterOverVirtualTime) {
   TestHandle handle("PS1", "Acquisition");
   handle.qelHandle();
-  std::unique_ptr<apm> method;
-  apm* slot = nullptr;
-  TestProp prop("PS1", "Acquisition");
-  qellib_apmCreate(slot, 0, &prop);
-  method.reset(slot);
+  std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
   method->monitorOn(handle, nullptr);
   method->monitorOn(handle, nullptr);  // a repeated monitorOn changes nothing
 
@@ -115,10 +111,7 @@ TEST_F(ClientLibraryThreads, OnChangeSubscriptionSkipsStepsThatChangeNothing) {
   ZavoSim::addTag("PS1", "Setting", "limit", SimValue::parse(kivDataEntry::TYPE_SHORT, "3"), SimGenerator::constant());
   TestHandle handle("PS1", "Setting", true);
   handle.qelHandle();
-  apm* slot = nullptr;
-  TestProp prop("PS1", "Setting");
-  qellib_apmCreate(slot, 0, &prop);
-  std::unique_ptr<apm> method(slot);
+  std::unique_ptr<apm> method = made(0, "PS1", "Setting");
   method->monitorOn(handle, nullptr);
 
   advance(0);
@@ -138,10 +131,7 @@ TEST_F(ClientLibraryThreads, OnChangeSubscriptionSkipsStepsThatChangeNothing) {
 TEST_F(ClientLibraryThreads, DisconnectStopsUpdatesUntilReconnect) {
   TestHandle handle("PS1", "Acquisition");
   handle.qelHandle();
-  apm* slot = nullptr;
-  TestProp prop("PS1", "Acquisition");
-  qellib_apmCreate(slot, 0, &prop);
-  std::unique_ptr<apm> method(slot);
+  std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
   method->monitorOn(handle, nullptr);
   advance(0);
 
@@ -164,10 +154,7 @@ TEST_F(ClientLibraryThreads, DisconnectStopsUpdatesUntilReconnect) {
 TEST_F(ClientLibraryThreads, SyncGetGivesTheCallerAFreshSetWithTheStamp) {
   TestHandle handle("PS1", "Acquisition");
   handle.qelHandle();
-  apm* slot = nullptr;
-  TestProp prop("PS1", "Acquisition");
-  qellib_apmCreate(slot, 0, &prop);
-  std::unique_ptr<apm> method(slot);
+  std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
   advance(1500);
 
   std::unique_ptr<kivData> first(method->syncGet(handle, nullptr));
@@ -194,10 +181,7 @@ TEST_P(HandleFailureThreads, ThrowsExOrCritNeitherCatchingTheOther) {
   const Failing& c = GetParam();
   if (c.scripted != nullptr) ZavoSim::failOperation(c.scripted, "PS1", c.failure, c.message, 1);
   TestHandle handle(c.device, "Acquisition");
-  apm* slot = nullptr;
-  TestProp prop("PS1", "Acquisition");
-  qellib_apmCreate(slot, 0, &prop);
-  std::unique_ptr<apm> method(slot);
+  std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
 
   std::string caught;
   try {
@@ -230,10 +214,7 @@ TEST_F(ClientLibraryThreads, AnUnknownPropertyAndAClosedHandleThrowEx) {
 }
 
 TEST_F(ClientLibraryThreads, PseudoPropertyReachesTheDriverFromTheLibraryThread) {
-  apm* slot = nullptr;
-  TestProp prop("PS1", "Acquisition");
-  qellib_apmCreate(slot, 0, &prop);
-  std::unique_ptr<apm> method(slot);
+  std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
   kivData tags;
   tags.insert("current", 6.5);
   tags.insert("names", std::vector<const char*>{"a", "b"}.data(), 2);
@@ -271,10 +252,7 @@ class WatchedReply : public kivReplyHandler {
 TEST_F(ClientLibraryThreads, DestroyedHandleGetsNoMoreDeliveries) {
   ZavoSim::addProperty("PS1", "Fast", 1);
   ZavoSim::addTag("PS1", "Fast", "n", SimValue::parse(kivDataEntry::TYPE_LONG, "0"), SimGenerator::counter(1));
-  apm* slot = nullptr;
-  TestProp prop("PS1", "Fast");
-  qellib_apmCreate(slot, 0, &prop);
-  std::unique_ptr<apm> method(slot);
+  std::unique_ptr<apm> method = made(0, "PS1", "Fast");
   auto late = std::make_shared<std::atomic<int>>(0);
   std::vector<std::shared_ptr<std::atomic<bool>>> gone;
   std::vector<std::unique_ptr<qelHandler>> handles;

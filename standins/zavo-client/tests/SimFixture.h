@@ -145,6 +145,14 @@ class SimFixture : public ::testing::Test {
     ASSERT_TRUE(ZavoSim::settle());
   }
 
+  // A new access method `id` made by the library for the property.
+  static std::unique_ptr<apm> made(int id, const char* device = "PS1", const char* property = "Acquisition") {
+    apm* slot = nullptr;
+    TestProp prop(device, property);
+    qellib_apmCreate(slot, id, &prop);
+    return std::unique_ptr<apm>(slot);
+  }
+
   // The callbacks told, without their texts.
   static std::vector<std::string> callbacks(const RecordingReply& reply) {
     std::vector<std::string> names;
