@@ -28,9 +28,11 @@ class kivReplyHandler {
   virtual void handleException(const kivRequest& request, const kivLostUpdates& exception);
   virtual void handleError(const kivRequest& request, const kivException& exception);
 
+  // Public: the client library's handle deletes its reply handler through this base.
+  virtual ~kivReplyHandler();
+
  protected:
   kivReplyHandler() = default;
-  virtual ~kivReplyHandler();
 };
 
 #endif

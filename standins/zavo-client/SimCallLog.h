@@ -1,0 +1,35 @@
+#ifndef ZAVO_CLIENT_SIMCALLLOG_H
+#define ZAVO_CLIENT_SIMCALLLOG_H
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One call between the driver and the library: the operation's qualified
+// name ("apm::monitorOn", "kivReplyHandler::done", "iqelDriver::pseudo"),
+// the device and property it concerns and the thread it ran on.
+struct SimCall {
+  std::string operation;
+  std::string device;
+  std::string property;
+  std::thread::id thread;
+};
+
+// The record of calls, in the order they happened; the oldest go beyond
+// kMaxCalls, so a long run does not grow without bound.
+class SimCallLog {
+ public:
+  static constexpr size_t kMaxCalls = 10000;
+
+  void add(const char* operation, const char* device, const char* property);
+  std::vector<SimCall> calls() const;
+  void clear();
+
+ private:
+  mutable std::mutex m_Mutex;
+  std::deque<SimCall> m_Calls;
+};
+
+#endif

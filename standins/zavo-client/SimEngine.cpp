@@ -1,0 +1,135 @@
+#include "SimEngine.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+#include "ManCommon.h"
+#include "PlatformClock.hxx"
+#include "kivException.h"
+
+namespace {
+
+// The clock does not tell when virtual time moves, so the thread looks at it
+// this often; on the system clock it looks a little less often.
+constexpr std::chrono::milliseconds kVirtualPoll(1);
+constexpr std::chrono::milliseconds kSystemPoll(10);
+
+// The text of what a job let escape; not everything thrown here is a std::exception.
+std::string failureText(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const kivException& ex) {
+    return ex.getMessage();
+  } catch (const kivInternalError& ex) {
+    return ex.getMessage();
+  } catch (const ManException& ex) {
+    return ex.mess();
+  } catch (const std::exception& ex) {
+    return ex.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+}  // namespace
+
+SimEngine::SimEngine(Tick tick) : m_Tick(std::move(tick)) {}
+
+SimEngine::~SimEngine() {
+  stop();
+}
+
+void SimEngine::start() {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  if (m_Thread.joinable()) return;
+  m_Stop = false;
+  m_Thread = std::thread(&SimEngine::run, this);
+}
+
+void SimEngine::stop() {
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (!m_Thread.joinable() || onThread()) return;
+    m_Stop = true;
+    m_Jobs.clear();
+  }
+  m_Changed.notify_all();
+  m_Thread.join();
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_Thread = std::thread();
+  m_Jobs.clear();
+}
+
+void SimEngine::post(uint64_t handle, int64_t dueMs, Job job) {
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Jobs.emplace(Key{dueMs, ++m_Posted}, Pending{handle, std::move(job)});
+    m_Wake = true;
+  }
+  m_Changed.notify_all();
+}
+
+void SimEngine::forget(uint64_t handle) {
+  std::unique_lock<std::mutex> lock(m_Mutex);
+  for (auto it = m_Jobs.begin(); it != m_Jobs.end();) {
+    it = it->second.handle == handle ? m_Jobs.erase(it) : std::next(it);
+  }
+  if (onThread()) return;
+  m_Changed.wait(lock, [&] { return !(m_JobRunning && m_Running == handle); });
+}
+
+bool SimEngine::settle(int64_t boundMs) {
+  std::unique_lock<std::mutex> lock(m_Mutex);
+  if (!m_Thread.joinable() || onThread()) return false;
+  // The pass under way may have read the clock before this call: wait for
+  // the one after it.
+  const uint64_t target = m_Passes + 2;
+  m_Wake = true;
+  m_Changed.notify_all();
+  return m_Changed.wait_for(lock, std::chrono::milliseconds(boundMs),
+                            [&] { return m_Stop || m_Passes >= target; }) &&
+         !m_Stop;
+}
+
+void SimEngine::run() {
+  std::unique_lock<std::mutex> lock(m_Mutex);
+  while (!m_Stop) {
+    m_Changed.wait_for(lock, PlatformClock::isVirtual() ? kVirtualPoll : kSystemPoll,
+                       [&] { return m_Stop || m_Wake; });
+    if (m_Stop) break;
+    m_Wake = false;
+    lock.unlock();
+    const int64_t now = PlatformClock::nowMs();
+    m_Tick(now);
+    runDue(now);
+    lock.lock();
+    ++m_Passes;
+    m_Changed.notify_all();
+  }
+}
+
+void SimEngine::runDue(int64_t nowMs) {
+  for (;;) {
+    Pending next;
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      if (m_Stop || m_Jobs.empty() || m_Jobs.begin()->first.first > nowMs) return;
+      next = std::move(m_Jobs.begin()->second);
+      m_Jobs.erase(m_Jobs.begin());
+      m_Running = next.handle;
+      m_JobRunning = true;
+    }
+    try {
+      next.job();
+    } catch (...) {
+      std::fprintf(stderr, "zavo-client: a callback failed: %s\n", failureText(std::current_exception()).c_str());
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      m_JobRunning = false;
+      m_Running = 0;
+    }
+    m_Changed.notify_all();
+  }
+}

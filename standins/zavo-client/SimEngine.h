@@ -1,0 +1,67 @@
+#ifndef ZAVO_CLIENT_SIMENGINE_H
+#define ZAVO_CLIENT_SIMENGINE_H
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+// The library's delivery thread. Jobs are callbacks into the driver, each
+// due at an instant of the platform stand-in's clock and tied to a handle
+// (0: none); they run on this thread in the order of their instants and,
+// within one instant, of posting, so each handle sees its callbacks in
+// order. No lock of the engine is held while a job or the tick runs.
+//
+// Every pass first calls the tick with the current instant (it steps the
+// simulated devices and posts their updates), then runs the jobs due.
+class SimEngine {
+ public:
+  using Job = std::function<void()>;
+  using Tick = std::function<void(int64_t nowMs)>;
+
+  explicit SimEngine(Tick tick);
+  SimEngine(const SimEngine&) = delete;
+  SimEngine& operator=(const SimEngine&) = delete;
+  ~SimEngine();
+
+  void start();
+  // Ends the thread after the job that runs; the jobs left are dropped.
+  void stop();
+
+  void post(uint64_t handle, int64_t dueMs, Job job);
+  // Drops the handle's jobs and waits until none of them runs (unless called
+  // from a job, which then is the one running).
+  void forget(uint64_t handle);
+  // Waits until everything due now has run; false when the thread does not
+  // run, when called from a job, or after `boundMs` of real time.
+  bool settle(int64_t boundMs);
+
+ private:
+  struct Pending {
+    uint64_t handle;
+    Job job;
+  };
+  using Key = std::pair<int64_t, uint64_t>;  // due instant, posting number
+
+  void run();
+  void runDue(int64_t nowMs);
+  bool onThread() const { return std::this_thread::get_id() == m_Thread.get_id(); }
+
+  Tick m_Tick;
+  std::mutex m_Mutex;
+  std::condition_variable m_Changed;
+  std::map<Key, Pending> m_Jobs;
+  uint64_t m_Posted = 0;
+  uint64_t m_Running = 0;  // handle of the running job; 0: none or no handle
+  bool m_JobRunning = false;
+  uint64_t m_Passes = 0;
+  bool m_Wake = false;
+  bool m_Stop = false;
+  std::thread m_Thread;
+};
+
+#endif

@@ -1,0 +1,449 @@
+#include "SimLibrary.h"
+
+#include <cstdlib>
+
+#include "ManCommon.h"
+#include "PlatformClock.hxx"
+#include "Qel2Dpe.h"
+#include "SimAccess.h"
+#include "SimFile.h"
+#include "SimReplies.h"
+#include "SimRequest.h"
+#include "iqelDriver.h"
+#include "iqelProp.h"
+#include "kivData.h"
+#include "kivReplyHandler.h"
+#include "qelHandler.h"
+
+namespace {
+
+// A set carries the user's token under this tag; the devices do not store it.
+constexpr const char* kTokenTag = "_rbac.fullToken";
+// Steps a property makes at most in one pass after a long pause.
+constexpr int kMaxCatchUp = 100;
+
+std::mutex g_LibraryMutex;
+SimLibrary* g_Library = nullptr;
+// Handle numbers never repeat, also across resets.
+std::atomic<uint64_t> g_LastHandle{0};
+
+std::string textOf(const char* text) {
+  return text != nullptr ? text : "";
+}
+
+// The property's tags from the entries of `tags`; entries that do not
+// convert are left out.
+void addTags(iqelProp& prop, const kivData& tags) {
+  for (int i = 0; i < tags.size(); ++i) {
+    const auto* entry = static_cast<const kivDataEntry*>(tags.elementAt(i));
+    auto tag = std::make_unique<qelTag>(entry->tag());
+    tag->data.type = entry->getValueType();
+    try {
+      qel::get(&tag->data, entry);
+    } catch (const ManException&) {
+      continue;
+    }
+    prop.kivTags.add(entry->tag(), tag.release());
+  }
+}
+
+}  // namespace
+
+SimLibrary& SimLibrary::instance() {
+  std::lock_guard<std::mutex> lock(g_LibraryMutex);
+  if (g_Library == nullptr) g_Library = new SimLibrary();
+  return *g_Library;
+}
+
+SimLibrary* SimLibrary::existing() {
+  std::lock_guard<std::mutex> lock(g_LibraryMutex);
+  return g_Library;
+}
+
+void SimLibrary::destroy() {
+  SimLibrary* library = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_LibraryMutex);
+    std::swap(library, g_Library);
+  }
+  delete library;
+}
+
+SimLibrary::SimLibrary() : m_Engine([this](int64_t nowMs) { tick(nowMs); }) {}
+
+void SimLibrary::stopAtExit() {
+  // The state stays: handles destroyed later still find it.
+  if (SimLibrary* library = existing()) library->m_Engine.stop();
+}
+
+void SimLibrary::init(iqelDriver* driver) {
+  static std::once_flag registered;
+  m_Driver = driver;
+  m_Engine.start();
+  // Registered after the driver's process-wide objects were made, so it runs
+  // before they go.
+  std::call_once(registered, [] { std::atexit(&SimLibrary::stopAtExit); });
+}
+
+kivKivService* SimLibrary::openService(const char* names, const char* testServer, CharString& info) {
+  check("qelHandler::qelInit", nullptr, nullptr);
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  const std::string text = "simulated Zavo service: servers '" + textOf(names) + "', test server '" +
+                           textOf(testServer) + "', " + std::to_string(m_Model.devices().size()) + " devices";
+  info = CharString(text.c_str());
+  return &m_Service;
+}
+
+void SimLibrary::takeToken(const std::vector<signed char>& token) {
+  record(TOKEN_OPERATION, nullptr, nullptr);
+  if (const auto refused = m_TokenFailures.take(TOKEN_OPERATION, "")) {
+    if (refused->kind == SimTokenFailure::NoPermission) throw kivNoPermission(refused->text.c_str());
+    throw kivInternalException(refused->text.c_str());
+  }
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_Token = token;
+}
+
+std::vector<signed char> SimLibrary::token() {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_Token;
+}
+
+void SimLibrary::open(qelHandler& handler) {
+  check("qelHandler::qelHandle", handler.m_Device, handler.m_Property);
+  const std::string device = textOf(handler.m_Device);
+  const std::string property = textOf(handler.m_Property);
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  if (m_Model.device(device) == nullptr) {
+    throw qelHandlerExCrit(("qelHandle: unknown device " + device).c_str());
+  }
+  if (m_Model.property(device, property) == nullptr) {
+    throw qelHandlerEx(("qelHandle: unknown property " + device + "$" + property).c_str());
+  }
+  const uint64_t id = ++g_LastHandle;
+  handler.m_Handle = new kivDeviceHandle(id);
+  Handle& opened = m_Handles[id];
+  opened.device = device;
+  opened.property = property;
+  opened.cycle = textOf(handler.m_Cycle);
+  opened.reply = handler.m_Reply;
+  opened.handle = handler.m_Handle;
+}
+
+void SimLibrary::close(uint64_t id) {
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Handles.erase(id);
+  }
+  m_Engine.forget(id);
+}
+
+void SimLibrary::setSync(const qelHandler& handler, const kivData& request) {
+  check("qelHandler::qelSetSync", handler.m_Device, handler.m_Property);
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  const std::string refused = propertyOf(handleOf(handler), "qelSetSync").set(request, kTokenTag);
+  if (!refused.empty()) throw qelHandlerEx(("qelSetSync: " + refused).c_str());
+}
+
+void SimLibrary::setAsync(const qelHandler& handler, const kivData& request) {
+  check("qelHandler::qelSetAsync", handler.m_Device, handler.m_Property);
+  auto copy = std::make_shared<const kivData>(request);
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  const Handle& handle = handleOf(handler);
+  post(handle.handle->id(), delayOf(handle.device), [this, copy](Handle& target) {
+    return replyOf(target, [&copy](SimProperty& property) {
+      const std::string refused = property.set(*copy, kTokenTag);
+      if (!refused.empty()) return failure(SimReplyFailure::BadParameter, "qelSetAsync: " + refused);
+      return Delivery{"kivReplyHandler::done", [](kivReplyHandler& reply, const kivRequest& request) {
+                        reply.done(request);
+                      }};
+    });
+  });
+}
+
+void SimLibrary::monitorOn(const qelHandler& handler) {
+  check("apm::monitorOn", handler.m_Device, handler.m_Property);
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  Handle& handle = handleOf(handler);
+  if (handle.subscribed) return;
+  handle.subscribed = true;
+  handle.onChange = handler.m_OnChange;
+  handle.lastVersion.reset();
+  // The first update brings the current value.
+  post(handle.handle->id(), delayOf(handle.device), [this](Handle& target) {
+    if (!target.subscribed) return Delivery{};
+    return replyOf(target, [&target](SimProperty& property) {
+      target.lastVersion = property.version();
+      return reply(std::shared_ptr<const kivData>(property.data()));
+    });
+  });
+}
+
+void SimLibrary::monitorOff(const qelHandler& handler) {
+  check("apm::monitorOff", handler.m_Device, handler.m_Property);
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  handleOf(handler).subscribed = false;
+}
+
+kivData* SimLibrary::read(const qelHandler& handler) {
+  check("apm::syncGet", handler.m_Device, handler.m_Property);
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return propertyOf(handleOf(handler), "syncGet").data();
+}
+
+void SimLibrary::readAsync(const qelHandler& handler) {
+  check("apm::asyncGet", handler.m_Device, handler.m_Property);
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  const Handle& handle = handleOf(handler);
+  post(handle.handle->id(), delayOf(handle.device), [this](Handle& target) {
+    return replyOf(target, [](SimProperty& property) { return reply(std::shared_ptr<const kivData>(property.data())); });
+  });
+}
+
+bool SimLibrary::watchdogKeeps(const std::string& device) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  const auto it = m_WatchdogKeeps.find(device);
+  return it == m_WatchdogKeeps.end() || it->second;
+}
+
+void SimLibrary::createAccess(apm*& slot, int id, const iqelProp* prop) {
+  if (prop == nullptr) throw ManException("qellib_apmCreate: no property");
+  const std::string device = textOf(prop->device());
+  const std::string property = textOf(prop->property());
+  check("qellib_apmCreate", device.c_str(), property.c_str());
+  readFileOnce();
+  std::unique_ptr<SimAccess> made(SimAccess::make(id, *prop));
+  if (!made) throw ManException(("qellib_apmCreate: unknown access method " + std::to_string(id)).c_str());
+  made->initialise();
+  bool watched = false;
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    watched = m_WatchdogRequests.erase({device, property}) > 0;
+  }
+  iqelDriver* driver = m_Driver;
+  if (watched && driver != nullptr) {
+    record("iqelDriver::watchdog", device.c_str(), property.c_str());
+    driver->watchdog(prop->dup());
+  }
+  delete slot;
+  slot = made.release();
+}
+
+void SimLibrary::enrol(SimAccess* access) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_Accesses.push_back(access);
+}
+
+void SimLibrary::withdraw(SimAccess* access) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  for (auto it = m_Accesses.begin(); it != m_Accesses.end(); ++it) {
+    if (*it == access) {
+      m_Accesses.erase(it);
+      return;
+    }
+  }
+}
+
+void SimLibrary::check(const char* operation, const char* device, const char* property) {
+  record(operation, device, property);
+  const auto failing = m_Failures.take(operation, textOf(device));
+  if (!failing) return;
+  if (failing->kind == SimFailure::Crit) throw qelHandlerExCrit(failing->text.c_str());
+  throw qelHandlerEx(failing->text.c_str());
+}
+
+void SimLibrary::addProperty(const std::string& device, const std::string& property, int64_t periodMs) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_Model.addProperty(device, property, periodMs, PlatformClock::nowMs());
+}
+
+void SimLibrary::addTag(const std::string& device, const std::string& property, const std::string& tag,
+                        SimValue value, std::unique_ptr<SimGenerator> generator) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  SimProperty* target = m_Model.property(device, property);
+  if (target == nullptr) throw std::invalid_argument("unknown property " + device + "$" + property);
+  target->addTag(tag, std::move(value), std::move(generator));
+}
+
+void SimLibrary::loadFile(const char* path) {
+  SimModel loaded = readSimDevices(path, PlatformClock::nowMs());
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_Model.merge(std::move(loaded));
+}
+
+kivData SimLibrary::values(const std::string& device, const std::string& property) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  const SimProperty* found = m_Model.property(device, property);
+  if (found == nullptr) return kivData();
+  std::unique_ptr<kivData> data(found->data());
+  return *data;
+}
+
+void SimLibrary::setConnected(const std::string& device, bool connected) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  SimDevice* found = m_Model.device(device);
+  if (found == nullptr || found->connected == connected) return;
+  found->connected = connected;
+  const Delivery told = connected ? Delivery{"kivReplyHandler::reconnected",
+                                             [](kivReplyHandler& reply, const kivRequest& request) {
+                                               reply.reconnected(request);
+                                             }}
+                                  : Delivery{"kivReplyHandler::disconnected",
+                                             [](kivReplyHandler& reply, const kivRequest& request) {
+                                               reply.disconnected(request);
+                                             }};
+  for (auto& [id, handle] : m_Handles) {
+    if (handle.device != device || !handle.subscribed) continue;
+    // Back again, the next step is delivered whatever changed.
+    handle.lastVersion.reset();
+    post(id, 0, [told](Handle&) { return told; });
+  }
+}
+
+void SimLibrary::setReplyDelay(const std::string& device, int64_t delayMs) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_Delays[device] = delayMs;
+}
+
+void SimLibrary::registerWatchdog(const std::string& device, const std::string& property) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_WatchdogRequests.insert({device, property});
+}
+
+void SimLibrary::setWatchdogKeeps(const std::string& device, bool keeps) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_WatchdogKeeps[device] = keeps;
+}
+
+void SimLibrary::pseudo(const std::string& device, const std::string& property, const kivData& tags) {
+  auto copy = std::make_shared<const kivData>(tags);
+  m_Engine.post(0, PlatformClock::nowMs(), [this, device, property, copy] {
+    std::unique_ptr<iqelProp> prop;
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      for (SimAccess* access : m_Accesses) {
+        if (access->device() != device || access->property() != property) continue;
+        prop.reset(access->newProperty());
+        break;
+      }
+    }
+    iqelDriver* driver = m_Driver;
+    if (!prop || driver == nullptr) return;
+    addTags(*prop, *copy);
+    record("iqelDriver::pseudo", device.c_str(), property.c_str());
+    driver->pseudo(prop.release());
+  });
+}
+
+void SimLibrary::tick(int64_t nowMs) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  for (auto& [deviceName, device] : m_Model.devices()) {
+    for (auto& [propertyName, property] : device.properties) {
+      for (int steps = 1; property.stepIfDue(nowMs); ++steps) {
+        if (device.connected) publish(deviceName, propertyName, property);
+        if (steps == kMaxCatchUp) {
+          property.restartAfter(nowMs);
+          break;
+        }
+      }
+    }
+  }
+}
+
+void SimLibrary::publish(const std::string& device, const std::string& property, const SimProperty& source) {
+  std::shared_ptr<const kivData> data;
+  for (auto& [id, handle] : m_Handles) {
+    if (!handle.subscribed || handle.device != device || handle.property != property) continue;
+    if (handle.onChange && handle.lastVersion == source.version()) continue;
+    handle.lastVersion = source.version();
+    if (!data) data.reset(source.data());
+    post(id, 0, [this, data](Handle& target) {
+      if (!target.subscribed) return Delivery{};
+      return replyOf(target, [&data](SimProperty&) { return reply(data); });
+    });
+  }
+}
+
+void SimLibrary::post(uint64_t id, int64_t delayMs, Step step) {
+  m_Engine.post(id, PlatformClock::nowMs() + delayMs, [this, id, step] {
+    Delivery delivery;
+    Handle target;
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      const auto found = m_Handles.find(id);
+      if (found == m_Handles.end()) return;
+      delivery = step(found->second);
+      target = found->second;
+    }
+    if (delivery.operation == nullptr || target.reply == nullptr) return;
+    record(delivery.operation, target.device.c_str(), target.property.c_str());
+    const SimRequest request(target.property, target.cycle, target.handle);
+    delivery.call(*target.reply, request);
+  });
+}
+
+SimLibrary::Delivery SimLibrary::replyOf(Handle& handle, const std::function<Delivery(SimProperty&)>& success) {
+  const SimDevice* device = m_Model.device(handle.device);
+  if (device == nullptr || !device->connected) {
+    return failure(SimReplyFailure::NoConnection, "no connection to " + handle.device);
+  }
+  if (const auto failing = m_ReplyFailures.take(REPLY_RULE, handle.device)) {
+    return failure(failing->kind, failing->text);
+  }
+  SimProperty* property = m_Model.property(handle.device, handle.property);
+  if (property == nullptr) return failure(SimReplyFailure::BadParameter, "unknown property " + handle.property);
+  return success(*property);
+}
+
+SimLibrary::Delivery SimLibrary::failure(SimReplyFailure kind, const std::string& text) {
+  return Delivery{failureCallback(kind), [kind, text](kivReplyHandler& reply, const kivRequest& request) {
+                    tellFailure(reply, request, kind, text.c_str());
+                  }};
+}
+
+SimLibrary::Delivery SimLibrary::reply(std::shared_ptr<const kivData> data) {
+  return Delivery{"kivReplyHandler::handleReply",
+                  [data](kivReplyHandler& reply, const kivRequest& request) { reply.handleReply(request, *data); }};
+}
+
+int64_t SimLibrary::delayOf(const std::string& device) const {
+  const auto it = m_Delays.find(device);
+  return it == m_Delays.end() ? 0 : it->second;
+}
+
+SimLibrary::Handle& SimLibrary::handleOf(const qelHandler& handler) {
+  if (handler.m_Handle != nullptr) {
+    const auto found = m_Handles.find(handler.m_Handle->id());
+    if (found != m_Handles.end()) return found->second;
+  }
+  throw qelHandlerEx("handle not open");
+}
+
+SimProperty& SimLibrary::propertyOf(const Handle& handle, const char* operation) {
+  const SimDevice* device = m_Model.device(handle.device);
+  if (device == nullptr || !device->connected) {
+    throw qelHandlerEx((std::string(operation) + ": no connection to " + handle.device).c_str());
+  }
+  SimProperty* property = m_Model.property(handle.device, handle.property);
+  if (property == nullptr) {
+    throw qelHandlerEx((std::string(operation) + ": unknown property " + handle.property).c_str());
+  }
+  return *property;
+}
+
+void SimLibrary::readFileOnce() {
+  iqelDriver* driver = m_Driver;
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_FileRead || driver == nullptr) return;
+    m_FileRead = true;
+  }
+  record("iqelDriver::key", nullptr, nullptr);
+  const char* path = driver->key(ZavoSim::FILE_KEY);
+  if (path == nullptr) return;
+  try {
+    loadFile(path);
+  } catch (const std::runtime_error& ex) {
+    throw ManException(ex.what());
+  }
+}

@@ -1,0 +1,94 @@
+#ifndef ZAVO_CLIENT_ZAVOSIM_H
+#define ZAVO_CLIENT_ZAVOSIM_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SimCallLog.h"
+#include "SimGenerator.h"
+#include "SimValue.h"
+
+class kivData;
+
+// How a scripted operation fails: qelHandlerEx or qelHandlerExCrit (for the
+// access method's begin, end, watchdog and qellib_apmCreate both are the
+// ManException they may throw).
+enum class SimFailure { Ex, Crit };
+
+// What a reply handler is told instead of a reply or completion: one of the
+// nine handleException kinds, or Error for handleError with a kivException.
+enum class SimReplyFailure {
+  BadParameter,
+  TimeOut,
+  NoConnection,
+  IOError,
+  InternalException,
+  AccessDenied,
+  BadToken,
+  TokenExpired,
+  LostUpdates,
+  Error
+};
+
+// How kivKivService::setRBACToken refuses a token.
+enum class SimTokenFailure { NoPermission, InternalException };
+
+// Controls of the simulated devices behind the client library, for tests and
+// the demo. Operations are named as in the call record (SimCall); a device of
+// "" (or null) means any device; `times` below 0 means every time.
+class ZavoSim {
+ public:
+  // The key of the driver's configuration that names the device file.
+  static constexpr const char* FILE_KEY = "zavoSimFile";
+  // How long `settle` waits at most, in real time.
+  static constexpr int64_t kSettleBoundMs = 10000;
+
+  // Adds a property to a device (made when new), replacing one of that
+  // name; its periods start now on the platform stand-in's clock.
+  static void addProperty(const char* device, const char* property, int64_t periodMs);
+  // Adds a tag to the property (std::invalid_argument when there is none),
+  // or replaces the one of that name; list items are of the value's type.
+  static void addTag(const char* device, const char* property, const char* tag, SimValue value,
+                     std::unique_ptr<SimGenerator> generator);
+  // Reads a device file (see the README); std::runtime_error on a fault.
+  static void loadFile(const char* path);
+  // The property's current data set (with its stamp); empty when unknown.
+  static kivData values(const char* device, const char* property);
+
+  // Loses the device: its subscribed handles are told `disconnected`, its
+  // updates stop, reads and sets fail. `reconnect` undoes it.
+  static void disconnect(const char* device);
+  static void reconnect(const char* device);
+
+  static void failOperation(const char* operation, const char* device, SimFailure failure, const char* text,
+                            int times = -1);
+  // The next asynchronous replies of the device (set completions, read
+  // replies, subscription updates) become failures.
+  static void failReply(const char* device, SimReplyFailure failure, const char* text, int times = -1);
+  static void failToken(SimTokenFailure failure, const char* text, int times = -1);
+  // Asynchronous replies of the device come this much later (platform clock).
+  static void setReplyDelay(const char* device, int64_t delayMs);
+
+  // The next qellib_apmCreate for this property registers a watchdog
+  // property with the driver; the access method's watchdog then answers
+  // `keeps` (true until told otherwise).
+  static void registerWatchdog(const char* device, const char* property);
+  static void setWatchdogKeeps(const char* device, bool keeps);
+  // Hands the driver, from a library thread, a pseudo property of an access
+  // method made for this property, with one tag per entry of `tags`.
+  static void pseudo(const char* device, const char* property, const kivData& tags);
+
+  // Waits until everything due on the platform clock has been delivered;
+  // false after kSettleBoundMs, before qellib_Init or inside a callback.
+  static bool settle();
+
+  static std::vector<SimCall> calls();
+  // The last token the service took.
+  static std::vector<signed char> token();
+  // Stops the library's thread and forgets devices, controls, calls and the driver.
+  static void reset();
+};
+
+#endif

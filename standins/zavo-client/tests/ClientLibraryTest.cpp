@@ -1,0 +1,203 @@
+// The library's entry points and access methods, called as the driver's main thread calls them.
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "Qel2Dpe.h"
+#include "SimFixture.h"
+
+namespace {
+
+using ClientLibrary = SimFixture;
+
+// A received property of PS1$Acquisition as the driver's reply handler builds it.
+std::unique_ptr<TestProp> received(const kivData& data) {
+  auto prop = std::make_unique<TestProp>("PS1", "Acquisition");
+  for (int i = 0; i < data.size(); ++i) {
+    const auto* entry = static_cast<const kivDataEntry*>(data.elementAt(i));
+    auto tag = std::make_unique<qelTag>(entry->tag());
+    tag->data.type = entry->getValueType();
+    qel::get(&tag->data, entry);
+    prop->kivTags.add(entry->tag(), tag.release());
+  }
+  return prop;
+}
+
+TEST_F(ClientLibrary, NamesTheMethodsBothWays) {
+  EXPECT_EQ(0, qellib_apmInfo("default"));
+  EXPECT_EQ(1, qellib_apmInfo("indexed"));
+  EXPECT_GT(0, qellib_apmInfo("Default"));
+  EXPECT_STREQ("indexed", qellib_apmInfo(1));
+  EXPECT_EQ(nullptr, qellib_apmInfo(2));
+  EXPECT_EQ(1, qellib_tcmInfo("plain"));
+  EXPECT_GT(0, qellib_tcmInfo(nullptr));
+  std::unique_ptr<tcm> conversion(qellib_tcmCreate(1, "x2"));
+  EXPECT_EQ(1, conversion->id());
+  EXPECT_STREQ("x2", conversion->argument());
+  EXPECT_THROW(qellib_tcmCreate(7, ""), ManException);
+  EXPECT_NE(nullptr, qellib_Help());
+}
+
+TEST_F(ClientLibrary, ApmCreateReplacesTheSlotOrThrowsKeepingIt) {
+  apm* slot = nullptr;
+  TestProp prop("PS1", "Acquisition");
+  qellib_apmCreate(slot, 0, &prop);
+  apm* first = slot;
+  qellib_apmCreate(slot, 1, &prop);
+  EXPECT_NE(first, slot);
+  EXPECT_EQ(1, slot->m_Id);
+
+  EXPECT_THROW(qellib_apmCreate(slot, 5, &prop), ManException);
+  ZavoSim::failOperation("qellib_apmCreate", "PS1", SimFailure::Ex, "no memory", 1);
+  EXPECT_THROW(qellib_apmCreate(slot, 0, &prop), ManException);
+  EXPECT_EQ(1, slot->m_Id);
+  std::unique_ptr<apm> copy(slot->dup());
+  EXPECT_EQ(1, copy->m_Id);
+  delete slot;
+}
+
+TEST_F(ClientLibrary, InFillsTheDeviceTimeFromTheStamp) {
+  advance(1000);
+  TestHandle handle("PS1", "Acquisition");
+  handle.qelHandle();
+  std::unique_ptr<apm> method = made(0);
+  std::unique_ptr<kivData> data(method->syncGet(handle, nullptr));
+  std::unique_ptr<TestProp> prop = received(*data);
+  imapHw2Kiv map(nullptr, "dp", "PS1$Acquisition$current");
+  qelTag* tag = prop->kivTags.get("current");
+
+  method->begin(prop.get());
+  EXPECT_TRUE(method->in(prop.get(), tag, &map));
+  method->end(prop.get());
+
+  EXPECT_TRUE(tag->valid);
+  EXPECT_TRUE(tag->periph_time);
+  EXPECT_EQ((START_MS + 1000) / 1000, tag->sec);
+  EXPECT_EQ(45, tag->milli);
+}
+
+struct Indexed {
+  const char* qualifier;
+  bool valid;
+  double value;
+};
+
+class IndexedIn : public SimFixture, public ::testing::WithParamInterface<Indexed> {};
+
+TEST_P(IndexedIn, TakesTheElementTheFirstQualifierNumbers) {
+  ZavoSim::addProperty("PS1", "Profile", 1000);
+  ZavoSim::addTag("PS1", "Profile", "points", SimValue::parse(kivDataEntry::TYPE_DOUBLE_ARRAY, "0.5,1.5,2.5"),
+                  SimGenerator::constant());
+  TestHandle handle("PS1", "Profile");
+  handle.qelHandle();
+  std::unique_ptr<apm> method = made(1, "PS1", "Profile");
+  std::unique_ptr<kivData> data(method->syncGet(handle, nullptr));
+  std::unique_ptr<TestProp> prop = received(*data);
+  imapHw2Kiv map(nullptr, "dp", "PS1$Profile$points:x");
+  map.m_hwTagQRef.add(common::strdup(GetParam().qualifier));
+  qelTag temporary("points");  // as the work procedure makes it for a mapping with qualifiers
+  temporary.data.alloc(1004, 1);
+
+  EXPECT_TRUE(method->in(prop.get(), &temporary, &map));
+
+  EXPECT_EQ(GetParam().valid, temporary.valid);
+  if (GetParam().valid) {
+    EXPECT_DOUBLE_EQ(GetParam().value, temporary.data.pDouble[0]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Qualifiers, IndexedIn,
+                         ::testing::Values(Indexed{"0", true, 0.5}, Indexed{"2", true, 2.5}, Indexed{"3", false, 0},
+                                           Indexed{"-1", false, 0}, Indexed{"1x", false, 0},
+                                           Indexed{"", false, 0}));
+
+TEST_F(ClientLibrary, BeginEndAndWatchdogThrowScriptedFailures) {
+  std::unique_ptr<apm> method = made(0);
+  TestProp prop("PS1", "Acquisition");
+  ZavoSim::failOperation("apm::begin", "PS1", SimFailure::Ex, "begin failed", 1);
+  ZavoSim::failOperation("apm::end", "", SimFailure::Crit, "end failed", 1);
+  ZavoSim::failOperation("apm::watchdog", "PS1", SimFailure::Ex, "dog failed", 1);
+  EXPECT_THROW(method->begin(&prop), ManException);
+  EXPECT_THROW(method->end(&prop), ManException);
+  EXPECT_THROW(method->watchdog(), ManException);
+  method->begin(&prop);
+  EXPECT_TRUE(method->watchdog());
+}
+
+TEST_F(ClientLibrary, WatchdogPropertyIsHandedOverInsideApmCreate) {
+  ZavoSim::registerWatchdog("PS1", "Acquisition");
+  std::unique_ptr<apm> method = made(0);
+  std::unique_ptr<apm> again = made(0);
+
+  ASSERT_EQ(1u, driver.watchdogs.size());
+  EXPECT_STREQ("Acquisition", driver.watchdogs[0]->property());
+  EXPECT_TRUE(method->watchdog());
+  ZavoSim::setWatchdogKeeps("PS1", false);
+  EXPECT_FALSE(method->watchdog());
+}
+
+TEST_F(ClientLibrary, ReadsTheDeviceFileNamedByTheDriverOnce) {
+  const std::string path = ::testing::TempDir() + "zavo_client_devices.txt";
+  std::ofstream(path) << "property PS2 Status 500\ntag state String list ON OFF\n";
+  driver.keys[ZavoSim::FILE_KEY] = path;
+
+  std::unique_ptr<apm> method = made(0, "PS2", "Status");
+  std::ofstream(path) << "property PS3 Status 500\n";
+  std::unique_ptr<apm> again = made(0, "PS2", "Status");
+  std::remove(path.c_str());
+
+  EXPECT_STREQ("ON", ZavoSim::values("PS2", "Status").getString("state"));
+  EXPECT_EQ(0, ZavoSim::values("PS3", "Status").size());
+}
+
+TEST_F(ClientLibrary, AFaultyDeviceFileFailsApmCreateWithItsPlace) {
+  const std::string path = ::testing::TempDir() + "zavo_client_faulty.txt";
+  std::ofstream(path) << "# devices\nproperty PS2 Status 0\n";
+  driver.keys[ZavoSim::FILE_KEY] = path;
+  apm* slot = nullptr;
+  TestProp prop("PS2", "Status");
+
+  try {
+    qellib_apmCreate(slot, 0, &prop);
+    ADD_FAILURE() << "no exception";
+  } catch (const ManException& ex) {
+    EXPECT_EQ(path + ":2: bad period 0", ex.mess());
+  }
+  std::remove(path.c_str());
+  EXPECT_EQ(nullptr, slot);
+}
+
+TEST_F(ClientLibrary, ServiceOpensTakesTokensAndFailsAsScripted) {
+  CharString info;
+  kivKivService* service = qelHandler::qelInit("cs-ccr-a,cs-ccr-b", "", info);
+  ASSERT_NE(nullptr, service);
+  EXPECT_STREQ("simulated Zavo service: servers 'cs-ccr-a,cs-ccr-b', test server '', 1 devices", info.c_str());
+  service->setRBACToken({1, 2, 3});
+  EXPECT_EQ((std::vector<signed char>{1, 2, 3}), ZavoSim::token());
+
+  ZavoSim::failToken(SimTokenFailure::NoPermission, "refused", 1);
+  ZavoSim::failToken(SimTokenFailure::InternalException, "broken", 1);
+  EXPECT_THROW(service->setRBACToken({4}), kivNoPermission);
+  EXPECT_THROW(service->setRBACToken({4}), kivInternalException);
+  ZavoSim::failOperation("qelHandler::qelInit", "", SimFailure::Ex, "no servers", 1);
+  EXPECT_THROW(qelHandler::qelInit("", "", info), qelHandlerEx);
+  EXPECT_EQ((std::vector<signed char>{1, 2, 3}), ZavoSim::token());
+}
+
+TEST_F(ClientLibrary, RecordsCallsWithTheirDeviceAndThread) {
+  TestHandle handle("PS1", "Acquisition");
+  handle.qelHandle();
+  handle.qelSetContext(new kivData());
+  handle.qelSetContext(new kivData());  // the first one is released
+
+  const std::vector<SimCall> calls = ZavoSim::calls();
+  ASSERT_EQ(3u, calls.size());
+  EXPECT_EQ("qelHandler::qelHandle", calls[0].operation);
+  EXPECT_EQ("qelHandler::qelSetContext", calls[2].operation);
+  EXPECT_EQ("PS1", calls[2].device);
+  EXPECT_EQ("Acquisition", calls[2].property);
+  EXPECT_EQ(std::this_thread::get_id(), calls[2].thread);
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// The library's handle operations and deliveries on its own thread.
+
+#include <atomic>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "SimFixture.h"
+
+namespace {
+
+using ClientLibraryThreads = SimFixture;
+
+TEST_F(ClientLibraryThreads, AsyncSetEndsInDoneOnTheLibraryThreadAndChangesTheValue) {
+  TestHandle handle("PS1", "Acquisition");
+  handle.qelHandle();
+  kivData request;
+  request.insert("current", 4.0);
+  handle.qelSetAsync(request);
+  request.insert("current", 9.0);  // the library keeps its own copy
+
+  advance(0);
+
+  const std::vector<Told> told = handle.reply->told();
+  ASSERT_EQ(1u, told.size());
+  EXPECT_EQ("done", told[0].callback);
+  EXPECT_NE(std::this_thread::get_id(), told[0].thread);
+  EXPECT_DOUBLE_EQ(4.0, ZavoSim::values("PS1", "Acquisition").extractDouble("current"));
+}
+
+struct FailedSet {
+  const char* name;
+  SimReplyFailure scripted;  // Error with an empty text: none, the set itself is refused
+  const char* callback;
+  const char* message;
+};
+
+class AsyncSetFailureThreads : public SimFixture, public ::testing::WithParamInterface<FailedSet> {};
+
+// The base reply handler forwards each failure kind to handleError.
+TEST_P(AsyncSetFailureThreads, ReachesHandleErrorOnTheLibraryThread) {
+  const FailedSet& c = GetParam();
+  if (*c.message != '\0' && std::string(c.name) != "refused") ZavoSim::failReply("PS1", c.scripted, c.message, 1);
+  TestHandle handle("PS1", "Acquisition");
+  handle.qelHandle();
+  kivData request;
+  std::string(c.name) == "refused" ? request.insert("nosuch", 1) : request.insert("current", 4.0);
+  handle.qelSetAsync(request);
+
+  advance(0);
+
+  const std::vector<Told> told = handle.reply->told();
+  ASSERT_EQ(1u, told.size());
+  EXPECT_EQ(c.callback, told[0].callback);
+  EXPECT_EQ(c.message, told[0].text);
+  EXPECT_NE(std::this_thread::get_id(), told[0].thread);
+  EXPECT_DOUBLE_EQ(1.5, ZavoSim::values("PS1", "Acquisition").extractDouble("current"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AsyncSetFailureThreads,
+    ::testing::Values(
+        FailedSet{"refused", SimReplyFailure::Error, "handleError kivBadParameter", "qelSetAsync: unknown tag nosuch"},
+        FailedSet{"error", SimReplyFailure::Error, "handleError kivException", "set failed"},
+        FailedSet{"timeout", SimReplyFailure::TimeOut, "handleError kivTimeOut", "no answer"},
+        FailedSet{"io", SimReplyFailure::IOError, "handleError kivIOError", "broken"},
+        FailedSet{"denied", SimReplyFailure::AccessDenied, "handleError kivAccessDenied", "not you"},
+        FailedSet{"lost", SimReplyFailure::LostUpdates, "handleError kivLostUpdates", "lost"}),
+    [](const ::testing::TestParamInfo<FailedSet>& info) { return std::string(info.param.name); });
+
+TEST_F(ClientLibraryThreads, ReplyDelayHoldsACompletionUntilItsTime) {
+  ZavoSim::setReplyDelay("PS1", 250);
+  TestHandle handle("PS1", "Acquisition");
+  handle.qelHandle();
+  kivData request;
+  request.insert("mode", 3);
+  handle.qelSetAsync(request);
+
+  advance(249);
+  EXPECT_TRUE(handle.reply->told().empty());
+  advance(1);
+  EXPECT_EQ(std::vector<std::string>{"done"}, callbacks(*handle.reply));
+}
+
+TEST_F(ClientLibraryThreads, SubscriptionFollowsTheCounterOverVirtualTime) {
+  TestHandle handle("PS1", "Acquisition");
+  handle.qelHandle();
+  std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
+  method->monitorOn(handle, nullptr);
+  method->monitorOn(handle, nullptr);  // a repeated monitorOn changes nothing
+
+  advance(0);
+  advance(999);
+  advance(1);
+  advance(1000);
+
+  const std::vector<Told> told = handle.reply->told();
+  ASSERT_EQ(3u, told.size());
+  EXPECT_EQ("current=1.5 mode=7 ", told[0].text);
+  EXPECT_EQ("current=2 mode=7 ", told[1].text);
+  EXPECT_EQ("current=2.5 mode=7 ", told[2].text);
+  for (const Told& each : told) EXPECT_NE(std::this_thread::get_id(), each.thread);
+
+  method->monitorOff(handle, nullptr);
+  advance(1000);
+  EXPECT_EQ(3u, handle.reply->told().size());
+}
+
+TEST_F(ClientLibraryThreads, OnChangeSubscriptionSkipsStepsThatChangeNothing) {
+  ZavoSim::addProperty("PS1", "Setting", 100);
+  ZavoSim::addTag("PS1", "Setting", "limit", SimValue::parse(kivDataEntry::TYPE_SHORT, "3"), SimGenerator::constant());
+  TestHandle handle("PS1", "Setting", true);
+  handle.qelHandle();
+  std::unique_ptr<apm> method = made(0, "PS1", "Setting");
+  method->monitorOn(handle, nullptr);
+
+  advance(0);
+  advance(300);
+  kivData request;
+  request.insert("limit", static_cast<int16_t>(5));
+  handle.qelSetSync(request);
+  advance(100);
+  advance(100);
+
+  const std::vector<Told> told = handle.reply->told();
+  ASSERT_EQ(2u, told.size());
+  EXPECT_EQ("limit=3 ", told[0].text);
+  EXPECT_EQ("limit=5 ", told[1].text);
+}
+
+TEST_F(ClientLibraryThreads, DisconnectStopsUpdatesUntilReconnect) {
+  TestHandle handle("PS1", "Acquisition");
+  handle.qelHandle();
+  std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
+  method->monitorOn(handle, nullptr);
+  advance(0);
+
+  ZavoSim::disconnect("PS1");
+  advance(2000);
+  EXPECT_THROW(delete method->syncGet(handle, nullptr), qelHandlerEx);
+  kivData request;
+  request.insert("mode", 1);
+  EXPECT_THROW(handle.qelSetSync(request), qelHandlerEx);
+  ZavoSim::reconnect("PS1");
+  advance(0);
+  advance(1000);
+
+  EXPECT_EQ((std::vector<std::string>{"handleReply", "disconnected", "reconnected", "handleReply"}),
+            callbacks(*handle.reply));
+  // The device went on counting while it was away.
+  EXPECT_EQ("current=3 mode=7 ", handle.reply->told().back().text);
+}
+
+TEST_F(ClientLibraryThreads, SyncGetGivesTheCallerAFreshSetWithTheStamp) {
+  TestHandle handle("PS1", "Acquisition");
+  handle.qelHandle();
+  std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
+  advance(1500);
+
+  std::unique_ptr<kivData> first(method->syncGet(handle, nullptr));
+  first->insert("current", -1.0);
+  std::unique_ptr<kivData> second(method->syncGet(handle, nullptr));
+
+  ASSERT_NE(first.get(), second.get());
+  EXPECT_DOUBLE_EQ(2.0, second->extractDouble("current"));
+  EXPECT_EQ(START_MS + 1000, second->extractLong(SimProperty::STAMP_TAG));
+}
+
+struct Failing {
+  const char* name;
+  const char* device;
+  const char* scripted;  // the operation failed by script; null: none
+  SimFailure failure;
+  bool critical;
+  const char* message;
+};
+
+class HandleFailureThreads : public SimFixture, public ::testing::WithParamInterface<Failing> {};
+
+TEST_P(HandleFailureThreads, ThrowsExOrCritNeitherCatchingTheOther) {
+  const Failing& c = GetParam();
+  if (c.scripted != nullptr) ZavoSim::failOperation(c.scripted, "PS1", c.failure, c.message, 1);
+  TestHandle handle(c.device, "Acquisition");
+  std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
+
+  std::string caught;
+  try {
+    try {
+      handle.qelHandle();
+      method->monitorOn(handle, nullptr);
+    } catch (const qelHandlerEx& ex) {
+      caught = std::string("Ex ") + ex.mess();
+    }
+  } catch (const qelHandlerExCrit& ex) {
+    caught = std::string("Crit ") + ex.mess();
+  }
+  EXPECT_EQ(std::string(c.critical ? "Crit " : "Ex ") + c.message, caught);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandleFailureThreads,
+    ::testing::Values(
+        Failing{"UnknownDevice", "PS9", nullptr, SimFailure::Ex, true, "qelHandle: unknown device PS9"},
+        Failing{"ScriptedEx", "PS1", "apm::monitorOn", SimFailure::Ex, false, "busy"},
+        Failing{"ScriptedCrit", "PS1", "qelHandler::qelHandle", SimFailure::Crit, true, "no name server"}),
+    [](const ::testing::TestParamInfo<Failing>& info) { return std::string(info.param.name); });
+
+TEST_F(ClientLibraryThreads, AnUnknownPropertyAndAClosedHandleThrowEx) {
+  TestHandle unknown("PS1", "Nothing");
+  EXPECT_THROW(unknown.qelHandle(), qelHandlerEx);
+  TestHandle closed("PS1", "Acquisition");
+  kivData request;
+  EXPECT_THROW(closed.qelSetSync(request), qelHandlerEx);
+}
+
+TEST_F(ClientLibraryThreads, PseudoPropertyReachesTheDriverFromTheLibraryThread) {
+  std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
+  kivData tags;
+  tags.insert("current", 6.5);
+  tags.insert("names", std::vector<const char*>{"a", "b"}.data(), 2);
+
+  ZavoSim::pseudo("PS1", "Acquisition", tags);
+  ZavoSim::pseudo("PS1", "Nothing", tags);  // no access method of it: nothing
+  ASSERT_TRUE(ZavoSim::settle());
+
+  std::lock_guard<std::mutex> lock(driver.mutex);
+  ASSERT_EQ(1u, driver.pseudos.size());
+  const iqelProp& pseudo = *driver.pseudos[0];
+  EXPECT_STREQ("Acquisition", pseudo.property());
+  ASSERT_EQ(2, pseudo.kivTags.len());
+  EXPECT_DOUBLE_EQ(6.5, pseudo.kivTags.get("current")->data.pDouble[0]);
+  EXPECT_STREQ("b", pseudo.kivTags.get("names")->data.pStr[1]);
+  const std::vector<SimCall> calls = ZavoSim::calls();
+  EXPECT_EQ("iqelDriver::pseudo", calls.back().operation);
+  EXPECT_NE(std::this_thread::get_id(), calls.back().thread);
+}
+
+// A reply handler that reports a delivery after its handle was destroyed.
+class WatchedReply : public kivReplyHandler {
+ public:
+  WatchedReply(std::shared_ptr<std::atomic<bool>> gone, std::shared_ptr<std::atomic<int>> late)
+      : m_Gone(std::move(gone)), m_Late(std::move(late)) {}
+  void handleReply(const kivRequest&, const kivData&) override {
+    if (*m_Gone) ++*m_Late;
+  }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> m_Gone;
+  std::shared_ptr<std::atomic<int>> m_Late;
+};
+
+TEST_F(ClientLibraryThreads, DestroyedHandleGetsNoMoreDeliveries) {
+  ZavoSim::addProperty("PS1", "Fast", 1);
+  ZavoSim::addTag("PS1", "Fast", "n", SimValue::parse(kivDataEntry::TYPE_LONG, "0"), SimGenerator::counter(1));
+  std::unique_ptr<apm> method = made(0, "PS1", "Fast");
+  auto late = std::make_shared<std::atomic<int>>(0);
+  std::vector<std::shared_ptr<std::atomic<bool>>> gone;
+  std::vector<std::unique_ptr<qelHandler>> handles;
+  for (int i = 0; i < 8; ++i) {
+    gone.push_back(std::make_shared<std::atomic<bool>>(false));
+    auto handle = std::make_unique<TestHandle>("PS1", "Fast");
+    delete handle->m_Reply;
+    handle->m_Reply = new WatchedReply(gone.back(), late);
+    handle->qelHandle();
+    method->monitorOn(*handle, nullptr);
+    handles.push_back(std::move(handle));
+  }
+  std::atomic<bool> stop{false};
+  std::thread clock([&] {
+    while (!stop) {
+      PlatformClock::advance(1);
+      std::this_thread::yield();
+    }
+  });
+
+  for (size_t i = 0; i < handles.size(); ++i) {
+    ZavoSim::settle();
+    handles[i].reset();
+    *gone[i] = true;
+  }
+  stop = true;
+  clock.join();
+  ASSERT_TRUE(ZavoSim::settle());
+
+  EXPECT_EQ(0, *late);
+}
+
+}  // namespace
