@@ -19,6 +19,7 @@ std::atomic<int32_t> g_logShowStatistics{0};
 int64_t g_logInTimePeriod = 0;
 CharString g_zavoRbac;
 CharString g_zavoClass;
+qelFilt g_logFilter;
 
 namespace {
 

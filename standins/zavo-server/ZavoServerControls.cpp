@@ -44,4 +44,5 @@ void ZavoServerControls::reset() {
   g_logInTimePeriod = 0;
   g_zavoRbac = "";
   g_zavoClass = "";
+  g_logFilter.set(nullptr);
 }

@@ -9,6 +9,7 @@
 
 #include "CharString.hxx"
 #include "ManLogLines.h"
+#include "QelFilter.h"
 
 class apmDataAccess;
 class qelServer;
@@ -39,6 +40,8 @@ extern std::atomic<int32_t> g_logShowStatistics;
 extern int64_t g_logInTimePeriod;
 extern CharString g_zavoRbac;
 extern CharString g_zavoClass;
+// Address filter of the library's traces.
+extern qelFilt g_logFilter;
 
 // Sets the library up and creates its server (at once, or later when a test
 // holds the creation back).
