@@ -46,12 +46,8 @@ int dpe_vars::sizeof_type(int type) {
 }
 
 void dpe_vars::alloc(int type, int n) {
-  void* elements = newElements(dpeElement(type), n);
-  release();
+  allocElements(dpeElement(this->type), dpeElement(type), n, pVoid, size, lock);
   this->type = type;
-  pVoid = elements;
-  size = n < 1 ? 0 : n;
-  lock = false;
 }
 
 void dpe_vars::alloc(int n) {

@@ -49,6 +49,14 @@ void visit(HolderElement element, F&& f) {
   }
 }
 
+// Frees the array itself; the strings of a String array are not touched.
+void deleteElements(HolderElement element, void* elements) noexcept {
+  visit(element, [elements](auto typed) {
+    using T = std::remove_pointer_t<decltype(typed)>;
+    delete[] static_cast<T*>(elements);
+  });
+}
+
 }  // namespace
 
 size_t elementSize(HolderElement element) {
@@ -67,13 +75,6 @@ void* newElements(HolderElement element, int32_t n) {
   return elements;
 }
 
-void deleteElements(HolderElement element, void* elements) noexcept {
-  visit(element, [elements](auto typed) {
-    using T = std::remove_pointer_t<decltype(typed)>;
-    delete[] static_cast<T*>(elements);
-  });
-}
-
 void releaseElements(HolderElement element, void*& elements, int32_t& size, bool lock) noexcept {
   if (elements == nullptr) return;
   if (element == HolderElement::String) {
@@ -87,4 +88,13 @@ void releaseElements(HolderElement element, void*& elements, int32_t& size, bool
   deleteElements(element, elements);
   elements = nullptr;
   size = 0;
+}
+
+void allocElements(HolderElement held, HolderElement element, int32_t n, void*& elements, int32_t& size,
+                   bool& lock) {
+  void* fresh = newElements(element, n);
+  releaseElements(held, elements, size, lock);
+  elements = fresh;
+  size = n < 1 ? 0 : n;
+  lock = false;
 }

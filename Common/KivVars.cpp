@@ -61,12 +61,8 @@ const char* kiv_vars::nameof_type() const {
 }
 
 void kiv_vars::alloc(int type, int n) {
-  void* elements = newElements(kivElement(type), n);
-  release();
+  allocElements(kivElement(this->type), kivElement(type), n, pVoid, size, lock);
   this->type = type;
-  pVoid = elements;
-  size = n < 1 ? 0 : n;
-  lock = false;
 }
 
 void kiv_vars::alloc(int n) {

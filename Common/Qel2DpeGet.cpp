@@ -1,21 +1,22 @@
 // Middleware data into datapoint values: the get converters and their table.
+#include <utility>
+
+#include "HolderElements.h"
 #include "KivValueAccess.h"
 #include "Qel2Dpe.h"
 #include "QelNumeric.h"
 
 namespace {
 
-// Fills the holder from the entry's scalar or array of From, each element
-// converted; the holder keeps its type and is changed only on success.
+// Fills the holder from the entry's scalar (or, unless scalarOnly, array) of
+// From, each element converted; the holder keeps its type and is changed only
+// on success. A holder whose type has other elements is refused, since its
+// release would free the array as what it is not.
 template <class From, class Convert>
-bool fill(DPE_VARS* v, const kivDataEntry* e, Convert convert) {
-  return readElements<From>(*e, false, convert, v->pVoid, v->size);
-}
-
-// The time readers take the scalar only.
-template <class From, class Convert>
-bool fillScalar(DPE_VARS* v, const kivDataEntry* e, Convert convert) {
-  return readElements<From>(*e, true, convert, v->pVoid, v->size);
+bool fill(DPE_VARS* v, const kivDataEntry* e, Convert convert, bool scalarOnly = false) {
+  using To = decltype(convert(std::declval<From>()));
+  if (dpeElement(v->type) != holderElementOf<To>()) return false;
+  return readElements<From>(*e, scalarOnly, convert, v->pVoid, v->size);
 }
 
 struct ToBit {
@@ -104,13 +105,13 @@ bool qel2dpe::get_float2float(DPE_VARS* v, const kivDataEntry* e) {
 }
 
 bool qel2dpe::get_llongtime(DPE_VARS* v, const kivDataEntry* e) {
-  return fillScalar<longlong>(v, e, CastTo<longlong>());
+  return fill<longlong>(v, e, CastTo<longlong>(), true);
 }
 bool qel2dpe::get_llongtimenano(DPE_VARS* v, const kivDataEntry* e) {
-  return fillScalar<longlong>(v, e, nanoToMilli);
+  return fill<longlong>(v, e, nanoToMilli, true);
 }
 bool qel2dpe::get_doubletime(DPE_VARS* v, const kivDataEntry* e) {
-  return fillScalar<double>(v, e, CastTo<double>());
+  return fill<double>(v, e, CastTo<double>(), true);
 }
 
 bool qel2dpe::get_byte2char(DPE_VARS* v, const kivDataEntry* e) {

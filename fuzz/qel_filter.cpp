@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (pattern.find('*') == std::string::npos && !filter.refApply(pattern.c_str())) std::abort();
   for (size_t start = end; start != std::string::npos && start < input.size();) {
     const size_t next = input.find('\n', start + 1);
-    const std::string text = input.substr(start + 1, next == std::string::npos ? next : next - start - 1).c_str();
+    const std::string text =
+        input.substr(start + 1, next == std::string::npos ? next : next - start - 1).c_str();
     filter.devApply(text.c_str());
     filter.propApply(text.c_str());
     filter.tagApply(text.c_str());

@@ -358,6 +358,17 @@ TEST(Qel2DpeGet, OtherValueTypesAreRefusedAndLeaveTheHolder) {
   }
 }
 
+TEST(Qel2DpeGet, HoldersOfAnotherElementTypeAreRefused) {
+  kivData data;
+  insertEntry(data, E::TYPE_INT, {1});
+  for (int type : {0, 1, 7, 16, 18}) {
+    dpe_vars v;
+    v.type = type;
+    EXPECT_FALSE(get_qeldpe[3 - 1][1002 - 1001](&v, data.get("e"))) << type;
+    EXPECT_EQ(v.pVoid, nullptr);
+  }
+}
+
 TEST(Qel2DpeGet, EmptyArraysAndTexts) {
   kivData data;
   insertEntry(data, E::TYPE_INT_ARRAY, {});
