@@ -1,3 +1,5 @@
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdlib>
 
@@ -9,7 +11,12 @@ namespace {
 
 void endBySignal(int sig, bool reraise) {
   if (reraise) {
+    // The signal is blocked while its handler runs: unblocked, it ends us.
     std::signal(sig, SIG_DFL);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, sig);
+    pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
     std::raise(sig);
   }
   std::signal(SIGABRT, SIG_DFL);
