@@ -5,6 +5,7 @@
 
 #include "IntegerVar.hxx"
 #include "ManRoot.h"
+#include "ManSettingsAnswer.h"
 #include "SelvaneFixture.h"
 
 namespace {
@@ -130,6 +131,22 @@ TEST_F(SettingsTest, AliveCounterWritesEveryTurnWithoutPeriod) {
     root.parse();
     EXPECT_EQ(static_cast<const IntegerVar&>(*Platform::store().read("Selvane1.Settings.man_Num")).getValue(), 3);
   }
+}
+
+TEST_F(SettingsTest, LiveSettingsReplaceTheirGlobalsSignExtended) {
+  loadStore(settingsStore());
+  ManSettingsAnswer live;
+  live.add("Selvane1.Settings.man_LockDataPeriod:_original.._value", g_manLockDataPeriod);
+  live.add("Selvane1.Settings.man_MaxAsyncUpdates:_original.._value", g_manMaxAsyncUpdates);
+  live.add("Selvane1.Settings.log_InTimePeriod:_original.._value", g_logInTimePeriod);
+  live.connect();
+  g_logInTimePeriod = 0x100000000;
+  Platform::writeAsOtherManager("Selvane1.Settings.log_InTimePeriod", IntegerVar(-20));
+  Platform::writeAsOtherManager("Selvane1.Settings.man_MaxAsyncUpdates", IntegerVar(7));
+  dpeAnswer::Dispatch(10);
+  EXPECT_EQ(g_logInTimePeriod, -20);
+  EXPECT_EQ(g_manMaxAsyncUpdates, 7);
+  live.disconnect();
 }
 
 TEST_F(SettingsTest, StatisticsBlockShowsItsFourRows) {

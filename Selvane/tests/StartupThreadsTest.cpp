@@ -69,6 +69,19 @@ TEST_F(Startup, RunOverTheDeadlineEndsWithoutWaiting) {
   EXPECT_EQ(g_logShowStatistics, 1) << "the written-back options reach the log settings";
 }
 
+TEST_F(Startup, FailedWriteBackIsLoggedAndTheStartGoesOn) {
+  loadStore(settingsStore());
+  for (int read = 0; read < 12; ++read) Platform::script(DpRequestKind::Get, DpReaction::deliver(6000));
+  Platform::script(DpRequestKind::Set, DpReaction::refuse());
+  ZavoServerControls::scriptArgs("-m 1");
+  ManRoot root(0, nullptr);
+  const std::string out = runPrinted(root);
+  EXPECT_NE(out.find(") The ZavoServer Manager is being initialized\n(ERRO at "), std::string::npos) << out;
+  EXPECT_EQ(ZavoServerControls::calls(),
+            (std::vector<std::string>{"zavolibsInit", "zavolibsGetArgs", "zavolibsStop"}));
+  EXPECT_EQ(g_logShowStatistics, 0x10000) << "the mask read at start stays";
+}
+
 TEST_F(StartupThreads, ServerNeverCreatedWaitsForExit) {
   loadStore(settingsStore());
   ZavoServerControls::holdServerCreation(true);
