@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "ManRoot.h"
+#include "SelvaneFixture.h"
+
+namespace {
+
+struct EndCall {
+  int sig = 0;
+  bool reraise = false;
+  bool called = false;
+};
+EndCall g_end;
+
+void recordEnd(int sig, bool reraise) {
+  g_end = EndCall{sig, reraise, true};
+}
+
+class SignalTest : public SelvaneFixture {
+ protected:
+  void SetUp() override {
+    SelvaneFixture::SetUp();
+    g_end = EndCall{};
+    ManRoot::setSignalEnd(&recordEnd);
+  }
+  void TearDown() override {
+    ManRoot::setSignalEnd(nullptr);
+    SelvaneFixture::TearDown();
+  }
+};
+
+struct SignalCase {
+  int sig;
+  const char* line;
+  bool reraise;
+};
+
+TEST_F(SignalTest, RoutedSignalsLogSetExitAndEndTheProcess) {
+  const std::vector<SignalCase> cases = {
+      {SIGINT, "The ZavoServer Manager is being terminated by SIGINT", false},
+      {SIGTERM, "The ZavoServer Manager is being terminated by SIGTERM", false},
+      {SIGCHLD, "The ZavoServer Manager is being terminated by SIGCHLD", false},
+      {SIGABRT, "The ZavoServer Manager has been terminated by SIGABRT", false},
+      {SIGILL, "The ZavoServer Manager has been terminated by SIGILL", true},
+      {SIGFPE, "The ZavoServer Manager has been terminated by SIGFPE", true},
+      {SIGSEGV, "The ZavoServer Manager has been terminated by SIGSEGV", true},
+  };
+  ManRoot root(0, nullptr);
+  for (const SignalCase& c : cases) {
+    s_Exit = false;
+    g_end = EndCall{};
+    g_logShowStatistics = 0;
+    const std::string out = printed([&] { root.signalHandler(c.sig); });
+    EXPECT_EQ(out, std::string("(INFO at 2012.02.22 21:23:28.045) ") + c.line + "\n");
+    EXPECT_TRUE(s_Exit) << c.line;
+    EXPECT_TRUE(g_end.called) << c.line;
+    EXPECT_EQ(g_end.sig, c.sig);
+    EXPECT_EQ(g_end.reraise, c.reraise) << c.line;
+  }
+  s_Exit = false;
+  g_logShowStatistics = 0x1;
+  const std::string out = printed([&] { root.signalHandler(SIGTERM); });
+  EXPECT_EQ(out.find("(INFO at 2012.02.22 21:23:28.045) Calling process: pid="),
+            std::string("(INFO at 2012.02.22 21:23:28.045) The ZavoServer Manager is being terminated by SIGTERM\n")
+                .size());
+}
+
+TEST_F(SignalTest, UnknownSignalGoesToThePlatformWithoutExit) {
+  ManRoot root(0, nullptr);
+  const std::string out = printed([&] { root.signalHandler(SIGUSR1); });
+  EXPECT_EQ(out, "(INFO at 2012.02.22 21:23:28.045) The ZavoServer Manager has got an unknown signal\n");
+  EXPECT_FALSE(s_Exit);
+  EXPECT_FALSE(g_end.called);
+}
+
+TEST(SignalEnd, FaultSignalEndsTheProcessByTheSignalAndTerminationAborts) {
+  EXPECT_EXIT(
+      {
+        std::signal(SIGSEGV, Manager::sigHdl);
+        ManRoot root(0, nullptr);
+        std::raise(SIGSEGV);
+      },
+      ::testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_EXIT(
+      {
+        std::signal(SIGTERM, Manager::sigHdl);
+        ManRoot root(0, nullptr);
+        std::raise(SIGTERM);
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ManRoot.h"
+#include "SelvaneFixture.h"
+
+namespace {
+
+class Startup : public SelvaneFixture {
+ protected:
+  // What `run` printed, with the process id of the banner made constant.
+  static std::string runPrinted(ManRoot& root) {
+    const std::string out = printed([&] { root.run(); });
+    return std::regex_replace(out, std::regex("PID: [0-9]+"), "PID: <pid>");
+  }
+};
+
+using StartupThreads = Startup;
+
+TEST_F(Startup, ExitWhileConnectingEndsAtOnce) {
+  loadStore(settingsStore());
+  Platform::holdConnection(true);
+  s_Exit = true;
+  ManRoot root(0, nullptr);
+  EXPECT_EQ(runPrinted(root), "");
+  EXPECT_TRUE(ZavoServerControls::calls().empty());
+  EXPECT_EQ(PlatformClock::nowMs(), START_MS);
+}
+
+const char* const kBanner =
+    "\n\n======== Config info ========\n"
+    "    Application: Selvane\n"
+    "        Project: \n"
+    "           Path: \n"
+    " PVSS data host: localhost  Data port:  4897\n"
+    "PVSS event host: localhost  Event port: 4998\n"
+    "            PID: <pid>\n"
+    "=============================\n\n";
+
+TEST_F(Startup, SettingsFailingAfterTheBannerWaitForTheRestartDeadline) {
+  loadStore(settingsStore());
+  Platform::script(DpRequestKind::Get, DpReaction::deliver(5000));
+  Platform::script(DpRequestKind::Get, DpReaction::error(7, "no such value"));
+  ManRoot root(0, nullptr);
+  EXPECT_EQ(runPrinted(root),
+            std::string(kBanner) +
+                "(ERRO at 2012.02.22 21:23:35.045) dpGet/Set error on "
+                "Selvane1.Settings.man_NumPeriod:_original.._value - no such value\n"
+                "(ERRO at 2012.02.22 21:23:35.045) dpeAnswer::dpeGetValue - dpGet/Set/Connect failure\n"
+                "(INFO at 2012.02.22 21:23:35.045) Wait 59000 msec for proper automatic restart\n"
+                "(INFO at 2012.02.22 21:24:34.045) The ZavoServer Manager has been terminated\n");
+  EXPECT_EQ(ZavoServerControls::calls(), std::vector<std::string>{"zavolibsStop"});
+}
+
+TEST_F(Startup, RunOverTheDeadlineEndsWithoutWaiting) {
+  loadStore(settingsStore());
+  for (int read = 0; read < 12; ++read) Platform::script(DpRequestKind::Get, DpReaction::deliver(6000));
+  ZavoServerControls::scriptArgs("-m 1");
+  ManRoot root(0, nullptr);
+  EXPECT_EQ(runPrinted(root), std::string(kBanner) +
+                                  "(INFO at 2012.02.22 21:24:42.045) The ZavoServer Manager is being initialized\n"
+                                  "(INFO at 2012.02.22 21:24:42.045) The ZavoServer Manager has been terminated\n");
+  EXPECT_EQ(ZavoServerControls::calls(),
+            (std::vector<std::string>{"zavolibsInit", "zavolibsGetArgs", "zavolibsStop"}));
+  EXPECT_EQ(g_logShowStatistics, 1) << "the written-back options reach the log settings";
+}
+
+TEST_F(Startup, FailedWriteBackIsLoggedAndTheStartGoesOn) {
+  loadStore(settingsStore());
+  for (int read = 0; read < 12; ++read) Platform::script(DpRequestKind::Get, DpReaction::deliver(6000));
+  Platform::script(DpRequestKind::Set, DpReaction::refuse());
+  ZavoServerControls::scriptArgs("-m 1");
+  ManRoot root(0, nullptr);
+  const std::string out = runPrinted(root);
+  EXPECT_NE(out.find(") The ZavoServer Manager is being initialized\n(ERRO at "), std::string::npos) << out;
+  EXPECT_EQ(ZavoServerControls::calls(),
+            (std::vector<std::string>{"zavolibsInit", "zavolibsGetArgs", "zavolibsStop"}));
+  EXPECT_EQ(g_logShowStatistics, 0x10000) << "the mask read at start stays";
+}
+
+TEST_F(StartupThreads, ServerNeverCreatedWaitsForExit) {
+  loadStore(settingsStore());
+  ZavoServerControls::holdServerCreation(true);
+  ManRoot root(0, nullptr);
+  std::thread exitLater([] {
+    while (ZavoServerControls::calls().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s_Exit = true;
+  });
+  const std::string out = runPrinted(root);
+  exitLater.join();
+  EXPECT_EQ(out.substr(0, std::string(kBanner).size()), kBanner);
+  EXPECT_NE(out.find(") The ZavoServer Manager is being initialized\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(") The ZavoServer Manager has been terminated\n"), std::string::npos) << out;
+  EXPECT_EQ(ZavoServerControls::calls(),
+            (std::vector<std::string>{"zavolibsInit", "zavolibsGetArgs", "zavolibsStop"}));
+  EXPECT_EQ(theServer.load(), nullptr);
+}
+
+}  // namespace
