@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,5 +32,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> nanos_;
 };
+
+// One line of the summary: the time of a hot path over that of its baseline.
+struct BenchRatio {
+  const char* what;
+  const char* path;
+  const char* baseline;
+  const char* goal;
+};
+
+// Runs the registered benchmarks, then prints each ratio that both sides ran for.
+inline int runBenchmarksWithRatios(int argc, char** argv, std::initializer_list<BenchRatio> ratios) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  for (const BenchRatio& r : ratios) {
+    const double ratio = reporter.ratio(r.path, r.baseline);
+    if (ratio > 0) std::printf("%s: %.2f (%s)\n", r.what, ratio, r.goal);
+  }
+  return 0;
+}
 
 #endif

@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -51,12 +50,8 @@ BENCHMARK(BM_TwoBareLocaltime);
 int main(int argc, char** argv) {
   setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
   tzset();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ratio = reporter.ratio("BM_IsLastSummerHourThroughExecute", "BM_TwoBareLocaltime");
-  if (ratio > 0) std::printf("chronel_isLastSummerHour / two localtime_r: %.2f (goal: at most 1.3)\n", ratio);
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksWithRatios(
+      argc, argv,
+      {{"chronel_isLastSummerHour / two localtime_r", "BM_IsLastSummerHourThroughExecute",
+        "BM_TwoBareLocaltime", "goal: at most 1.3"}});
 }

@@ -3,7 +3,6 @@
 // element with an answer object of its own and one dispatch.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 
 #include "FloatVar.hxx"
 #include "Manager.hxx"
@@ -61,13 +60,10 @@ BENCHMARK(BM_BareGetAndDispatch);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ratio = reporter.ratio("BM_WaitedDpeGetValue", "BM_BareGetAndDispatch");
-  if (ratio > 0) std::printf("waited dpeGetValue / bare dpGet and dispatch: %.2f (goal: at most 1.5)\n", ratio);
-  benchmark::Shutdown();
+  const int result =
+      runBenchmarksWithRatios(argc, argv,
+                              {{"waited dpeGetValue / bare dpGet and dispatch", "BM_WaitedDpeGetValue",
+                                "BM_BareGetAndDispatch", "goal: at most 1.5"}});
   Platform::reset();
-  return 0;
+  return result;
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -110,12 +109,7 @@ BENCHMARK(BM_VectorOfPairsUpdate);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ratio = reporter.ratio("BM_KivDataUpdate", "BM_VectorOfPairsUpdate");
-  if (ratio > 0) std::printf("kivData update / vector of pairs update: %.2f (goal: at most 1.5)\n", ratio);
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksWithRatios(argc, argv,
+                                 {{"kivData update / vector of pairs update", "BM_KivDataUpdate",
+                                   "BM_VectorOfPairsUpdate", "goal: at most 1.5"}});
 }

@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "Qel2Dpe.h"
@@ -54,12 +53,7 @@ BENCHMARK(BM_CopyDoublesToVector);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ratio = reporter.ratio("BM_GetQelDpeDoubleArray", "BM_CopyDoublesToVector");
-  if (ratio > 0) std::printf("get_qeldpe double array / bare copy: %.2f (goal: at most 3)\n", ratio);
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksWithRatios(argc, argv,
+                                 {{"get_qeldpe double array / bare copy", "BM_GetQelDpeDoubleArray",
+                                   "BM_CopyDoublesToVector", "goal: at most 3"}});
 }

@@ -3,7 +3,6 @@
 // statistics row against a bare lock, clock read and addition.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 
 #include "ManLog.h"
 #include "ManTestHooks.h"
@@ -62,24 +61,9 @@ BENCHMARK(BM_BareLockClockAdd);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-
-  struct Ratio {
-    const char* what;
-    const char* path;
-    const char* baseline;
-  };
-  const Ratio ratios[] = {
-      {"masked log of a C string / bare writeMask", "BM_MaskedLogOfCString", "BM_BareWriteMask"},
-      {"statistics row feed / bare lock, clock read and add", "BM_FeedStatisticsRow", "BM_BareLockClockAdd"},
-  };
-  for (const Ratio& r : ratios) {
-    const double ratio = reporter.ratio(r.path, r.baseline);
-    if (ratio > 0) std::printf("%s: %.2f (goal: at most 1.5)\n", r.what, ratio);
-  }
-  return 0;
+  return runBenchmarksWithRatios(argc, argv,
+                                 {{"masked log of a C string / bare writeMask", "BM_MaskedLogOfCString",
+                                   "BM_BareWriteMask", "goal: at most 1.5"},
+                                  {"statistics row feed / bare lock, clock read and add",
+                                   "BM_FeedStatisticsRow", "BM_BareLockClockAdd", "goal: at most 1.5"}});
 }
