@@ -14,6 +14,23 @@ int32_t m_State = 0;
 // that the answers of abandoned requests find none.
 const dpeAnswer* s_Waiting = nullptr;
 
+// Milliseconds spent since construction on the toolkit's wall clock. A clock
+// set back counts as no time passing, so a wait never outlasts its time by
+// the size of the step.
+class Elapsed {
+ public:
+  int64_t ms() {
+    const int64_t now = timeLongLong();
+    if (now > last_) total_ += now - last_;
+    last_ = now;
+    return total_;
+  }
+
+ private:
+  int64_t last_ = timeLongLong();
+  int64_t total_ = 0;
+};
+
 }  // namespace
 
 int dpeAnswer::state() {
@@ -28,8 +45,8 @@ void dpeAnswer::dpe_wait(int timeout) {
   struct Abandon {
     ~Abandon() { s_Waiting = nullptr; }
   } abandon;
-  const int64_t start = timeLongLong();
-  while (timeLongLong() - start < timeout) {
+  Elapsed elapsed;
+  while (elapsed.ms() < timeout) {
     Dispatch(DISPATCH_SLICE_MS);
     if (m_State == -1) throw dpeAnswerEx("dpGet/Set/Connect failure");
     if (m_State == 1) return;
@@ -42,8 +59,8 @@ void dpeAnswer::Dispatch(int32_t ms) {
 }
 
 void dpeAnswer::grDispatch(int64_t ms) {
-  const int64_t start = timeLongLong();
-  while (timeLongLong() - start < ms) Dispatch(DISPATCH_SLICE_MS);
+  Elapsed elapsed;
+  while (elapsed.ms() < ms) Dispatch(DISPATCH_SLICE_MS);
 }
 
 void dpeAnswer::sent() {

@@ -2,11 +2,19 @@
 // abandoned requests.
 #include <memory>
 
+#include "ManClock.h"
 #include "dpeAnswerFixture.h"
 
 namespace {
 
 class DpeAnswerWait : public DpeAnswerTest {};
+
+// The toolkit's clock read from a wall clock that a time synchronisation sets
+// back by ten minutes 100 ms into the test.
+int64_t clockSetBack() {
+  const int64_t now = PlatformClock::nowMs();
+  return now - ManLogFixture::START_MS < 100 ? now : now - 600000;
+}
 
 TEST_F(DpeAnswerWait, ZeroTimeoutFailsAtOnceWithoutDispatching) {
   RecordingAnswer answer;
@@ -37,6 +45,32 @@ TEST_F(DpeAnswerWait, GrDispatchServesThePlatformForTheGivenTime) {
   EXPECT_GE(elapsedMs(), 100);
   EXPECT_LT(elapsedMs(), 110);
   EXPECT_EQ(Platform::pendingDeliveries(), 0u);
+}
+
+TEST_F(DpeAnswerWait, WaitsLastTheirTimeWhenTheClockIsSetBack) {
+  struct Case {
+    const char* name;
+    std::function<void()> wait;
+    int64_t ms;
+  };
+  const std::vector<Case> cases = {
+      {"dpe_wait",
+       [] {
+         Platform::script(DpRequestKind::Get, DpReaction::silence());
+         EXPECT_EQ(failureOf([] { dpeAnswer::dpeGetIntValue("Mgr.num"); }),
+                   "dpeAnswer::dpeGetValue - dpGet/Set/Connect timeout");
+       },
+       30000},
+      {"grDispatch", [] { dpeAnswer::grDispatch(1000); }, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManTestHooks::useVirtualClock(START_MS);
+    ManClock::bind(&clockSetBack);
+    c.wait();
+    EXPECT_GE(elapsedMs(), c.ms);
+    EXPECT_LT(elapsedMs(), c.ms + 100);
+  }
 }
 
 // A get of the description's one element whose answer comes after 40 s,
