@@ -1,0 +1,56 @@
+#ifndef COMMON_KIVVARS_H
+#define COMMON_KIVVARS_H
+
+#include <cstdint>
+
+#include "kivDataEntry.h"
+
+// A value in middleware representation: `size` elements of the type `type`
+// (1001 ... 1008; 1000 is no type). The middleware client library reads this
+// layout, so the fields keep their order and widths. The holder owns its
+// array unless `lock` is set; the strings of a string holder are always its own.
+class kiv_vars {
+ public:
+  kiv_vars() = default;
+  kiv_vars(int type, void* values, int size, bool lock);
+  kiv_vars(const kiv_vars&) = delete;
+  kiv_vars& operator=(const kiv_vars&) = delete;
+  virtual ~kiv_vars();
+
+  // Bytes per element of a type code; 0 outside 1000 ... 1008.
+  static int sizeof_type(int type);
+  int sizeof_type() const { return sizeof_type(type); }
+  // "unk" outside 1000 ... 1008.
+  const char* nameof_type() const;
+
+  // Releases, then holds n zero-filled elements of its own.
+  void alloc(int type, int n);
+  void alloc(int n);
+  void release();
+
+  int32_t type = 1000;
+  union {
+    void* pVoid = nullptr;
+    longlong* pLong;
+    int32_t* pInt;
+    int16_t* pShort;
+    double* pDouble;
+    float* pFloat;
+    bool* pBool;
+    char** pStr;
+    signed char* pByte;
+  };
+  int32_t size = 0;
+  bool lock = false;
+};
+typedef kiv_vars KIV_VARS;
+
+// One row of the middleware type table.
+struct kiv_type_info {
+  int32_t t_size;
+  const char* t_name;
+};
+// Indexed by type code - 1000; the names are display names.
+extern const kiv_type_info kiv_data_type[9];
+
+#endif

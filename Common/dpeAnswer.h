@@ -1,0 +1,181 @@
+#ifndef COMMON_DPEANSWER_H
+#define COMMON_DPEANSWER_H
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+
+#include "CharString.hxx"
+#include "DpElementType.hxx"
+#include "DpIdentList.hxx"
+#include "DpIdentifier.hxx"
+#include "ManVector.h"
+#include "WaitForAnswer.hxx"
+#include "dpeAnswerEx.h"
+#include "dpeConnPoint.h"
+#include "dpeDesc.h"
+
+class Variable;
+class dpe_vars;
+
+// Datapoint access with waiting. A request is sent with an answer object and
+// the platform is dispatched in 10 ms slices, for at most 30 s, until the
+// answer has arrived: one waited request at a time per process, never from
+// inside a callback or while the platform-access lock is held.
+//
+// An answer object also keeps connected elements, each with the caller's
+// holder, which the answers to gets and the hotlinks fill; `modify` is called
+// per stored value and the description's `update` once per answer or hotlink.
+class dpeAnswer : public HotLinkWaitForAnswer {
+ public:
+  using dpeGetFunc = void (*)(dpe_vars* holder, const Variable* value);
+  using dpeSetFunc = Variable* (*)(const dpe_vars* holder);
+
+  // Holder type code of each platform element type; -1: not carried.
+  static const int32_t dpe_type[DPELEMENT_COUNT];
+  // Readers and builders by holder type code - 1.
+  static const dpeGetFunc get_dpe[17];
+  static const dpeSetFunc set_dpe[17];
+
+  dpeAnswer() = default;
+  explicit dpeAnswer(dpeDesc* desc) : m_pDesc(desc) {}
+  // A one-element answer object; the holder stays the caller's.
+  dpeAnswer(const CharString& name, dpe_vars* value) : m_Name(name), m_pValue(value) {}
+  ~dpeAnswer() override = default;
+
+  // The answer callback and the hotlink callback. Every failure inside is
+  // logged: nothing escapes into the platform's dispatch.
+  using HotLinkWaitForAnswer::hotLinkCallBack;
+  void hotLinkCallBack(DpMsgAnswer& answer) override;
+  void hotLinkCallBack(DpHLGroup& group) override;
+  // Called with the platform-access lock held for every value stored into a
+  // record's holder.
+  virtual void modify(DpIdentifier& id, dpe_vars* value);
+
+  // Records the element with the caller's holder; returns its identifier.
+  DpIdentifier add(const CharString& name, dpe_vars* value);
+  void connect();
+  void disconnect();
+  // Reads every element of the answer object's description.
+  void get();
+  // Logs the group's error, if it carries one.
+  bool hasError(const AnswerGroup* group);
+
+  // The process-wide request state: 0 pending, 1 done, -1 failed.
+  static int state();
+  static void state(int value);
+  // Dispatches until the pending request is done or has failed, or `timeout`
+  // milliseconds have passed.
+  static void dpe_wait(int timeout);
+  static void Dispatch(int32_t ms);
+  // Dispatches in 10 ms slices until `ms` milliseconds have passed.
+  static void grDispatch(int64_t ms);
+
+  static void dpeExists(const CharString& name, DpIdentifier& id);
+  static CharString dpeGetPath(const dpeDesc* desc);
+
+  // Platform value -> holder, by the holder's type code. A holder with a
+  // buffer is written in place, at most max(size, 1) elements.
+  static void getVar(dpe_vars* holder, const Variable* value);
+  // Holder -> a new platform value that the caller deletes; null for code 10.
+  static Variable* setVar(const dpe_vars* holder);
+  static int dpeMapType(int type);
+
+  static void getBit(dpe_vars* holder, const Variable* value);
+  static void getDynBit(dpe_vars* holder, const Variable* value);
+  static void getInt(dpe_vars* holder, const Variable* value);
+  static void getDynInt(dpe_vars* holder, const Variable* value);
+  static void getUInt(dpe_vars* holder, const Variable* value);
+  static void getDynUInt(dpe_vars* holder, const Variable* value);
+  static void getFloat(dpe_vars* holder, const Variable* value);
+  static void getDynFloat(dpe_vars* holder, const Variable* value);
+  static void getTime(dpe_vars* holder, const Variable* value);
+  static void getDynTime(dpe_vars* holder, const Variable* value);
+  static void getTimeLLong(dpe_vars* holder, const Variable* value);
+  static void getTimeDouble(dpe_vars* holder, const Variable* value);
+  static void getChar(dpe_vars* holder, const Variable* value);
+  static void getDynChar(dpe_vars* holder, const Variable* value);
+  static void getText(dpe_vars* holder, const Variable* value);
+  static void getDynText(dpe_vars* holder, const Variable* value);
+
+  static Variable* setBit(const dpe_vars* holder);
+  static Variable* setDynBit(const dpe_vars* holder);
+  static Variable* setInt(const dpe_vars* holder);
+  static Variable* setDynInt(const dpe_vars* holder);
+  static Variable* setUInt(const dpe_vars* holder);
+  static Variable* setDynUInt(const dpe_vars* holder);
+  static Variable* setFloat(const dpe_vars* holder);
+  static Variable* setDynFloat(const dpe_vars* holder);
+  static Variable* setTime(const dpe_vars* holder);
+  static Variable* setDynTime(const dpe_vars* holder);
+  static Variable* setTimeLLong(const dpe_vars* holder);
+  static Variable* setTimeDouble(const dpe_vars* holder);
+  static Variable* setChar(const dpe_vars* holder);
+  static Variable* setDynChar(const dpe_vars* holder);
+  static Variable* setText(const dpe_vars* holder);
+  static Variable* setDynText(const dpe_vars* holder);
+
+  // Requests through a description's answer object.
+  static void dpeGetDescValue(dpeDesc* desc);
+  // Writes record `data`, with the source time of record `time` unless it is
+  // -1. A position outside the records throws the integer 0, sending nothing.
+  static void dpeSetDescValue(dpeDesc* desc, int data, int time);
+  // Writes every record whose holder holds a value, in one request.
+  static void dpeSetDescValue(dpeDesc* desc);
+
+  // Requests by element name, each with a one-element answer object.
+  static void dpeGetValue(const CharString& name, dpe_vars* value);
+  static void dpeSetValue(const CharString& name, dpe_vars* value);
+
+  static bool dpeGetBitValue(const CharString& name);
+  static int dpeGetIntValue(const CharString& name);
+  static time_t dpeGetTimeValue(CharString name);
+  static CharString dpeGetTextValue(const CharString& name);
+  static void dpeGetDynIntValue(CharString name, ivector<int>& values);
+  static void dpeGetDynTimeValue(CharString name, ivector<time_t>& values);
+  static void dpeGetDynTextValue(const CharString& name, pvector<char*>& values);
+
+  static void dpeSetValue(const CharString& name, bool value);
+  static void dpeSetValue(const CharString& name, int value);
+  static void dpeSetValue(const CharString& name, double value);
+  static void dpeSetValue(const CharString& name, time_t value);
+  static void dpeSetValue(const CharString& name, const char* value);
+
+ private:
+  // Waits for the answer to a request just sent with this object: `refused`
+  // is raised when the platform did not accept it, a failed wait is raised
+  // again behind `prefix`.
+  void request(bool accepted, const char* refused, const char* prefix);
+  // A by-name request with a one-element answer object of its own, which
+  // the platform owns once it has taken the request.
+  static void requestByName(const CharString& name, dpe_vars* holder,
+                            const std::function<bool(dpeAnswer*)>& send, const char* refused,
+                            const char* prefix);
+  // The answer of an accepted request is the one waited for from now on.
+  void sent();
+  // True when an answer that has just arrived is the one waited for; the
+  // answers of abandoned requests are dropped.
+  bool answered();
+  static void awaitAnswer(const char* prefix);
+
+  // The values of a get answer, and the description's update; false when
+  // nothing was stored or storing failed.
+  bool storeGetAnswer(DpMsgAnswer& answer);
+  bool storeGetItem(const DpVCItem& item);
+  // Into the item's record, if it has one: false when it has none.
+  bool storeRecord(const DpVCItem& item);
+  conn_point* findRecord(const DpIdentifier& id) const;
+  void notify(bool hotlink);
+
+  CharString m_Name;
+  dpe_vars* m_pValue = nullptr;
+  dpeDesc* m_pDesc = nullptr;
+  DpIdentList m_connList;
+  pvector<conn_point*> m_connMap;
+  // Requests accepted by the platform and answers received, to tell the
+  // answer of an abandoned request from the answer of the current one.
+  uint32_t m_Sent = 0;
+  uint32_t m_Answered = 0;
+};
+
+#endif

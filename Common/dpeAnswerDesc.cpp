@@ -1,0 +1,63 @@
+// Requests through a description's answer object, which the description keeps.
+#include <memory>
+
+#include "ManHooks.h"
+#include "Manager.hxx"
+#include "Qel2Dpe.h"
+#include "TimeVar.hxx"
+#include "dpeAnswer.h"
+
+void dpeAnswer::dpeGetDescValue(dpeDesc* desc) {
+  if (s_Exit) throw dpeAnswerEx();
+  dpeAnswer* answer = desc->m_pConnAnswer;
+  state(0);
+  answer->request(Manager::dpGet(answer->m_connList, Manager::eventId, answer, false),
+                  "dpeAnswer::dpeGetDescValue negative reply", "dpeAnswer::dpeGetDescValue - ");
+}
+
+void dpeAnswer::get() {
+  try {
+    dpeGetDescValue(m_pDesc);
+  } catch (const dpeAnswerEx& e) {
+    throw dpeAnswerEx(CharString("dpeAnswer::get - ") + e.mess());
+  }
+}
+
+void dpeAnswer::dpeSetDescValue(dpeDesc* desc, int data, int time) {
+  static const char* const refused = "dpeSetDescValue error";
+  dpeAnswer* answer = desc->m_pConnAnswer;
+  // A bad position throws the integer 0 here, before anything is built or sent.
+  const conn_point* target = answer->m_connMap.get(data);
+  const conn_point* stamp = time == -1 ? nullptr : answer->m_connMap.get(time);
+  const std::unique_ptr<Variable> value(setVar(target->value));
+  const std::unique_ptr<Variable> sourceTime(stamp != nullptr ? setVar(stamp->value) : nullptr);
+  if (value == nullptr) throw dpeAnswerEx(refused);
+  if (stamp != nullptr && (sourceTime == nullptr || sourceTime->isA() != TIME_VAR)) throw dpeAnswerEx(refused);
+  state(0);
+  const bool accepted =
+      stamp == nullptr
+          ? Manager::dpSet(target->id, *value, Manager::eventId, answer, false)
+          : Manager::dpSetTimed(static_cast<const TimeVar&>(*sourceTime), target->id, *value,
+                                Manager::eventId, answer, false);
+  answer->request(accepted, refused, "dpeAnswer::dpeSetDescValue - ");
+}
+
+void dpeAnswer::dpeSetDescValue(dpeDesc* desc) {
+  static const char* const refused = "dpeAnswer::dpeSetDescValue negative reply";
+  dpeAnswer* answer = desc->m_pConnAnswer;
+  pvector<Variable*> values;
+  // Destroyed before the values it refers to.
+  DpIdValueList list;
+  for (int i = 0; i < answer->m_connMap.len(); ++i) {
+    const conn_point* record = answer->m_connMap[i];
+    if (record->value->pVoid == nullptr) continue;
+    std::unique_ptr<Variable> value(setVar(record->value));
+    if (value == nullptr) throw dpeAnswerEx(refused);
+    list.appendItem(record->id, value.get());
+    values.add(value.release());
+  }
+  if (list.getNumberOfItems() == 0) return;
+  state(0);
+  answer->request(Manager::dpSet(list, Manager::eventId, answer, false), refused,
+                  "dpeAnswer::dpeSetDescValue - ");
+}

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+#include <locale.h>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Qel2Dpe.h"
+
+namespace {
+
+using Holder = std::shared_ptr<kiv_vars>;
+
+template <class T>
+Holder holderOf(int type, const std::vector<T>& values) {
+  auto v = std::make_shared<kiv_vars>();
+  v->alloc(type, static_cast<int>(values.size()));
+  for (size_t i = 0; i < values.size(); ++i) static_cast<T*>(v->pVoid)[i] = values[i];
+  return v;
+}
+
+Holder stringsOf(const std::vector<const char*>& values) {
+  auto v = std::make_shared<kiv_vars>();
+  v->alloc(1007, static_cast<int>(values.size()));
+  for (size_t i = 0; i < values.size(); ++i) v->pStr[i] = common::strdup(values[i]);
+  return v;
+}
+
+std::string dumpOf(const kiv_vars& v) {
+  CharString out;
+  qel::dump(out, &v);
+  return out.c_str();
+}
+
+// The parsed holder's dump, or "qelDataEx".
+std::string initOf(int type, const std::vector<const char*>& texts, int first = 0) {
+  pvector<char*> tokens;
+  for (const char* text : texts) tokens.add(common::strdup(text));
+  kiv_vars v;
+  v.type = type;
+  try {
+    const int count = qel::init(&v, tokens, first);
+    EXPECT_EQ(count, tokens.len());
+    v.size = count - first;
+  } catch (const qelDataEx&) {
+    EXPECT_EQ(v.pVoid, nullptr);
+    EXPECT_EQ(v.size, 0);
+    return "qelDataEx";
+  }
+  return dumpOf(v);
+}
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double INF = std::numeric_limits<double>::infinity();
+
+TEST(Qel, TypeNames) {
+  struct Case {
+    const char* name;
+    int type;
+  };
+  const Case cases[] = {
+      {"longlong", 1001}, {"long", 1002},   {"short", 1003}, {"double", 1004}, {"float", 1005},
+      {"boolean", 1006},  {"string", 1007}, {"byte", 1008},  {"int", -1},      {"bool", -1},
+      {"Long", -1},       {"long ", -1},    {"", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(qel::kivTransf(c.name), c.type);
+  }
+}
+
+TEST(Qel, DumpWritesEveryTypeInItsFormat) {
+  auto bools = holderOf<bool>(1006, {false, false});
+  reinterpret_cast<unsigned char*>(bools->pBool)[1] = 5;
+  struct Case {
+    Holder holder;
+    const char* text;
+  };
+  const Case cases[] = {
+      {holderOf<longlong>(1001,
+                          {std::numeric_limits<longlong>::min(), 0, std::numeric_limits<longlong>::max()}),
+       "-9223372036854775808, 0, 9223372036854775807"},
+      {holderOf<int32_t>(1002, {1, -2, 3}), "1, -2, 3"},
+      {holderOf<int16_t>(1003, {-1}), "-1"},
+      {holderOf<int16_t>(1003, {32767, -32768}), "32767, -32768"},
+      {holderOf<double>(1004, {0.5, -0.1}), "0.50000000000000000000, -0.10000000000000000555"},
+      {holderOf<double>(1004, {1e21}), "1000000000000000000000.00000000000000000000"},
+      {holderOf<double>(1004, {NaN, -INF}), "nan, -inf"},
+      {holderOf<double>(1004, {4.9e-324}), "0.00000000000000000000"},
+      {holderOf<float>(1005, {0.1f, -2.5f}), "0.100000001490, -2.500000000000"},
+      {bools, "FALSE, TRUE"},
+      {stringsOf({"a", nullptr, "c"}), "a, , c"},
+      {holderOf<signed char>(1008, {0x41, -1, 0}), "0x41, 0xff, 0x00"},
+      {holderOf<int32_t>(1002, {}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(dumpOf(*c.holder), c.text);
+  }
+}
+
+TEST(Qel, DumpAppendsAndNeverCuts) {
+  auto v = holderOf<double>(1004, {std::numeric_limits<double>::max()});
+  CharString out("x=");
+  qel::dump(out, v.get());
+  EXPECT_EQ(out.len(), 2u + 309u + 1u + 20u);
+  EXPECT_EQ(std::string(out.c_str()).substr(0, 8), "x=179769");
+}
+
+TEST(Qel, DumpOfATypeWithoutTextThrows) {
+  for (int type : {999, 1000, 1009}) {
+    kiv_vars v;
+    v.type = type;
+    CharString out;
+    EXPECT_THROW(qel::dump(out, &v), qelFuncEx) << type;
+  }
+}
+
+TEST(Qel, InitParsesTokensByType) {
+  struct Case {
+    int type;
+    std::vector<const char*> tokens;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1001,
+       {"-9223372036854775808", " 42abc", "99999999999999999999"},
+       "-9223372036854775808, 42, 9223372036854775807"},
+      {1001, {"0x10"}, "0"},
+      {1001, {"-"}, "qelDataEx"},
+      {1002, {"0x1F", "31"}, "31, 31"},
+      {1002, {"0X1F", "0x"}, "0, 0"},
+      {1002, {"0xFFFFFFFF", "-2147483648"}, "-1, -2147483648"},
+      {1002, {"4294967296", "-4294967296", "0x1FFFFFFFF"}, "2147483647, -2147483648, -1"},
+      {1002, {"x"}, "qelDataEx"},
+      {1002, {"1", ""}, "qelDataEx"},
+      {1003, {"0x1F", "70000", "-1", "0xFFFF"}, "31, 4464, -1, -1"},
+      {1004,
+       {"0.5", " -1e3", "1e400", "nan", "0x1p-3"},
+       "0.50000000000000000000, -1000.00000000000000000000, inf, nan, 0.12500000000000000000"},
+      {1004, {"1,5"}, "1.00000000000000000000"},
+      {1004, {".x"}, "qelDataEx"},
+      {1005, {"0.1", "1e40"}, "0.100000001490, inf"},
+      {1006, {"2", "0", "-1"}, "TRUE, FALSE, TRUE"},
+      {1006, {"yes"}, "qelDataEx"},
+      {1007, {"a", ""}, "a, "},
+      {1008,
+       {"\\65", "\\0x41", "A", "\\", "\\zz", "", "\\300", "\\-1"},
+       "0x41, 0x41, 0x41, 0x5c, 0x00, 0x00, 0x2c, 0xff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(initOf(c.type, c.tokens), c.text);
+  }
+}
+
+TEST(Qel, InitCountsEveryTokenFromTheFirstOneOn) {
+  EXPECT_EQ(initOf(1002, {"skipped", "1", "2"}, 1), "1, 2");
+  EXPECT_EQ(initOf(1002, {"1"}, 1), "qelDataEx");
+  EXPECT_EQ(initOf(1002, {"1"}, -1), "qelDataEx");
+
+  pvector<char*> none;
+  kiv_vars v;
+  v.type = 1002;
+  EXPECT_EQ(qel::init(&v, none, 1), 0);
+  EXPECT_EQ(v.pVoid, nullptr);
+
+  v.type = 1000;
+  pvector<char*> one;
+  one.add(common::strdup("1"));
+  EXPECT_THROW(qel::init(&v, one, 0), qelFuncEx);
+}
+
+TEST(Qel, InitOfOneTextSetsOneElement) {
+  auto v = holderOf<int32_t>(1002, {5, 6});
+  EXPECT_EQ(qel::init(v.get(), "12", 1), 1);
+  EXPECT_EQ(dumpOf(*v), "5, 12");
+  EXPECT_EQ(qel::init(v.get(), "13", 2), 1);
+  EXPECT_EQ(qel::init(v.get(), "13", -1), 1);
+  EXPECT_EQ(dumpOf(*v), "5, 12");
+  EXPECT_THROW(qel::init(v.get(), "x", 0), qelDataEx);
+  EXPECT_EQ(dumpOf(*v), "5, 12");
+
+  auto strings = stringsOf({"a", "b"});
+  qel::init(strings.get(), nullptr, 0);
+  qel::init(strings.get(), "c", 1);
+  EXPECT_EQ(strings->pStr[0], nullptr);
+  EXPECT_STREQ(strings->pStr[1], "c");
+
+  kiv_vars untyped;
+  EXPECT_THROW(qel::init(&untyped, "1", 0), qelFuncEx);
+}
+
+TEST(Qel, TextTests) {
+  struct Case {
+    const char* text;
+    bool hexi;
+    bool number;
+  };
+  const Case cases[] = {
+      {"0x1", true, false}, {"0x", false, false}, {"0X1", false, false}, {"1x1", false, false},
+      {"\\1", false, true}, {"\\", false, false}, {"", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(qel::isHexi(c.text), c.hexi);
+    EXPECT_EQ(qel::isNumber(c.text), c.number);
+  }
+  EXPECT_FALSE(qel::isHexi(nullptr));
+  EXPECT_FALSE(qel::isNumber(nullptr));
+}
+
+// The texts do not follow the locale: scripts/test generates de_DE.UTF-8,
+// whose decimal separator is a comma.
+TEST(Qel, DecimalCommaLocaleGivesTheSameTexts) {
+  const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+  ASSERT_NE(german, static_cast<locale_t>(nullptr))
+      << "locale de_DE.UTF-8 is missing (scripts/test makes it)";
+  const locale_t previous = uselocale(german);
+  char probe[16];
+  std::snprintf(probe, sizeof(probe), "%.1f", 0.5);
+  const std::string probed = probe;
+
+  const std::string doubles = initOf(1004, {"1.25", "2.5e3"});
+  const std::string floats = initOf(1005, {"0.5"});
+  const std::string comma = initOf(1004, {"1,25"});
+
+  uselocale(previous);
+  freelocale(german);
+  EXPECT_EQ(probed, "0,5");
+  EXPECT_EQ(doubles, "1.25000000000000000000, 2500.00000000000000000000");
+  EXPECT_EQ(floats, "0.500000000000");
+  EXPECT_EQ(comma, "1.00000000000000000000");
+}
+
+}  // namespace
