@@ -1,0 +1,30 @@
+#ifndef COMMON_MANFILECONFIG_H
+#define COMMON_MANFILECONFIG_H
+
+#include "CharString.hxx"
+#include "ManVector.h"
+
+// Line-oriented configuration files of the managers: section lines "[name]"
+// followed by item lines "key=value". The file becomes a list of cleaned
+// lines, walked section by section and item by item through an index that
+// the caller holds. The end of the file and the start of the next section
+// are reported by a thrown `int`: -1 at the end, else the index of the line
+// that opens the next section.
+class ManFileConfig {
+ public:
+  // Appends every line of the file of two characters or more, without
+  // carriage returns and line feeds and trimmed at both ends; a line longer
+  // than 1023 characters arrives in pieces of 1023. False when the file
+  // cannot be opened (nothing is appended).
+  static bool initFileConfig(CharString& path, pvector<CharString*>& lines);
+
+  // The name of the next section line from `index` on (the first run of
+  // characters other than "[" and "]"); `index` then points past it.
+  static CharString getSection(pvector<CharString*>& lines, int& index);
+
+  // The line at `index`, which then points at the next one; a line that
+  // begins with "[" is not returned but thrown as its index.
+  static CharString getItem(pvector<CharString*>& lines, int& index);
+};
+
+#endif

@@ -1,0 +1,152 @@
+#include "ManFileConfig.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A walk step as the managers make it: a section name, an item, or the `int`
+// thrown instead.
+struct Step {
+  enum Kind { Section, Item };
+  Kind kind;
+  std::string text;  // the name or item returned; empty when `thrown` is set
+  bool thrown = false;
+  int thrownValue = 0;
+  int indexAfter = 0;
+};
+
+Step section(const char* name, int indexAfter) { return {Step::Section, name, false, 0, indexAfter}; }
+Step item(const char* text, int indexAfter) { return {Step::Item, text, false, 0, indexAfter}; }
+Step sectionThrows(int value, int indexAfter) { return {Step::Section, "", true, value, indexAfter}; }
+Step itemThrows(int value, int indexAfter) { return {Step::Item, "", true, value, indexAfter}; }
+
+class ManFileConfigTest : public ::testing::Test {
+ protected:
+  ~ManFileConfigTest() override {
+    for (const std::string& path : paths_) std::remove(path.c_str());
+  }
+
+  CharString writeFile(const std::string& content) {
+    const std::string path = ::testing::TempDir() + "manfileconfig-" + std::to_string(getpid()) + "-" +
+                             std::to_string(paths_.size());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    paths_.push_back(path);
+    return CharString(path.c_str());
+  }
+
+  static std::vector<std::string> texts(const pvector<CharString*>& lines) {
+    std::vector<std::string> result;
+    for (int i = 0; i < lines.len(); ++i) result.emplace_back(lines.get(i)->c_str());
+    return result;
+  }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+struct ReadCase {
+  const char* name;
+  std::string content;
+  std::vector<std::string> lines;
+};
+
+TEST_F(ManFileConfigTest, ReadingKeepsCleanedLinesOfTwoCharactersOrMore) {
+  const std::vector<ReadCase> cases = {
+      {"short lines dropped", "a\n\n  \nab\na=\n", {"ab", "a="}},
+      {"carriage return joins", "ke\ry=va\r\nlue\r\n", {"key=va", "lue"}},
+      {"trimmed at both ends", "  \t[dev1] \t\n  x=1  \n", {"[dev1]", "x=1"}},
+      {"comments are lines", "# note\n; other\n", {"# note", "; other"}},
+      {"no line feed at the end", "[d]\nlast", {"[d]", "last"}},
+      {"long line in pieces", std::string(1500, 'x') + "\n", {std::string(1023, 'x'), std::string(477, 'x')}},
+      {"short last piece dropped", std::string(1024, 'y') + "\n", {std::string(1023, 'y')}},
+  };
+  for (const ReadCase& c : cases) {
+    pvector<CharString*> lines;
+    CharString path = writeFile(c.content);
+    EXPECT_TRUE(ManFileConfig::initFileConfig(path, lines)) << c.name;
+    EXPECT_EQ(texts(lines), c.lines) << c.name;
+  }
+}
+
+TEST_F(ManFileConfigTest, ReadingAppendsToTheListAndFailsOnAMissingFile) {
+  pvector<CharString*> lines;
+  CharString first = writeFile("[a]\nx=1\n");
+  CharString second = writeFile("[b]\n");
+  ASSERT_TRUE(ManFileConfig::initFileConfig(first, lines));
+  ASSERT_TRUE(ManFileConfig::initFileConfig(second, lines));
+  EXPECT_EQ(texts(lines), (std::vector<std::string>{"[a]", "x=1", "[b]"}));
+
+  CharString missing(::testing::TempDir().append("manfileconfig-no-such-file").c_str());
+  EXPECT_FALSE(ManFileConfig::initFileConfig(missing, lines));
+  EXPECT_EQ(lines.len(), 3);
+}
+
+struct WalkCase {
+  const char* name;
+  std::string content;
+  std::vector<Step> steps;
+};
+
+TEST_F(ManFileConfigTest, WalkGivesSectionsItemsAndThrownEnds) {
+  const std::vector<WalkCase> cases = {
+      {"no section line", "x=1\ny=2\n", {sectionThrows(-1, -1), sectionThrows(-1, -1)}},
+      {"items before the first section skipped",
+       "x=1\n[dev1]\na=1\nb=2\n",
+       {section("dev1", 2), item("a=1", 3), item("b=2", 4), itemThrows(-1, -1), sectionThrows(-1, -1)}},
+      {"two section lines in a row",
+       "[one]\n[two]\nc=3\n",
+       {section("one", 1), itemThrows(1, 1), section("two", 2), item("c=3", 3), itemThrows(-1, -1)}},
+      {"open bracket skipped as section, ends items",
+       "[dev\n[dev2]\nk=v\n",
+       {section("dev2", 2), item("k=v", 3), itemThrows(-1, -1)}},
+      {"open bracket after items",
+       "[d]\nk=v\n[dev\nz=1\n",
+       {section("d", 1), item("k=v", 2), itemThrows(2, 2), sectionThrows(-1, -1)}},
+      {"name is the first run without brackets",
+       "[[dev1]]\n[dev2] rest\n[ dev 3 ]\n[]\n[]x]\n",
+       {section("dev1", 1), section("dev2", 2), section(" dev 3 ", 3), section("", 4), section("x", 5)}},
+      {"blanks before the bracket still make a section", "   [dev1]\n", {section("dev1", 1)}},
+  };
+  for (const WalkCase& c : cases) {
+    pvector<CharString*> lines;
+    CharString path = writeFile(c.content);
+    ASSERT_TRUE(ManFileConfig::initFileConfig(path, lines)) << c.name;
+    int index = 0;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      const std::string where = std::string(c.name) + ", step " + std::to_string(i);
+      try {
+        const CharString got = step.kind == Step::Section ? ManFileConfig::getSection(lines, index)
+                                                          : ManFileConfig::getItem(lines, index);
+        EXPECT_FALSE(step.thrown) << where << ": returned " << got.c_str();
+        EXPECT_EQ(got.str(), step.text) << where;
+      } catch (int thrown) {
+        EXPECT_TRUE(step.thrown) << where << ": threw " << thrown;
+        EXPECT_EQ(thrown, step.thrownValue) << where;
+      }
+      EXPECT_EQ(index, step.indexAfter) << where;
+    }
+  }
+}
+
+TEST_F(ManFileConfigTest, NegativeOrPastEndIndexEndsTheWalk) {
+  pvector<CharString*> lines;
+  CharString path = writeFile("[d]\nk=v\n");
+  ASSERT_TRUE(ManFileConfig::initFileConfig(path, lines));
+  for (int start : {-5, 2, 7}) {
+    int index = start;
+    EXPECT_THROW(ManFileConfig::getItem(lines, index), int) << start;
+    EXPECT_EQ(index, -1);
+    index = start;
+    EXPECT_THROW(ManFileConfig::getSection(lines, index), int) << start;
+    EXPECT_EQ(index, -1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#include "ServerLibrary.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "ManCommon.h"
+#include "ManLogLines.h"
+#include "apmDataAccess.h"
+#include "qelServer.h"
+#include "zavolibs.h"
+
+namespace {
+
+// Runs one piece of a library thread's work; what it throws is logged, so
+// the thread goes on.
+template <class Work>
+void logFailures(const char* where, Work work) {
+  const CharString head = CharString(where) + " - ";
+  try {
+    work();
+  } catch (const ManException& ex) {
+    log(ETYP_ANY, head + ex.mess(), true);
+  } catch (const std::exception& ex) {
+    log(ETYP_ANY, head + ex.what(), true);
+  } catch (int) {
+    log(ETYP_ANY, head + "bad index", true);
+  } catch (...) {
+    log(ETYP_ANY, head + "unknown exception", true);
+  }
+}
+
+}  // namespace
+
+ServerLibrary& ServerLibrary::instance() {
+  // Never destroyed: its threads are joined by zavolibsStop, not at exit.
+  static ServerLibrary* library = new ServerLibrary;
+  return *library;
+}
+
+void ServerLibrary::record(const char* call) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_Calls.emplace_back(call);
+}
+
+std::vector<std::string> ServerLibrary::calls() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_Calls;
+}
+
+void ServerLibrary::holdCreation(bool held) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_Held = held;
+}
+
+bool ServerLibrary::creationHeld() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_Held;
+}
+
+void ServerLibrary::scriptArgs(const std::string& text) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_Args = text;
+}
+
+std::string ServerLibrary::args() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_Args;
+}
+
+void ServerLibrary::failNextUpdate(ZavoServerControls::UpdateFailure failure, const std::string& text) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_UpdateFailure.emplace(failure, text);
+}
+
+std::optional<std::pair<ZavoServerControls::UpdateFailure, std::string>> ServerLibrary::takeUpdateFailure() {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  auto failure = std::move(m_UpdateFailure);
+  m_UpdateFailure.reset();
+  return failure;
+}
+
+void ServerLibrary::start() {
+  std::lock_guard<std::mutex> lock(m_TaskMutex);
+  if (m_Running) return;
+  m_Running = true;
+  m_RequestThread = std::thread([this] { serveRequests(); });
+  m_UpdateThread = std::thread([this] { serveUpdates(); });
+}
+
+void ServerLibrary::stop() {
+  {
+    std::lock_guard<std::mutex> lock(m_TaskMutex);
+    m_Running = false;
+  }
+  m_TaskCv.notify_all();
+  if (qelServer* server = theServer) server->serve(false);
+  if (m_RequestThread.joinable()) m_RequestThread.join();
+  if (m_UpdateThread.joinable()) m_UpdateThread.join();
+  std::lock_guard<std::mutex> lock(m_TaskMutex);
+  m_Tasks.clear();
+}
+
+bool ServerLibrary::post(std::function<void()> task) {
+  {
+    std::lock_guard<std::mutex> lock(m_TaskMutex);
+    if (!m_Running) return false;
+    m_Tasks.push_back(std::move(task));
+  }
+  m_TaskCv.notify_one();
+  return true;
+}
+
+void ServerLibrary::serveRequests() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock<std::mutex> lock(m_TaskMutex);
+      m_TaskCv.wait(lock, [this] { return !m_Running || !m_Tasks.empty(); });
+      if (!m_Running) return;
+      task = std::move(m_Tasks.front());
+      m_Tasks.pop_front();
+    }
+    logFailures("ZavoServer request", task);
+  }
+}
+
+void ServerLibrary::serveUpdates() {
+  qelServer* server = theServer;
+  if (server == nullptr) return;
+  qelServer::Update update;
+  while (server->nextUpdate(update)) {
+    logFailures("ZavoServer update", [&] {
+      ZavoServerReply notification;
+      notification.ok = readProperty(update.prop, *update.data, notification.error);
+      if (notification.ok) notification.data = *update.data;
+      for (const auto& inbox : subscribers(update.prop)) inbox->push(notification);
+    });
+  }
+}
+
+bool ServerLibrary::readProperty(qelProp* prop, kivData& out, std::string& error) {
+  apmDataAccess* access = prop->apm();
+  if (access == nullptr) {
+    error = "no data access";
+    return false;
+  }
+  pvssLock();
+  bool ok = false;
+  try {
+    access->get(&out, nullptr);
+    ok = true;
+  } catch (const ManException& ex) {
+    error = ex.mess();
+  } catch (const std::exception& ex) {
+    error = ex.what();
+  } catch (int) {
+    error = "bad index";
+  } catch (...) {
+    error = "unknown exception";
+  }
+  pvssUnlock();
+  return ok;
+}
+
+void ServerLibrary::subscribe(qelProp* prop, std::shared_ptr<ZavoServerInbox> inbox) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_Subscribers.emplace(prop, std::move(inbox));
+}
+
+void ServerLibrary::unsubscribe(const std::shared_ptr<ZavoServerInbox>& inbox) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  for (auto it = m_Subscribers.begin(); it != m_Subscribers.end();) {
+    it = it->second == inbox ? m_Subscribers.erase(it) : std::next(it);
+  }
+}
+
+std::vector<std::shared_ptr<ZavoServerInbox>> ServerLibrary::subscribers(qelProp* prop) const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  std::vector<std::shared_ptr<ZavoServerInbox>> found;
+  const auto range = m_Subscribers.equal_range(prop);
+  for (auto it = range.first; it != range.second; ++it) found.push_back(it->second);
+  return found;
+}
+
+void ServerLibrary::clear() {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_Calls.clear();
+  m_Held = false;
+  m_Args.clear();
+  m_UpdateFailure.reset();
+  m_Subscribers.clear();
+}
