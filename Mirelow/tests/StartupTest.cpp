@@ -3,6 +3,8 @@
 
 #include "ManGlobals.h"
 #include "ManHooks.h"
+#include "ManCommon.h"
+#include "ManPlugin.h"
 #include "MirelowFixture.h"
 #include "Platform.hxx"
 
@@ -135,5 +137,33 @@ INSTANTIATE_TEST_SUITE_P(
                       SuspendCase{"NoConfigFile", nullptr, false, 10210,
                                   ") ManRoot::config - error parsing config file\n"}),
     [](const ::testing::TestParamInfo<SuspendCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(PluginTest, BindingFailuresNameTheFileOrTheFirstMissingFactory) {
+  struct Case {
+    const char* name;
+    std::string text;  // the start of the failure's text
+  };
+  const Case cases[] = {
+      {"/nonexistent/libNothing", "/nonexistent/libNothing.so: "},
+      // The interface library exports no factory.
+      {YUND_PLUGIN_DIR "/libyundlib", std::string(yundlib::NET_FACTORY) + ": "},
+  };
+  for (const Case& c : cases) {
+    try {
+      ManPlugin plugin(c.name);
+      ADD_FAILURE() << c.name << " bound";
+    } catch (const ManException& ex) {
+      EXPECT_EQ(std::string(ex.mess()).substr(0, c.text.size()), c.text) << ex.mess();
+    }
+  }
+  const ManPlugin plugin(PLUGIN);
+  EXPECT_NE(plugin.net(), nullptr);
+  EXPECT_NE(plugin.data(), nullptr);
+  EXPECT_NE(plugin.metadata(), nullptr);
+}
 
 }  // namespace
