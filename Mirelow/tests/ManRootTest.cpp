@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 
 #include "DynVar.hxx"
 #include "IntegerVar.hxx"
@@ -195,6 +196,11 @@ struct ConfigFailure {
   const char* text;
   bool exits;
 };
+
+// Shown by its name in test listings.
+std::ostream& operator<<(std::ostream& out, const ConfigFailure& c) {
+  return out << c.name;
+}
 
 class ConfigFailureTest : public StartedTest, public ::testing::WithParamInterface<ConfigFailure> {};
 

@@ -1,6 +1,8 @@
 // The run from the connection to the orderly end or the suspension.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ManGlobals.h"
 #include "ManHooks.h"
 #include "ManCommon.h"
@@ -108,6 +110,11 @@ struct SuspendCase {
   int32_t event;
   const char* text;
 };
+
+// Shown by its name in test listings.
+std::ostream& operator<<(std::ostream& out, const SuspendCase& c) {
+  return out << c.name;
+}
 
 class SuspendTest : public MirelowTest, public ::testing::WithParamInterface<SuspendCase> {};
 
