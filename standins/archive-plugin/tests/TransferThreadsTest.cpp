@@ -88,19 +88,21 @@ TEST_F(TransferThreads, NoConnectionOrNoReplyFailsTheConnection) {
   EXPECT_EQ(send(), "netConnFailEx: " + peer(refusing.port()) + ": Connection refused");
 
   aimAt(service.port());
+  // Only the silent service is waited out: the others answer within any load.
   struct Case {
     const char* entry;
+    int32_t maxSendTimeMs;
     std::string text;
   };
   const Case cases[] = {
-      {"close", ": connection closed without reply"},
-      {"reset", ": Connection reset by peer"},
-      {"HELLO there", ": unknown reply HELLO there"},
-      {"silence", ": nothing within 20 ms"},
+      {"close", 30000, ": connection closed without reply"},
+      {"reset", 30000, ": Connection reset by peer"},
+      {"HELLO there", 30000, ": unknown reply HELLO there"},
+      {"silence", 20, ": nothing within 20 ms"},
   };
-  settings.tcp_MaxSendTime = 20;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
+    settings.tcp_MaxSendTime = c.maxSendTimeMs;
     service.script({c.entry});
     EXPECT_EQ(send(), "netConnFailEx: " + peer(service.port()) + c.text);
   }

@@ -1,0 +1,271 @@
+#include "ManArchive.h"
+
+#include "DpElementType.hxx"
+#include "ManConfigItem.h"
+#include "ManElements.h"
+#include "ManFileConfig.h"
+#include "ManFiles.h"
+#include "ManGlobals.h"
+#include "ManKinds.h"
+#include "ManRoot.h"
+#include "ManClock.h"
+#include "Manager.hxx"
+#include "Resources.hxx"
+#include "dpeAnswer.h"
+
+namespace {
+
+// Holder type codes of the settings.
+constexpr int BIT = 1;
+constexpr int INT = 3;
+constexpr int FLOAT = 7;
+constexpr int TEXT = 16;
+
+// Reference times at or below this are unset (12 hours after the epoch).
+constexpr int64_t UNSET_TIME = 43200;
+
+std::vector<int64_t> readTimes(const CharString& path) {
+  ivector<time_t> values;
+  dpeAnswer::dpeGetDynTimeValue(path, values);
+  std::vector<int64_t> times;
+  for (int i = 0; i < values.len(); ++i) times.push_back(values.get(i));
+  return times;
+}
+
+}  // namespace
+
+ManArchive::ManArchive(const CharString& section) : m_SettingsDp(g_rootManDpe + section) {
+  name = section;
+}
+
+ManArchive::~ManArchive() {
+  if (m_Answer) m_Answer->disconnect();
+}
+
+CharString ManArchive::dpeGetPath(const char* element) const {
+  return ManElements::path(m_SettingsDp, element);
+}
+
+CharString ManArchive::archivePath(const char* element) const {
+  return ManElements::path(name, element);
+}
+
+void ManArchive::connect() {
+  auto answer = std::make_unique<ManLiveAnswer<ManArchive>>(*this);
+  answer->follow(dpeGetPath("Settings.arch_DataPath"), TEXT, &setDataPath);
+  answer->follow(dpeGetPath("Settings.arch_MaxCpuUsage"), FLOAT, &setMaxCpuUsage);
+  answer->follow(dpeGetPath("Settings.sql_Period"), INT, &setSqlPeriod);
+  answer->follow(dpeGetPath("Settings.sql_AlwaysUsePeriod"), BIT, &setAlwaysUsePeriod);
+  answer->follow(dpeGetPath("Settings.sql_MaxDpeNumber"), INT, &setMaxDpeNumber);
+  answer->follow(dpeGetPath("State.st_CommandIn"), INT, &setCommandIn);
+  answer->follow(archivePath("state"), INT, &setOnlineValue);
+  answer->follow(archivePath("action.fileSwitch.progress"), INT, &setFileSwitchProgress);
+  answer->follow(archivePath("size.maxDpElGet"), INT, &setMaxDpElGet);
+  answer->follow(archivePath("size.maxValuesGet"), INT, &setMaxValuesGet);
+  answer->connect();
+  m_Answer = std::move(answer);
+  const CharString maxDpeNumber = dpeGetPath("Settings.sql_MaxDpeNumber");
+  dpeAnswer::dpeSetValue(maxDpeNumber, dpeAnswer::dpeGetIntValue(maxDpeNumber));
+  dpeAnswer::dpeSetValue(dpeGetPath("State.st_StateOut"), static_cast<int>(ST_STARTED));
+}
+
+void ManArchive::setDataPath(ManArchive& archive, const dpe_vars& value) {
+  CharString path = ManElements::text(value);
+  if (!ManFiles::startsWithSeparator(path)) path = Resources::getProjDir() + path;
+  archive.dataPath = path;
+  ManFiles::makeDirectory(path.str());
+}
+
+void ManArchive::setMaxCpuUsage(ManArchive& archive, const dpe_vars& value) {
+  archive.m_MaxCpuUsage = ManElements::real(value);
+}
+
+void ManArchive::setSqlPeriod(ManArchive& archive, const dpe_vars& value) {
+  archive.m_SqlPeriod = ManElements::integer(value);
+}
+
+void ManArchive::setAlwaysUsePeriod(ManArchive& archive, const dpe_vars& value) {
+  archive.m_AlwaysUsePeriod = ManElements::bit(value);
+}
+
+void ManArchive::setMaxDpeNumber(ManArchive& archive, const dpe_vars& value) {
+  archive.m_MaxDpeNumber = ManElements::integer(value);
+}
+
+void ManArchive::setCommandIn(ManArchive& archive, const dpe_vars& value) {
+  archive.m_CommandIn = ManElements::integer(value);
+}
+
+// Only an on-line report lifts an off-line archive to 1000: a report of 0 leaves it
+// off-line. Written without waiting, as this runs inside a hotlink.
+void ManArchive::setOnlineValue(ManArchive& archive, const dpe_vars& value) {
+  archive.m_OnlineValue = ManElements::integer(value);
+  if (archive.m_OnlineValue == 1 && archive.m_State == ST_SUSPENDED) {
+    archive.m_State = ST_ONLINE;
+    ManElements::writeCodeNoWait(archive.dpeGetPath("State.st_StateOut"), ST_ONLINE);
+  }
+}
+
+void ManArchive::setFileSwitchProgress(ManArchive& archive, const dpe_vars& value) {
+  archive.m_FileSwitchProgress = ManElements::integer(value);
+}
+
+void ManArchive::setMaxDpElGet(ManArchive& archive, const dpe_vars& value) {
+  archive.m_MaxDpElGet = ManElements::integer(value);
+}
+
+void ManArchive::setMaxValuesGet(ManArchive& archive, const dpe_vars& value) {
+  archive.m_MaxValuesGet = ManElements::integer(value);
+}
+
+int ManArchive::configure(pvector<CharString*>& lines, int& index) {
+  dpes.clear();
+  dpe_dsc* current = nullptr;
+  try {
+    for (;;) {
+      const CharString line = ManFileConfig::getItem(lines, index);
+      if (line.len() <= 1) continue;
+      const ManConfigItem::Item item = ManConfigItem::split(line);
+      if (item.key.isEmpty()) continue;
+      if (item.key == "dpe") {
+        dpes.push_back(std::make_unique<dpe_dsc>());
+        current = dpes.back().get();
+        current->dpe = item.value;
+      } else if (current == nullptr) {
+        continue;
+      } else if (item.key == "alias") {
+        if (!item.value.isEmpty()) current->alias = item.value;
+      } else if (item.key == "name") {
+        current->name = item.value;
+      } else if (item.key == "description") {
+        current->description = item.value;
+      } else if (item.key == "hierarchy") {
+        current->hierarchy = item.value;
+      } else if (item.key == "format") {
+        current->format = item.value;
+      }
+    }
+  } catch (int) {
+    // A section line or the end of the file ends the items.
+  }
+  for (auto& record : dpes) checkRecord(*record);
+  return static_cast<int>(dpes.size());
+}
+
+void ManArchive::checkRecord(dpe_dsc& record) const {
+  const CharString dpeName = ManRoot::recordDpeName(record);
+  DpIdentifier id;
+  try {
+    dpeAnswer::dpeExists(dpeName, id);
+  } catch (const dpeAnswerEx& ex) {
+    throw ManException(ex.mess());
+  }
+  DpElementType type = DPELEMENT_NOELEMENT;
+  if (!Manager::getElementType(id, type) || type < 2) throw dpeAnswerEx(dpeName + " has wrong DPE data type");
+  if (record.name.isEmpty()) throw ManException(dpeName + " has wrong variable name");
+  if (record.format == "pvss") {
+    const ManConfigItem::NumberFormat format = ManConfigItem::platformFormat(Manager::dpGetFormat(id));
+    record.format = format.format;
+    record.kind = format.kind;
+    record.width = format.width;
+  }
+}
+
+void ManArchive::event(const mess& kind, int32_t code, const CharString& text) {
+  if (code != 0) ManElements::writeCode(dpeGetPath("State.ev_MessageOut"), code);
+  log(kind, text, false);
+}
+
+void ManArchive::setState(int32_t state, bool check) {
+  if (check && !online(false)) return;
+  if (state == m_State) return;
+  dpeAnswer::dpeSetValue(dpeGetPath("State.st_StateOut"), static_cast<int>(state));
+  m_State = state;
+}
+
+bool ManArchive::online(bool force) {
+  const bool on = m_OnlineValue == 1;
+  if (force || m_OnlineValue != m_PrevOnline) {
+    if (on) {
+      event(ITYP_ANY, EV_CLEAR, name + " entered on-line state");
+    } else {
+      event(ETYP_ANY, EV_ARCHIVE, name + " left on-line state");
+    }
+    if (force) m_State = ST_FORCE;
+    setState(on ? ST_ONLINE : ST_SUSPENDED, false);
+  }
+  m_PrevOnline = m_OnlineValue;
+  return on;
+}
+
+void ManArchive::command() {
+  const int32_t command = m_CommandIn;
+  if (command == m_Mode) return;
+  switch (command) {
+    case CMD_RANGE:
+    case CMD_CONTINUOUS:
+      dpeAnswer::dpeSetValue(dpeGetPath("Settings.arch_OperationMode"), command == CMD_RANGE ? 210 : 220);
+      setState(dpeGetRefs(true) ? ST_READY : ST_SUSPENDED, true);
+      break;
+    case CMD_OFFLINE:
+      setState(ST_SUSPENDED, true);
+      break;
+    case CMD_DROP_QUEUE:
+      setState(ST_FINISHED, true);
+      break;
+    case CMD_HOLD:
+      dpeAnswer::dpeSetValue(dpeGetPath("Settings.arch_OperationMode"), 200);
+      setState(ST_FINISHED, true);
+      break;
+    default:
+      break;
+  }
+  m_Mode = command;
+  if (m_LastRefEnd - m_LastRefStart <= 0) {
+    m_LastRefEnd = m_LastRefStart;
+    writeRefEnd();
+    if (m_Mode == CMD_RANGE) setState(ST_FINISHED, true);
+  }
+}
+
+void ManArchive::restart() {
+  m_ResumeIndex = -1;
+  dpeAnswer::dpeSetValue(dpeGetPath("Settings.arch_LastDpe"), static_cast<int>(m_ResumeIndex));
+}
+
+bool ManArchive::dpeGetRefs(bool refresh) {
+  try {
+    if (refresh) readRefs();
+    const std::vector<int64_t> oldStarts = m_FileStarts;
+    const std::vector<int64_t> oldEnds = m_FileEnds;
+    m_FileStarts = readTimes(archivePath("files.startTime"));
+    m_FileEnds = readTimes(archivePath("files.endTime"));
+    if (m_FileStarts.size() != m_FileEnds.size()) return false;
+    return (m_FileStarts == oldStarts) == (m_FileEnds == oldEnds);
+  } catch (const dpeAnswerEx& ex) {
+    event(ETYP_ANY, EV_DATAPOINT, ex.mess());
+    return false;
+  }
+}
+
+void ManArchive::readRefs() {
+  m_LastRefStart = dpeAnswer::dpeGetTimeValue(dpeGetPath("Settings.arch_LastRefStart"));
+  m_LastRefEnd = dpeAnswer::dpeGetTimeValue(dpeGetPath("Settings.arch_LastRefEnd"));
+  m_ResumeIndex = dpeAnswer::dpeGetIntValue(dpeGetPath("Settings.arch_LastDpe"));
+  if (m_LastRefStart <= UNSET_TIME && !m_FileStarts.empty()) {
+    m_LastRefStart = m_FileStarts.back();
+    writeRefStart();
+  }
+  if (m_LastRefEnd <= UNSET_TIME) {
+    m_LastRefEnd = timeLongLong() / 1000;
+    writeRefEnd();
+  }
+}
+
+void ManArchive::writeRefStart() {
+  dpeAnswer::dpeSetValue(dpeGetPath("Settings.arch_LastRefStart"), static_cast<time_t>(m_LastRefStart));
+}
+
+void ManArchive::writeRefEnd() {
+  dpeAnswer::dpeSetValue(dpeGetPath("Settings.arch_LastRefEnd"), static_cast<time_t>(m_LastRefEnd));
+}

@@ -1,0 +1,251 @@
+#include "ManRoot.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "ManClock.h"
+#include "ManCommon.h"
+#include "ManElements.h"
+#include "ManGlobals.h"
+#include "ManKinds.h"
+#include "ManOsError.h"
+#include "ManSettingsText.h"
+#include "Resources.hxx"
+#include "dpeAnswer.h"
+
+namespace {
+
+// Holder type codes of the settings.
+constexpr int INT = 3;
+constexpr int DYN_INT = 4;
+constexpr int TEXT = 16;
+constexpr int DYN_TEXT = 17;
+
+// The send queue's mutex: every Mirelow of a computer shares this key.
+constexpr int32_t MUTEX_KEY = 80000;
+constexpr int32_t DEFAULT_MAX_SEND_TIME_MS = 30000;
+
+const char* const HOST_LIST = "Settings.tcp_RemoteHostList:_original.._value";
+const char* const PORT_LIST = "Settings.tcp_RemotePortList:_original.._value";
+
+// Seconds of a setting as milliseconds, within the range of int32_t.
+int32_t secondsToMs32(int32_t seconds) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{seconds} * 1000, INT32_MIN, INT32_MAX));
+}
+
+std::vector<CharString> toTexts(pvector<char*>& values) {
+  std::vector<CharString> texts;
+  for (int i = 0; i < values.len(); ++i) texts.emplace_back(values.get(i));
+  return texts;
+}
+
+}  // namespace
+
+ManRoot::ManRoot() : Manager(ManagerIdentifier(API_MAN, Resources::getManNum())) {
+  theRoot = this;
+  g_rootDebugMask = 0;
+  try {
+    m_Mutex = std::make_unique<ManMutex>(MUTEX_KEY);
+    loadLibrary(g_rootLibrary);
+    m_Net.reset(m_Plugin->net()(this));
+  } catch (const ManOsError& ex) {
+    log(ETYP_ANY, ex.what(), false);
+    m_BindingFailed = true;
+  } catch (const ManException& ex) {
+    log(ETYP_ANY, ex.mess(), false);
+    m_BindingFailed = true;
+  }
+}
+
+ManRoot::~ManRoot() {
+  if (dpeRootAnswer) dpeRootAnswer->disconnect();
+  if (theRoot == this) theRoot = nullptr;
+}
+
+void ManRoot::loadLibrary(const char* name) {
+  m_Plugin = std::make_unique<ManPlugin>(name);
+}
+
+CharString ManRoot::dpeGetPath(const char* element) const {
+  return ManElements::path(g_rootManDpe, element);
+}
+
+ManArchive* ManRoot::archive(const CharString& section) const {
+  for (const auto& archive : m_Archives) {
+    if (archive->name == section) return archive.get();
+  }
+  return nullptr;
+}
+
+void ManRoot::event(const mess& kind, int32_t code, const CharString& text) {
+  if (code != 0) ManElements::writeCode(dpeGetPath("State.ev_MessageOut"), code);
+  if (kind.type != 0) log(kind, text, false);
+}
+
+void ManRoot::setState(int32_t state) {
+  if (state == m_State) return;
+  m_State = state;
+  ManElements::writeCode(dpeGetPath("State.st_StateOut"), state);
+}
+
+void ManRoot::dpeSetNum() {
+  if (s_Exit || s_Hold) return;
+  const int64_t now = timeLongLong();
+  if (m_NumWritten && (now - m_LastNumWrite) / 1000 < m_NumPeriod) return;
+  ManElements::writeCode(dpeGetPath("Settings.man_Num"), g_rootManNum);
+  m_NumWritten = true;
+  m_LastNumWrite = now;
+}
+
+void ManRoot::dpeGetSettings() {
+  DpIdentifier id;
+  dpeAnswer::dpeExists(g_rootManDpe, id);
+  m_ConfigPath = Resources::getProjDir() + dpeAnswer::dpeGetTextValue(dpeGetPath("Settings.man_ConfigPath"));
+  pvector<char*> archList;
+  dpeAnswer::dpeGetDynTextValue(dpeGetPath("Settings.man_ArchList"), archList);
+  m_ArchList = toTexts(archList);
+  tcp_LocalHost = dpeAnswer::dpeGetTextValue(dpeGetPath("Settings.tcp_LocalHost"));
+  pvector<char*> hosts;
+  dpeAnswer::dpeGetDynTextValue(dpeGetPath("Settings.tcp_RemoteHostList"), hosts);
+  ivector<int> ports;
+  dpeAnswer::dpeGetDynIntValue(dpeGetPath("Settings.tcp_RemotePortList"), ports);
+  m_RemoteHosts = toTexts(hosts);
+  m_RemotePorts.clear();
+  for (int i = 0; i < ports.len(); ++i) m_RemotePorts.push_back(ports.get(i));
+  if (m_RemoteHosts.empty() || m_RemoteHosts.size() != m_RemotePorts.size()) {
+    m_RemoteHosts.clear();
+    m_RemotePorts.clear();
+    const CharString host = dpeAnswer::dpeGetTextValue(dpeGetPath("Settings.tcp_RemoteHost"));
+    tcp_Remote.set(host, dpeAnswer::dpeGetIntValue(dpeGetPath("Settings.tcp_RemotePort")));
+    throw dpeAnswerEx(CharString(HOST_LIST) + ", " + PORT_LIST + " are wrong");
+  }
+}
+
+bool ManRoot::isHostListError(const dpeAnswerEx& ex) {
+  const std::string text = ex.mess();
+  return text.find(HOST_LIST) != std::string::npos || text.find(PORT_LIST) != std::string::npos;
+}
+
+void ManRoot::followSettings() {
+  auto answer = std::make_unique<ManLiveAnswer<ManRoot>>(*this);
+  answer->follow(dpeGetPath("Settings.man_ShowStatistics"), TEXT, &setShowStatistics);
+  answer->follow(dpeGetPath("Settings.man_NumPeriod"), INT, &setNumPeriod);
+  answer->follow(dpeGetPath("Settings.man_WildChars"), TEXT, &setWildChars);
+  answer->follow(dpeGetPath("Settings.man_MilliResol"), INT, &setMilliResol);
+  answer->follow(dpeGetPath("Settings.tcp_FileSize"), INT, &setFileSize);
+  answer->follow(dpeGetPath("Settings.tcp_DataSchema"), DYN_TEXT, &setDataSchema);
+  answer->follow(dpeGetPath("Settings.tcp_MetadataSchema"), DYN_TEXT, &setMetadataSchema);
+  answer->follow(dpeGetPath("Settings.tcp_DataPath"), TEXT, &setDataPath);
+  answer->follow(dpeGetPath("Settings.tcp_MetadataPath"), TEXT, &setMetadataPath);
+  answer->follow(dpeGetPath("Settings.tcp_Timeout"), INT, &setTcpTimeout);
+  answer->follow(dpeGetPath("Settings.sql_DataAttributes"), TEXT, &setDataAttributes);
+  answer->follow(dpeGetPath("Settings.sql_Timeout"), INT, &setSqlTimeout);
+  answer->follow(dpeGetPath("Settings.sql_BehindBackup"), INT, &setBehindBackup);
+  answer->follow(dpeGetPath("Settings.sql_BehindQuery"), INT, &setBehindQuery);
+  answer->follow(dpeGetPath("State.st_CommandIn"), INT, &setCommandIn);
+  answer->follow(ManElements::path(CharString(), "_DataManager.Backup.Status"), INT, &setBackupStatus);
+  dpeRootAnswer = std::move(answer);
+}
+
+void ManRoot::followMaxSendTime() {
+  try {
+    dpeRootAnswer->follow(dpeGetPath("Settings.tcp_MaxSendTime"), INT, &setMaxSendTime);
+  } catch (const dpeAnswerEx& ex) {
+    log(WTYP_ANY, ex.mess(), false);
+  }
+}
+
+void ManRoot::connectSettings() {
+  const CharString numPeriod = dpeGetPath("Settings.man_NumPeriod");
+  const int period = dpeAnswer::dpeGetIntValue(numPeriod);
+  dpeRootAnswer->connect();
+  dpeAnswer::dpeSetValue(numPeriod, period);
+  dpeAnswer::dpeSetValue(dpeGetPath("State.st_StateOut"), static_cast<int>(ST_STARTED));
+  m_State = ST_STARTED;
+}
+
+void ManRoot::setShowStatistics(ManRoot&, const dpe_vars& value) {
+  uint32_t mask = g_rootDebugMask;
+  if (ManSettingsText::parseMask(ManElements::text(value), mask)) g_rootDebugMask = mask;
+}
+
+void ManRoot::setNumPeriod(ManRoot& root, const dpe_vars& value) {
+  root.m_NumPeriod = ManElements::integer(value);
+}
+
+void ManRoot::setWildChars(ManRoot& root, const dpe_vars& value) {
+  root.man_WildChars = ManElements::text(value);
+}
+
+void ManRoot::setMilliResol(ManRoot& root, const dpe_vars& value) {
+  root.man_MilliResol = ManElements::integer(value);
+}
+
+void ManRoot::setFileSize(ManRoot& root, const dpe_vars& value) {
+  root.tcp_FileSize = ManElements::integer(value);
+}
+
+void ManRoot::setDataSchema(ManRoot& root, const dpe_vars& value) {
+  root.tcp_DataSchema = ManElements::texts(value);
+}
+
+void ManRoot::setMetadataSchema(ManRoot& root, const dpe_vars& value) {
+  root.tcp_MetadataSchema = ManElements::texts(value);
+}
+
+void ManRoot::setDataPath(ManRoot& root, const dpe_vars& value) {
+  root.tcp_DataPath = ManElements::text(value);
+}
+
+void ManRoot::setMetadataPath(ManRoot& root, const dpe_vars& value) {
+  root.tcp_MetadataPath = ManElements::text(value);
+}
+
+void ManRoot::setTcpTimeout(ManRoot& root, const dpe_vars& value) {
+  root.m_TcpTimeoutMs = int64_t{ManElements::integer(value)} * 1000;
+}
+
+void ManRoot::setDataAttributes(ManRoot& root, const dpe_vars& value) {
+  root.m_DataAttributes = ManSettingsText::quoteAttributes(ManElements::text(value));
+}
+
+void ManRoot::setSqlTimeout(ManRoot& root, const dpe_vars& value) {
+  root.m_SqlTimeoutMs = int64_t{ManElements::integer(value)} * 1000;
+}
+
+void ManRoot::setBehindBackup(ManRoot& root, const dpe_vars& value) {
+  root.m_BehindBackup = ManElements::integer(value);
+}
+
+void ManRoot::setBehindQuery(ManRoot& root, const dpe_vars& value) {
+  root.m_BehindQuery = ManElements::integer(value);
+}
+
+void ManRoot::setCommandIn(ManRoot& root, const dpe_vars& value) {
+  root.m_CommandIn = ManElements::integer(value);
+}
+
+void ManRoot::setBackupStatus(ManRoot& root, const dpe_vars& value) {
+  root.m_BackupStatus = ManElements::integer(value);
+}
+
+void ManRoot::setMaxSendTime(ManRoot& root, const dpe_vars& value) {
+  const int32_t seconds = ManElements::integer(value);
+  root.tcp_MaxSendTime = seconds < 1 ? DEFAULT_MAX_SEND_TIME_MS : secondsToMs32(seconds);
+}
+
+void ManRoot::dpeName(CharString& name, const dpe_dsc* record) {
+  name = record == nullptr ? CharString() : recordDpeName(*record);
+}
+
+const char* ManRoot::author() {
+  return g_rootAuthor.c_str();
+}
+
+CharString ManRoot::recordDpeName(const dpe_dsc& record) {
+  if (record.alias.isEmpty()) return record.dpe;
+  CharString name;
+  if (!Manager::getName(record.alias, name)) name = record.alias;
+  name += record.dpe;
+  return name;
+}

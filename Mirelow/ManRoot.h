@@ -1,0 +1,149 @@
+// The archive manager: the platform manager and the settings interface handed to
+// the plug-in. It binds the plug-in, follows its settings, runs from the connection
+// to the orderly end or the suspension, applies manager commands and reads the
+// configuration file into archives.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CharString.hxx"
+#include "ManArchive.h"
+#include "ManLiveAnswer.h"
+#include "ManLogLines.h"
+#include "ManMutex.h"
+#include "ManPlugin.h"
+#include "Manager.hxx"
+#include "dpeAnswerEx.h"
+#include "yundlib.h"
+
+class ManRoot : public Manager, public iManSettings {
+ public:
+  // Binds the plug-in named by `g_rootLibrary` and creates its network object; a
+  // failed binding is logged and ends the run in order (`bindingFailed`).
+  ManRoot();
+  ~ManRoot() override;
+
+  // Binds the plug-in; throws ManException "<name>: <system message>".
+  void loadLibrary(const char* name);
+  // From the connection to the orderly end or the suspension.
+  void run();
+  // The end after a critical fault: commands only, until `s_Exit` or `s_Hold`.
+  void suspend();
+  void signalHandler(int sig) override;
+
+  // Code to `State.ev_MessageOut` unless 0, then the text logged when the kind's type
+  // is not 0.
+  void event(const mess& kind, int32_t code, const CharString& text);
+  // Writes `State.st_StateOut` when the state changes.
+  void setState(int32_t state);
+  // Applies a changed `State.st_CommandIn`.
+  void command();
+  // The heartbeat: the manager number to `Settings.man_Num` every `man_NumPeriod` s.
+  void dpeSetNum();
+  // Reads the start-up settings; throws dpeAnswerEx.
+  void dpeGetSettings();
+  // Dispatches in 10 ms steps for `ms` (0: no limit), applying commands, until a
+  // stop or hold flag is set.
+  void idle(int64_t ms);
+  // Reads the configuration file: the number of DPEs, 0 when the path is unchanged,
+  // -1 on failure.
+  int config();
+
+  // "<manager datapoint>.<element>:_original.._value".
+  CharString dpeGetPath(const char* element) const;
+
+  void dpeName(CharString& name, const dpe_dsc* record) override;
+  const char* author() override;
+  // The DPE name of a record: its `dpe`, or the element the alias stands for (the
+  // alias itself when unknown) followed by `dpe`.
+  static CharString recordDpeName(const dpe_dsc& record);
+
+  bool bindingFailed() const { return m_BindingFailed; }
+  const ManPlugin* plugin() const { return m_Plugin.get(); }
+  oManNet* net() const { return m_Net.get(); }
+  int32_t state() const { return m_State; }
+  int32_t lastCommand() const { return m_LastCommand; }
+  ManArchive* archive(const CharString& section) const;
+  const CharString& configPath() const { return m_ConfigPath; }
+  const std::vector<CharString>& remoteHosts() const { return m_RemoteHosts; }
+  const std::vector<int32_t>& remotePorts() const { return m_RemotePorts; }
+  int32_t numPeriod() const { return m_NumPeriod; }
+  int64_t tcpTimeoutMs() const { return m_TcpTimeoutMs; }
+  const CharString& dataAttributes() const { return m_DataAttributes; }
+  int64_t sqlTimeoutMs() const { return m_SqlTimeoutMs; }
+  int32_t behindBackup() const { return m_BehindBackup; }
+  int32_t behindQuery() const { return m_BehindQuery; }
+  int32_t backupStatus() const { return m_BackupStatus; }
+  int32_t sqlLimit() const { return m_SqlLimit; }
+
+ private:
+  // Hooks of the live settings.
+  static void setShowStatistics(ManRoot& root, const dpe_vars& value);
+  static void setNumPeriod(ManRoot& root, const dpe_vars& value);
+  static void setWildChars(ManRoot& root, const dpe_vars& value);
+  static void setMilliResol(ManRoot& root, const dpe_vars& value);
+  static void setFileSize(ManRoot& root, const dpe_vars& value);
+  static void setDataSchema(ManRoot& root, const dpe_vars& value);
+  static void setMetadataSchema(ManRoot& root, const dpe_vars& value);
+  static void setDataPath(ManRoot& root, const dpe_vars& value);
+  static void setMetadataPath(ManRoot& root, const dpe_vars& value);
+  static void setTcpTimeout(ManRoot& root, const dpe_vars& value);
+  static void setDataAttributes(ManRoot& root, const dpe_vars& value);
+  static void setSqlTimeout(ManRoot& root, const dpe_vars& value);
+  static void setBehindBackup(ManRoot& root, const dpe_vars& value);
+  static void setBehindQuery(ManRoot& root, const dpe_vars& value);
+  static void setCommandIn(ManRoot& root, const dpe_vars& value);
+  static void setBackupStatus(ManRoot& root, const dpe_vars& value);
+  static void setMaxSendTime(ManRoot& root, const dpe_vars& value);
+
+  enum class Start { Ready, End, Suspend };
+  // Start-up from the settings to the configuration file.
+  Start startUp();
+  // The live settings, registered in their order; throws dpeAnswerEx.
+  void followSettings();
+  // `Settings.tcp_MaxSendTime`, which may be missing: a warning then.
+  void followMaxSendTime();
+  // Connects the live settings and writes the start-up values; throws dpeAnswerEx.
+  void connectSettings();
+  // True for the failure of the remote host and port lists, which is only a warning.
+  static bool isHostListError(const dpeAnswerEx& ex);
+  // Restart wait, state 1090 and event 10002.
+  void end();
+  // The body of manager commands 10 and 20; false when the command is not recorded.
+  bool reread();
+  // One section: its archive (made and connected when new) and its records; the
+  // number of records.
+  int configureSection(const CharString& section, pvector<CharString*>& lines, int& index);
+
+  std::unique_ptr<ManMutex> m_Mutex;
+  std::unique_ptr<ManPlugin> m_Plugin;  // outlives what its code made
+  std::unique_ptr<oManNet> m_Net;
+  bool m_BindingFailed = false;
+  std::unique_ptr<ManLiveAnswer<ManRoot>> dpeRootAnswer;
+  std::vector<std::unique_ptr<ManArchive>> m_Archives;  // configuration order
+
+  CharString m_ConfigPath;
+  std::vector<CharString> m_ArchList;
+  std::vector<CharString> m_RemoteHosts;
+  std::vector<int32_t> m_RemotePorts;
+  int32_t m_NumPeriod = 0;
+  int64_t m_TcpTimeoutMs = 0;
+  CharString m_DataAttributes;
+  int64_t m_SqlTimeoutMs = 0;
+  int32_t m_BehindBackup = 30;
+  int32_t m_BehindQuery = 30;
+  int32_t m_CommandIn = 0;
+  int32_t m_BackupStatus = 0;
+  int32_t m_SqlLimit = 65536;
+
+  bool m_ConfigRead = false;
+  CharString m_LastConfigPath;
+  int32_t m_LastCommand = 0;
+  std::atomic<int32_t> m_State{0};
+  int64_t m_Deadline = 0;  // ms: the restart wait ends here
+  bool m_NumWritten = false;
+  int64_t m_LastNumWrite = 0;  // ms
+};

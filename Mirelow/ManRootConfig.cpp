@@ -1,0 +1,67 @@
+// The configuration file: one archive per section, its DPE records per item run.
+#include <algorithm>
+#include <string>
+
+#include "ManCommon.h"
+#include "ManFileConfig.h"
+#include "ManGlobals.h"
+#include "ManKinds.h"
+#include "ManRoot.h"
+#include "dpeAnswer.h"
+
+namespace {
+
+const char* const CONFIG_PREFIX = "ManRoot::config - ";
+
+}  // namespace
+
+int ManRoot::config() {
+  if (m_ConfigRead && m_ConfigPath == m_LastConfigPath) return 0;
+  pvector<CharString*> lines;
+  CharString path = m_ConfigPath;
+  if (!ManFileConfig::initFileConfig(path, lines)) {
+    event(ETYP_ANY, EV_CONFIG, CharString(CONFIG_PREFIX) + "error parsing config file");
+    return -1;
+  }
+  int total = 0;
+  try {
+    int index = 0;
+    for (CharString section = ManFileConfig::getSection(lines, index);;
+         section = ManFileConfig::getSection(lines, index)) {
+      total += configureSection(section, lines, index);
+    }
+  } catch (int) {
+    // The end of the file.
+  } catch (const dpeAnswerEx& ex) {
+    event(ETYP_ANY, EV_REGISTER, CONFIG_PREFIX + CharString(ex.mess()));
+    s_Exit = true;
+    return -1;
+  } catch (const ManException& ex) {
+    event(ETYP_ANY, EV_CONFIG, CONFIG_PREFIX + CharString(ex.mess()));
+    return -1;
+  }
+  m_ConfigRead = true;
+  m_LastConfigPath = m_ConfigPath;
+  return total;
+}
+
+int ManRoot::configureSection(const CharString& section, pvector<CharString*>& lines, int& index) {
+  ManArchive* archive = this->archive(section);
+  if (archive != nullptr) {
+    archive->restart();
+  } else {
+    const CharString datapoint = g_rootManDpe + section;
+    if (std::find(m_ArchList.begin(), m_ArchList.end(), datapoint) == m_ArchList.end()) {
+      throw ManException("wrong [" + section + "] config section");
+    }
+    auto created = std::make_unique<ManArchive>(section);
+    created->connect();
+    archive = created.get();
+    m_Archives.push_back(std::move(created));
+    archives.emplace_back(section, archive);
+  }
+  const int count = archive->configure(lines, index);
+  log(ITYP_CONFIG, archive->name + " has been configured for " + std::to_string(count).c_str() + " DPEs", false);
+  dpeAnswer::dpeSetValue(archive->dpeGetPath("Settings.arch_TotalDpe"), count);
+  return count;
+}

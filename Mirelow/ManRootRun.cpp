@@ -1,0 +1,167 @@
+// The run of the manager: connection, start-up, the orderly end, the suspension,
+// idle waits, manager commands and signals.
+#include <csignal>
+
+#include "ManClock.h"
+#include "ManElements.h"
+#include "ManGlobals.h"
+#include "ManKinds.h"
+#include "ManRoot.h"
+#include "ManSignal.h"
+#include "dpeAnswer.h"
+
+namespace {
+
+// A manager that ends stays connected until this long after connecting, so that
+// the platform restarts it in order.
+constexpr int64_t RESTART_WAIT_MS = 64000;
+constexpr int32_t CONNECT_DISPATCH_MS = 1000;
+constexpr int32_t IDLE_STEP_MS = 10;
+
+// Dispatches while the connection is in `state`; false when a stop was asked.
+bool awaitConnection(ManagerState state) {
+  while (Manager::getManagerState() == state) {
+    if (s_Exit) return false;
+    dpeAnswer::Dispatch(CONNECT_DISPATCH_MS);
+  }
+  return true;
+}
+
+}  // namespace
+
+void ManRoot::run() {
+  Manager::connectToData(3, nullptr, 0);
+  if (!awaitConnection(STATE_INIT)) return;
+  Manager::connectToEvent(0);
+  if (!awaitConnection(STATE_ADJUST)) return;
+  managerInfo("Mirelow");
+  m_Deadline = timeLongLong() + RESTART_WAIT_MS;
+  switch (startUp()) {
+    case Start::Suspend:
+      suspend();
+      return;
+    case Start::End:
+      break;
+    case Start::Ready:
+      // Without a plug-in nothing can be sent: the run ends in order.
+      if (m_BindingFailed) s_Exit = true;
+      break;
+  }
+  end();
+}
+
+ManRoot::Start ManRoot::startUp() {
+  try {
+    dpeGetSettings();
+  } catch (const dpeAnswerEx& ex) {
+    if (!isHostListError(ex)) {
+      event(ETYP_ANY, EV_DATAPOINT, ex.mess());
+      return Start::Suspend;
+    }
+    log(WTYP_ANY, ex.mess(), false);
+  }
+  try {
+    followSettings();
+    followMaxSendTime();
+    connectSettings();
+  } catch (const dpeAnswerEx& ex) {
+    event(ETYP_ANY, EV_REGISTER, ex.mess());
+    return Start::End;
+  }
+  return config() < 0 ? Start::Suspend : Start::Ready;
+}
+
+void ManRoot::end() {
+  const int64_t rest = m_Deadline - timeLongLong();
+  if (rest > 0) {
+    CharString text;
+    text.format("Wait %lld msec for proper automatic restart", static_cast<long long>(rest));
+    log(TYP_ANY, text, false);
+    dpeAnswer::grDispatch(rest);
+  }
+  setState(ST_FINISHED);
+  event(ITYP_ANY, EV_FINISHED, "The manager has been finished");
+}
+
+void ManRoot::suspend() {
+  event(ETYP_ANY, EV_SUSPENDED, "Archive Manager has been suspended by a critical fault");
+  setState(ST_SUSPENDED);
+  // A command pending now is dropped: only a new one is applied.
+  try {
+    m_LastCommand = dpeAnswer::dpeGetIntValue(dpeGetPath("State.st_CommandIn"));
+  } catch (const dpeAnswerEx& ex) {
+    log(WTYP_ANY, ex.mess(), false);
+  }
+  idle(0);
+}
+
+void ManRoot::idle(int64_t ms) {
+  const int64_t start = timeLongLong();
+  while (ms == 0 || timeLongLong() - start < ms) {
+    if (s_Exit || s_Hold) return;
+    dpeAnswer::Dispatch(IDLE_STEP_MS);
+    if (ms > 0) dpeSetNum();
+    command();
+  }
+}
+
+void ManRoot::command() {
+  const int32_t command = m_CommandIn;
+  if (command == m_LastCommand) return;
+  switch (command) {
+    case CMD_RANGE:
+    case CMD_CONTINUOUS:
+      if (!reread()) return;
+      break;
+    case CMD_EXIT:
+      s_Exit = true;
+      break;
+    case CMD_HOLD:
+      s_Hold = true;
+      break;
+    default:
+      break;
+  }
+  m_LastCommand = command;
+}
+
+bool ManRoot::reread() {
+  try {
+    try {
+      dpeGetSettings();
+    } catch (const dpeAnswerEx& ex) {
+      if (!isHostListError(ex)) throw;
+    }
+    if (config() < 0) {
+      s_Exit = true;
+      return false;
+    }
+    for (const auto& archive : m_Archives) {
+      if (!archive->dpeGetRefs(true)) {
+        s_Exit = true;
+        return false;
+      }
+      archive->online(true);
+    }
+  } catch (const dpeAnswerEx& ex) {
+    event(ETYP_ANY, EV_DATAPOINT, ex.mess());
+    s_Exit = true;
+    return false;
+  }
+  s_Hold = false;
+  setState(ST_READY);
+  return true;
+}
+
+// May run in signal context: the line is written without the log's buffers.
+void ManRoot::signalHandler(int sig) {
+  const char* name = ManSignal::name(sig);
+  if (name == nullptr) {
+    ManSignal::writeLine("The manager has got an unknown signal");
+    Manager::signalHandler(sig);
+    return;
+  }
+  ManSignal::writeLine("The manager being terminated by ", name);
+  s_Exit = true;
+  if (ManSignal::isFatal(sig)) ManSignal::abortProcess();
+}

@@ -1,0 +1,11 @@
+// Mirelow's resources: the platform's command line and configuration file, then
+// Mirelow's own options "-db", "-author" and "-lib".
+#pragma once
+
+class ManRsrc {
+ public:
+  // The platform's resources (Mirelow has no section of its own), the manager
+  // number, then the options: each compared exactly, a later one winning, the last
+  // argument never taken as an option.
+  static void init(int& argc, char** argv);
+};

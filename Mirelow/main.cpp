@@ -1,0 +1,16 @@
+// Mirelow: transfers archived plant values to the logging service through its plug-in.
+#include <cstdlib>
+
+#include "ManRoot.h"
+#include "ManRsrc.h"
+#include "ManSignal.h"
+
+int main(int argc, char** argv) {
+  ManSignal::takeUtcOffset();
+  ManSignal::route();
+  ManRsrc::init(argc, argv);
+  // Never destroyed: the process ends with it.
+  auto* root = new ManRoot();
+  root->run();
+  std::exit(0);
+}

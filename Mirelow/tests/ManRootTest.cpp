@@ -1,0 +1,400 @@
+// A started manager: live settings, commands, events, states, the heartbeat, the
+// configuration file, the archives and the signal handler.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ostream>
+
+#include "DynVar.hxx"
+#include "IntegerVar.hxx"
+#include "ManGlobals.h"
+#include "ManHooks.h"
+#include "ManKinds.h"
+#include "ManSignal.h"
+#include "MirelowFixture.h"
+#include "Platform.hxx"
+#include "PlatformClock.hxx"
+#include "TextVar.hxx"
+
+namespace {
+
+const char* const CONFIG =
+    "[Arch1]\n"
+    "hierarchy = before the first dpe\n"
+    "dpe = Plant.temp\n"
+    "name = temp\n"
+    "format = pvss\n"
+    "description = a = b\n"
+    "dpe =\n"
+    "alias = LevelAlias\n"
+    "alias =\n"
+    "name = level\n"
+    "= = skipped\n";
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class StartedTest : public MirelowTest {
+ protected:
+  // Runs the start-up and the end; the live settings stay connected.
+  ManRoot& started(const std::string& config = CONFIG) {
+    writeConfig(config);
+    ManRoot& manager = makeRoot();
+    // A failed start-up would suspend: the hold flag leaves the suspension at once.
+    s_Hold = true;
+    manager.run();
+    s_Hold = false;
+    const std::string log = takeLog();
+    EXPECT_EQ(manager.state(), 1090) << log;
+    Platform::clearRequests();
+    return manager;
+  }
+  // A manager command as the operator writes it, then applied.
+  void commandManager(ManRoot& manager, int32_t command) {
+    write("Mir.State.st_CommandIn", IntegerVar(command));
+    deliver();
+    manager.command();
+  }
+};
+
+TEST_F(StartedTest, LiveSettingsAreStoredAsTheirHooksConvertThem) {
+  ManRoot& manager = started();
+  EXPECT_EQ(manager.man_WildChars, "*?");
+  EXPECT_EQ(manager.tcp_DataSchema, (std::vector<CharString>{"d1", "d2"}));
+  EXPECT_EQ(manager.tcp_MetadataSchema, (std::vector<CharString>{"m1"}));
+  EXPECT_EQ(manager.tcpTimeoutMs(), 20000);
+  EXPECT_EQ(manager.sqlTimeoutMs(), 10000);
+  EXPECT_EQ(manager.dataAttributes(), "'_original.._value'");
+  EXPECT_EQ(manager.tcp_MaxSendTime, 5000);
+  EXPECT_EQ(manager.numPeriod(), 5);
+
+  write("Mir.Settings.man_ShowStatistics", TextVar("30000"));
+  write("Mir.Settings.sql_DataAttributes", TextVar("_original.._value,_original.._stime"));
+  write("Mir.Settings.tcp_MaxSendTime", IntegerVar(0));
+  write("Mir.Settings.tcp_FileSize", IntegerVar(-1));
+  write("_DataManager.Backup.Status", IntegerVar(1));
+  deliver();
+  EXPECT_EQ(g_rootDebugMask, 0x30000u);
+  EXPECT_EQ(manager.dataAttributes(), "'_original.._value','_original.._stime'");
+  EXPECT_EQ(manager.tcp_MaxSendTime, 30000);
+  EXPECT_EQ(manager.tcp_FileSize, -1);
+  EXPECT_EQ(manager.backupStatus(), 1);
+  write("Mir.Settings.tcp_MaxSendTime", IntegerVar(-3));
+  write("Mir.Settings.man_ShowStatistics", TextVar("ffffffff"));
+  deliver();
+  EXPECT_EQ(manager.tcp_MaxSendTime, 30000);
+  EXPECT_EQ(g_rootDebugMask, 0xFFFFFFFFu);
+}
+
+TEST_F(StartedTest, ManagerCommandsActOnceAndRecordOnlyWhatSucceeded) {
+  ManRoot& manager = started();
+  commandManager(manager, 100);
+  EXPECT_TRUE(s_Hold);
+  EXPECT_EQ(manager.lastCommand(), 100);
+  // The same value again does nothing.
+  s_Hold = false;
+  manager.command();
+  EXPECT_FALSE(s_Hold);
+  // 10 after 100 releases the hold and re-reads: state 1010.
+  s_Hold = true;
+  commandManager(manager, 10);
+  EXPECT_FALSE(s_Hold);
+  EXPECT_FALSE(s_Exit);
+  EXPECT_EQ(manager.lastCommand(), 10);
+  EXPECT_EQ(writtenCodes("Mir.State.st_StateOut"), (std::vector<int32_t>{1010}));
+  commandManager(manager, 7);
+  EXPECT_EQ(manager.lastCommand(), 7);
+  commandManager(manager, 99);
+  EXPECT_TRUE(s_Exit);
+}
+
+TEST_F(StartedTest, ACommandWhoseConfigurationFailsStopsWithoutBeingRecorded) {
+  ManRoot& manager = started();
+  write("Mir.Settings.man_ConfigPath", TextVar("missing.cfg"));
+  commandManager(manager, 10);
+  EXPECT_TRUE(s_Exit);
+  EXPECT_EQ(manager.lastCommand(), 0);
+  EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{10210}));
+  EXPECT_TRUE(contains(takeLog(), ") ManRoot::config - error parsing config file\n"));
+}
+
+TEST_F(StartedTest, ACommandWhoseSettingsCannotBeReadRaises10212) {
+  ManRoot& manager = started();
+  Platform::script(DpRequestKind::Get, DpReaction::error(7, "no access"));
+  commandManager(manager, 20);
+  EXPECT_TRUE(s_Exit);
+  EXPECT_EQ(manager.lastCommand(), 0);
+  EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{10212}));
+}
+
+TEST_F(StartedTest, EventsWriteTheirCodeUnless0AndLogTheirKind) {
+  ManRoot& manager = started();
+  manager.event(ITYP_ANY, 0, "no code");
+  manager.event(TYP_NO, 10000, "not logged");
+  manager.event(ETYP_ANY, 10213, "an error");
+  EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{10000, 10213}));
+  const std::string log = takeLog();
+  EXPECT_TRUE(contains(log, "(INFO at ")) << log;
+  EXPECT_TRUE(contains(log, ") no code\n")) << log;
+  EXPECT_FALSE(contains(log, "not logged")) << log;
+  EXPECT_TRUE(contains(log, ") an error\n")) << log;
+}
+
+TEST_F(StartedTest, StatesAreWrittenOnChangeOnly) {
+  ManRoot& manager = started();
+  manager.setState(1010);
+  manager.setState(1010);
+  manager.setState(1020);
+  EXPECT_EQ(writtenCodes("Mir.State.st_StateOut"), (std::vector<int32_t>{1010, 1020}));
+}
+
+TEST_F(StartedTest, TheHeartbeatWritesFirstThenEveryPeriodAndNotWhileHeld) {
+  ManRoot& manager = started();
+  g_rootManNum = 4;
+  manager.dpeSetNum();
+  PlatformClock::advance(4999);
+  manager.dpeSetNum();
+  PlatformClock::advance(1);
+  manager.dpeSetNum();
+  PlatformClock::advance(5000);
+  s_Hold = true;
+  manager.dpeSetNum();
+  EXPECT_EQ(writtenCodes("Mir.Settings.man_Num"), (std::vector<int32_t>{4, 4}));
+  g_rootManNum = 0;
+}
+
+TEST_F(StartedTest, TheConfigurationFillsTheRecords) {
+  ManRoot& manager = started();
+  ManArchive* archive = manager.archive("Arch1");
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(archive->dpes.size(), 2u);
+  const dpe_dsc& temp = *archive->dpes[0];
+  EXPECT_EQ(temp.dpe, "Plant.temp");
+  EXPECT_EQ(temp.name, "temp");
+  EXPECT_EQ(temp.description, "a = b");
+  EXPECT_EQ(temp.hierarchy, "");
+  EXPECT_EQ(temp.format, "%10.20f");
+  EXPECT_EQ(temp.kind, 'f');
+  EXPECT_EQ(temp.width, 10);
+  const dpe_dsc& level = *archive->dpes[1];
+  EXPECT_EQ(level.alias, "LevelAlias") << "an empty alias leaves the earlier one";
+  EXPECT_EQ(level.format, "");
+  EXPECT_EQ(level.kind, 0);
+  CharString name;
+  manager.dpeName(name, &level);
+  EXPECT_EQ(name, "Plant.level");
+  EXPECT_STREQ(manager.author(), DEFAULT_AUTHOR);
+  ASSERT_EQ(manager.archives.size(), 1u);
+  EXPECT_EQ(manager.archives[0].second, archive);
+}
+
+struct ConfigFailure {
+  const char* name;
+  const char* config;
+  int32_t event;
+  const char* text;
+  bool exits;
+};
+
+// Shown by its name in test listings.
+std::ostream& operator<<(std::ostream& out, const ConfigFailure& c) {
+  return out << c.name;
+}
+
+class ConfigFailureTest : public StartedTest, public ::testing::WithParamInterface<ConfigFailure> {};
+
+TEST_P(ConfigFailureTest, AFailureRaisesItsEventAndTheNextReadTriesAgain) {
+  const ConfigFailure& c = GetParam();
+  ManRoot& manager = started("[Arch1]\ndpe = Plant.temp\nname = temp\n");
+  writeConfig(c.config, "other.cfg");
+  write("Mir.Settings.man_ConfigPath", TextVar("other.cfg"));
+  commandManager(manager, 10);
+  EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{c.event}));
+  EXPECT_TRUE(contains(takeLog(), c.text));
+  EXPECT_EQ(s_Exit.load(), true) << "a failed configuration stops a command";
+  s_Exit = false;
+  // The path was not remembered: the next read reads the file again.
+  Platform::clearRequests();
+  EXPECT_EQ(manager.config(), -1);
+  EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{c.event}));
+  EXPECT_EQ(s_Exit.load(), c.exits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ConfigFailureTest,
+    ::testing::Values(
+        ConfigFailure{"WrongSection", "[Arch9]\ndpe = Plant.temp\nname = t\n", 10210,
+                      ") ManRoot::config - wrong [Arch9] config section\n", false},
+        ConfigFailure{"MissingDpe", "[Arch1]\ndpe = Plant.none\nname = t\n", 10210,
+                      ") ManRoot::config - Plant.none doesn't exist\n", false},
+        ConfigFailure{"NoLeaf", "[Arch1]\ndpe = Plant.rec\nname = t\n", 10213,
+                      ") ManRoot::config - Plant.rec has wrong DPE data type\n", true},
+        ConfigFailure{"EmptyName", "[Arch1]\ndpe = Plant.temp\nname =\n", 10210,
+                      ") ManRoot::config - Plant.temp has wrong variable name\n", false},
+        ConfigFailure{"ArchiveNotConnectable", "[Arch2]\ndpe = Plant.temp\nname = t\n", 10213,
+                      ") ManRoot::config - MirArch2.Settings.arch_DataPath:_original.._value doesn't exist\n",
+                      true}),
+    [](const ::testing::TestParamInfo<ConfigFailure>& info) { return std::string(info.param.name); });
+
+TEST_F(StartedTest, AnUnchangedPathIsNotReadAgainAndAMissingSectionKeepsItsArchive) {
+  ManRoot& manager = started("[Arch1]\ndpe = Plant.temp\nname = temp\n");
+  writeConfig("[Arch1]\n");
+  EXPECT_EQ(manager.config(), 0);
+  ASSERT_EQ(manager.archive("Arch1")->dpes.size(), 1u);
+
+  writeConfig("", "empty.cfg");
+  write("Mir.Settings.man_ConfigPath", TextVar("empty.cfg"));
+  commandManager(manager, 10);
+  ASSERT_NE(manager.archive("Arch1"), nullptr);
+  EXPECT_EQ(manager.archive("Arch1")->dpes.size(), 1u);
+}
+
+TEST_F(StartedTest, AReconfiguredArchiveStartsItsRangeAgainFromItsFirstDpe) {
+  ManRoot& manager = started("[Arch1]\ndpe = Plant.temp\nname = temp\n");
+  ManArchive& archive = *manager.archive("Arch1");
+  EXPECT_EQ(archive.resumeIndex(), -1) << "not read yet";
+  ASSERT_TRUE(archive.dpeGetRefs(true));
+  EXPECT_EQ(archive.resumeIndex(), 7);
+  writeConfig("[Arch1]\n", "none.cfg");
+  write("Mir.Settings.man_ConfigPath", TextVar("none.cfg"));
+  write("Mir.Settings.man_ShowStatistics", TextVar("1"));
+  commandManager(manager, 10);
+  EXPECT_EQ(archive.dpes.size(), 0u);
+  EXPECT_EQ(archive.resumeIndex(), -1);
+  EXPECT_EQ(writtenCodes("MirArch1.Settings.arch_LastDpe"), (std::vector<int32_t>{-1}));
+  EXPECT_EQ(writtenCodes("MirArch1.Settings.arch_TotalDpe"), (std::vector<int32_t>{0}));
+  EXPECT_TRUE(contains(takeLog(), ") Arch1 has been configured for 0 DPEs\n"));
+}
+
+TEST_F(StartedTest, TheArchiveFollowsItsSettingsAndReportsItsValueArchive) {
+  ManRoot& manager = started();
+  ManArchive& archive = *manager.archive("Arch1");
+  EXPECT_EQ(archive.sqlPeriod(), 60);
+  EXPECT_EQ(archive.maxDpeNumber(), 50);
+  EXPECT_EQ(archive.maxValuesGet(), 1000);
+  EXPECT_DOUBLE_EQ(archive.maxCpuUsage(), 0.5);
+  EXPECT_EQ(archive.dataPath, "/tmp");
+  EXPECT_EQ(intValue("MirArch1.State.st_StateOut"), 10000);
+
+  // Only a change is reported.
+  EXPECT_TRUE(archive.online(false));
+  EXPECT_TRUE(archive.online(false));
+  write("Arch1.state", IntegerVar(0));
+  deliver();
+  EXPECT_FALSE(archive.online(false));
+  EXPECT_EQ(archive.state(), 1200);
+  // A report of 0 leaves the off-line archive at 1200; one of 1 lifts it to 1000.
+  write("Arch1.state", IntegerVar(0));
+  deliver();
+  EXPECT_EQ(archive.state(), 1200);
+  write("Arch1.state", IntegerVar(1));
+  deliver();
+  EXPECT_EQ(archive.state(), 1000);
+  EXPECT_EQ(writtenCodes("MirArch1.State.st_StateOut"), (std::vector<int32_t>{1200, 1000}));
+  EXPECT_EQ(writtenCodes("MirArch1.State.ev_MessageOut"), (std::vector<int32_t>{10215}));
+  EXPECT_TRUE(contains(takeLog(), ") Arch1 left on-line state\n"));
+}
+
+TEST_F(StartedTest, AForcedOnlineTestWritesTheStateEvenWhenUnchanged) {
+  ManRoot& manager = started();
+  ManArchive& archive = *manager.archive("Arch1");
+  archive.online(false);
+  Platform::clearRequests();
+  archive.online(true);
+  archive.online(true);
+  EXPECT_EQ(writtenCodes("MirArch1.State.st_StateOut"), (std::vector<int32_t>{1000, 1000}));
+  EXPECT_EQ(writtenCodes("MirArch1.State.ev_MessageOut"), (std::vector<int32_t>{10000, 10000}));
+  EXPECT_TRUE(contains(takeLog(), "(INFO at 2024.01.15 09:01:06.000) Arch1 entered on-line state\n"));
+}
+
+TEST_F(StartedTest, ReferencesAreRepairedAndAHalfCaughtFileSwitchIsRefused) {
+  ManRoot& manager = started();
+  ManArchive& archive = *manager.archive("Arch1");
+  EXPECT_TRUE(archive.dpeGetRefs(false));
+  write("MirArch1.Settings.arch_LastRefStart", TimeVar(0, 0));
+  write("MirArch1.Settings.arch_LastRefEnd", TimeVar(43200, 0));
+  EXPECT_TRUE(archive.dpeGetRefs(true));
+  EXPECT_EQ(archive.lastRefStart(), 1705200000);
+  EXPECT_EQ(archive.lastRefEnd(), PlatformClock::nowMs() / 1000);
+  EXPECT_EQ(archive.fileStarts(), (std::vector<int64_t>{1705300000, 1705200000}));
+  // Only the end list changed: a switch caught half-way.
+  DynVar ends(TIME_VAR);
+  ends.append(TimeVar(10, 0));
+  ends.append(TimeVar(20, 0));
+  write("Arch1.files.endTime", ends);
+  EXPECT_FALSE(archive.dpeGetRefs(false));
+  EXPECT_TRUE(archive.dpeGetRefs(false)) << "nothing changed since";
+}
+
+TEST_F(StartedTest, ArchiveCommandsSetModeOperationAndState) {
+  struct Case {
+    int32_t command;
+    int32_t operationMode;  // -1: not written
+    int32_t state;
+  };
+  const Case cases[] = {{10, 210, 1010}, {30, -1, 1200}, {20, 220, 1010}, {40, -1, 1090}, {100, 200, 1090}};
+  ManRoot& manager = started();
+  ManArchive& archive = *manager.archive("Arch1");
+  archive.online(false);
+  for (const Case& c : cases) {
+    Platform::clearRequests();
+    write("MirArch1.State.st_CommandIn", IntegerVar(c.command));
+    deliver();
+    archive.command();
+    EXPECT_EQ(archive.mode(), c.command);
+    EXPECT_EQ(archive.state(), c.state) << c.command;
+    const std::vector<int32_t> modes = writtenCodes("MirArch1.Settings.arch_OperationMode");
+    EXPECT_EQ(modes, c.operationMode < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{c.operationMode})
+        << c.command;
+  }
+}
+
+TEST_F(StartedTest, RangeCommandWithoutRangeFinishesAtOnce) {
+  write("MirArch1.Settings.arch_LastRefEnd", TimeVar(1705302000, 0));
+  ManRoot& manager = started();
+  ManArchive& archive = *manager.archive("Arch1");
+  archive.online(false);
+  write("MirArch1.State.st_CommandIn", IntegerVar(10));
+  deliver();
+  archive.command();
+  EXPECT_EQ(archive.lastRefEnd(), archive.lastRefStart());
+  EXPECT_EQ(archive.state(), 1090);
+}
+
+void noAbort() {
+  s_Hold = true;  // marks the call
+}
+
+TEST_F(StartedTest, SignalsWriteTheirLineSetTheStopFlagAndAbortWhenFatal) {
+  ManRoot& manager = started();
+  ManSignal::setAbort(&noAbort);
+  struct Case {
+    int sig;
+    const char* line;
+    bool aborts;
+  };
+  const Case cases[] = {
+      {SIGTERM, ") The manager being terminated by SIGTERM\n", false},
+      {SIGINT, ") The manager being terminated by SIGINT\n", false},
+      {SIGABRT, ") The manager being terminated by SIGABRT\n", false},
+      {SIGSEGV, ") The manager being terminated by SIGSEGV\n", true},
+      {SIGFPE, ") The manager being terminated by SIGFPE\n", true},
+      {SIGILL, ") The manager being terminated by SIGILL\n", true},
+  };
+  for (const Case& c : cases) {
+    s_Exit = false;
+    s_Hold = false;
+    manager.signalHandler(c.sig);
+    EXPECT_TRUE(s_Exit) << c.line;
+    EXPECT_EQ(s_Hold.load(), c.aborts) << c.line;
+    EXPECT_TRUE(contains(takeLog(), c.line)) << c.line;
+  }
+  s_Exit = false;
+  manager.signalHandler(SIGUSR1);
+  EXPECT_FALSE(s_Exit);
+  EXPECT_TRUE(contains(takeLog(), ") The manager has got an unknown signal\n"));
+  ManSignal::setAbort(nullptr);
+}
+
+}  // namespace

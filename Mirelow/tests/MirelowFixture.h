@@ -1,0 +1,40 @@
+// A platform on virtual time with the manager datapoint "Mir" and its settings, the
+// value archive "Arch1" with its archive datapoint "MirArch1", a configuration file
+// of the test's own, the plug-in stand-in bound by directory, and the log captured.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ManRoot.h"
+#include "Variable.hxx"
+
+class MirelowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Reloads the store without the lines that contain `without`.
+  static void reloadStoreWithout(const std::string& without);
+  // A new manager object (the plug-in bound from `library`).
+  ManRoot& makeRoot(const char* library = nullptr);
+  // The log written since the last call.
+  std::string takeLog();
+  // Writes the configuration file that `Settings.man_ConfigPath` names.
+  void writeConfig(const std::string& text, const char* name = "mirelow.cfg");
+  // The values written to an element, in order, since the last clear.
+  std::vector<int32_t> writtenCodes(const char* name) const;
+  int32_t intValue(const char* name) const;
+  void write(const char* name, const Variable& value);
+  // Dispatches, so that the hotlinks written so far arrive.
+  static void deliver();
+
+  std::string directory;
+  std::unique_ptr<ManRoot> root;
+};
+
+// The plug-in stand-in, named as the manager names it (without suffix).
+inline constexpr const char* PLUGIN = YUND_PLUGIN_DIR "/libYundLogging";

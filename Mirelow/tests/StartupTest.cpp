@@ -1,0 +1,176 @@
+// The run from the connection to the orderly end or the suspension.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "ManGlobals.h"
+#include "ManHooks.h"
+#include "ManCommon.h"
+#include "ManPlugin.h"
+#include "MirelowFixture.h"
+#include "Platform.hxx"
+
+namespace {
+
+const char* const CONFIG = "[Arch1]\ndpe = Plant.temp\nname = temp\n";
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+using StartupTest = MirelowTest;
+
+TEST_F(StartupTest, ARunEndsWithTheRestartWaitState1090AndEvent10002) {
+  writeConfig(CONFIG);
+  ManRoot& manager = makeRoot();
+  ASSERT_FALSE(manager.bindingFailed());
+  ASSERT_NE(manager.net(), nullptr);
+  manager.run();
+  const std::string log = takeLog();
+  EXPECT_TRUE(contains(log, ") Wait 64000 msec for proper automatic restart\n")) << log;
+  EXPECT_TRUE(contains(log, ") The manager has been finished\n")) << log;
+  EXPECT_EQ(writtenCodes("Mir.State.st_StateOut"), (std::vector<int32_t>{10000, 1090}));
+  EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{10002}));
+  EXPECT_EQ(writtenCodes("Mir.Settings.man_NumPeriod"), (std::vector<int32_t>{5}));
+  EXPECT_EQ(writtenCodes("MirArch1.Settings.arch_TotalDpe"), (std::vector<int32_t>{1}));
+  EXPECT_FALSE(s_Exit);
+}
+
+TEST_F(StartupTest, ABindingFailureRunsTheStartUpAndEndsInOrder) {
+  writeConfig(CONFIG);
+  ManRoot& manager = makeRoot("/nonexistent/libNothing");
+  EXPECT_TRUE(manager.bindingFailed());
+  EXPECT_EQ(manager.net(), nullptr);
+  EXPECT_FALSE(s_Exit) << "the failure has its own flag";
+  manager.run();
+  const std::string log = takeLog();
+  EXPECT_TRUE(contains(log, "(ERRO at ")) << log;
+  EXPECT_TRUE(contains(log, ") /nonexistent/libNothing.so: ")) << log;
+  EXPECT_TRUE(contains(log, ") Wait 64000 msec for proper automatic restart\n")) << log;
+  EXPECT_TRUE(s_Exit);
+  EXPECT_NE(manager.archive("Arch1"), nullptr) << "the settings and the configuration were read";
+  EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{10002}));
+}
+
+TEST_F(StartupTest, ARunEndingTenSecondsAfterConnectingWaits54000Ms) {
+  writeConfig(CONFIG);
+  ManRoot& manager = makeRoot();
+  Platform::script(DpRequestKind::Get, DpReaction::deliver(10000));
+  manager.run();
+  EXPECT_TRUE(contains(takeLog(), ") Wait 54000 msec for proper automatic restart\n"));
+}
+
+TEST_F(StartupTest, AnExitWhileConnectingEndsAtOnce) {
+  ManRoot& manager = makeRoot();
+  Platform::holdConnection(true);
+  s_Exit = true;
+  manager.run();
+  const std::string log = takeLog();
+  EXPECT_FALSE(contains(log, "Wait ")) << log;
+  EXPECT_FALSE(contains(log, "finished")) << log;
+  EXPECT_TRUE(Platform::requests().empty());
+}
+
+TEST_F(StartupTest, WrongHostListsAreAWarningAndTheSingleHostIsTaken) {
+  writeConfig(CONFIG);
+  reloadStoreWithout("tcp_RemotePortList");
+  Platform::store().loadText("element Mir.Settings.tcp_RemotePortList DYNINT = [1001]\n", "extra");
+  ManRoot& manager = makeRoot();
+  manager.run();
+  const std::string log = takeLog();
+  EXPECT_TRUE(contains(log, "(WARN at ")) << log;
+  EXPECT_TRUE(contains(log, ") Settings.tcp_RemoteHostList:_original.._value, "
+                            "Settings.tcp_RemotePortList:_original.._value are wrong\n"))
+      << log;
+  CharString host;
+  int32_t port = 0;
+  manager.tcp_Remote.get(host, port);
+  EXPECT_EQ(host, "single");
+  EXPECT_EQ(port, 999);
+  EXPECT_TRUE(manager.remoteHosts().empty());
+  EXPECT_TRUE(contains(log, "The manager has been finished"));
+}
+
+TEST_F(StartupTest, AMissingMaxSendTimeIsAWarningAndKeeps30000Ms) {
+  writeConfig(CONFIG);
+  reloadStoreWithout("tcp_MaxSendTime");
+  ManRoot& manager = makeRoot();
+  manager.run();
+  const std::string log = takeLog();
+  EXPECT_TRUE(contains(log, ") Mir.Settings.tcp_MaxSendTime:_original.._value doesn't exist\n")) << log;
+  EXPECT_EQ(manager.tcp_MaxSendTime, 30000);
+  EXPECT_TRUE(contains(log, "The manager has been finished"));
+}
+
+// The suspension is left at once: the hold flag is set beforehand.
+struct SuspendCase {
+  const char* name;
+  const char* storeWithout;  // a line left out of the store
+  bool writeConfigFile;
+  int32_t event;
+  const char* text;
+};
+
+// Shown by its name in test listings.
+std::ostream& operator<<(std::ostream& out, const SuspendCase& c) {
+  return out << c.name;
+}
+
+class SuspendTest : public MirelowTest, public ::testing::WithParamInterface<SuspendCase> {};
+
+TEST_P(SuspendTest, AStartUpFailureSuspendsWithoutTheRestartWait) {
+  const SuspendCase& c = GetParam();
+  if (c.writeConfigFile) writeConfig(CONFIG);
+  if (c.storeWithout != nullptr) reloadStoreWithout(c.storeWithout);
+  ManRoot& manager = makeRoot();
+  s_Hold = true;
+  manager.run();
+  const std::string log = takeLog();
+  EXPECT_TRUE(contains(log, c.text)) << log;
+  EXPECT_TRUE(contains(log, ") Archive Manager has been suspended by a critical fault\n")) << log;
+  EXPECT_FALSE(contains(log, "Wait ")) << log;
+  EXPECT_FALSE(contains(log, "finished")) << log;
+  EXPECT_EQ(manager.state(), 1200);
+  if (c.storeWithout == nullptr) {
+    EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{c.event, 10003}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SuspendTest,
+    ::testing::Values(SuspendCase{"SettingMissing", "man_ArchList", true, 10212,
+                                  ") Mir.Settings.man_ArchList:_original.._value"},
+                      SuspendCase{"NoManagerDatapoint", "Mir.", true, 10212, ") Mir doesn't exist\n"},
+                      SuspendCase{"NoConfigFile", nullptr, false, 10210,
+                                  ") ManRoot::config - error parsing config file\n"}),
+    [](const ::testing::TestParamInfo<SuspendCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(PluginTest, BindingFailuresNameTheFileOrTheFirstMissingFactory) {
+  struct Case {
+    const char* name;
+    std::string text;  // the start of the failure's text
+  };
+  const Case cases[] = {
+      {"/nonexistent/libNothing", "/nonexistent/libNothing.so: "},
+      // The interface library exports no factory.
+      {YUND_PLUGIN_DIR "/libyundlib", std::string(yundlib::NET_FACTORY) + ": "},
+  };
+  for (const Case& c : cases) {
+    try {
+      ManPlugin plugin(c.name);
+      ADD_FAILURE() << c.name << " bound";
+    } catch (const ManException& ex) {
+      EXPECT_EQ(std::string(ex.mess()).substr(0, c.text.size()), c.text) << ex.mess();
+    }
+  }
+  const ManPlugin plugin(PLUGIN);
+  EXPECT_NE(plugin.net(), nullptr);
+  EXPECT_NE(plugin.data(), nullptr);
+  EXPECT_NE(plugin.metadata(), nullptr);
+}
+
+}  // namespace

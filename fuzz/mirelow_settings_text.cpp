@@ -1,0 +1,17 @@
+// Mirelow's settings texts from the operators: the debug mask and the attribute list.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "ManSettingsText.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  uint32_t mask = 0;
+  ManSettingsText::parseMask(text.c_str(), mask);
+  const CharString quoted = ManSettingsText::quoteAttributes(text.c_str());
+  // Every token comes back in quotes: an empty text only for an empty list.
+  if (!quoted.isEmpty() && (quoted.c_str()[0] != '\'' || quoted.c_str()[quoted.len() - 1] != '\'')) std::abort();
+  return 0;
+}
