@@ -24,9 +24,15 @@ void setStrings(kivData& data, const char* tag, const KIV_VARS& v) {
   insertConverted(data, tag, v.pStr, heldCount(v.pVoid, v.size), insertableText);
 }
 
-const SetFunc set_qel[9] = {
-    nullptr,          setValues<longlong>, setValues<int32_t>, setValues<int16_t>,    setValues<double>,
-    setValues<float>, setBools,           setStrings,         setValues<signed char>};
+const SetFunc set_qel[9] = {nullptr,
+                            setValues<longlong>,
+                            setValues<int32_t>,
+                            setValues<int16_t>,
+                            setValues<double>,
+                            setValues<float>,
+                            setBools,
+                            setStrings,
+                            setValues<signed char>};
 
 template <class T, int Type>
 bool getValues(KIV_VARS& v, const kivDataEntry& e) {

@@ -260,7 +260,8 @@ TEST(Qel2DpeSet, AnyNonZeroBitByteInsertsTrue) {
   for (int count : {1, 3}) {
     dpe_vars v;
     v.alloc(2, count);
-    for (int i = 0; i < count; ++i) reinterpret_cast<unsigned char*>(v.pBit)[i] = static_cast<unsigned char>(i + 2);
+    for (int i = 0; i < count; ++i)
+      reinterpret_cast<unsigned char*>(v.pBit)[i] = static_cast<unsigned char>(i + 2);
     kivData data;
     set_qeldpe[2 - 1][1006 - 1001]("t", &data, &v);
     EXPECT_EQ(ValueText::of(*data.get("t")), count == 1 ? "1" : "1, 1, 1");
