@@ -41,7 +41,7 @@ void qel2dpe::set_bit2float(const char* tag, kivData* data, const DPE_VARS* v) {
   insertConverted(*data, tag, bitsOf(v), countOf(v), CastTo<float>());
 }
 void qel2dpe::set_bit2bool(const char* tag, kivData* data, const DPE_VARS* v) {
-  insertElements(*data, tag, v->pBit, countOf(v));
+  insertConverted(*data, tag, bitsOf(v), countOf(v), CastTo<bool>());
 }
 
 void qel2dpe::set_int2llong(const char* tag, kivData* data, const DPE_VARS* v) {

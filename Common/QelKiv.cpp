@@ -2,6 +2,7 @@
 #include "HolderElements.h"
 #include "KivValueAccess.h"
 #include "Qel2Dpe.h"
+#include "QelNumeric.h"
 
 namespace {
 
@@ -13,13 +14,25 @@ void setValues(kivData& data, const char* tag, const KIV_VARS& v) {
   insertElements(data, tag, static_cast<const T*>(v.pVoid), heldCount(v.pVoid, v.size));
 }
 
+// Read as bytes: a holder filled from outside may carry any non-zero byte for true.
+void setBools(kivData& data, const char* tag, const KIV_VARS& v) {
+  insertConverted(data, tag, reinterpret_cast<const unsigned char*>(v.pBool), heldCount(v.pVoid, v.size),
+                  CastTo<bool>());
+}
+
 void setStrings(kivData& data, const char* tag, const KIV_VARS& v) {
   insertConverted(data, tag, v.pStr, heldCount(v.pVoid, v.size), insertableText);
 }
 
-const SetFunc set_qel[9] = {
-    nullptr,          setValues<longlong>, setValues<int32_t>, setValues<int16_t>,    setValues<double>,
-    setValues<float>, setValues<bool>,     setStrings,         setValues<signed char>};
+const SetFunc set_qel[9] = {nullptr,
+                            setValues<longlong>,
+                            setValues<int32_t>,
+                            setValues<int16_t>,
+                            setValues<double>,
+                            setValues<float>,
+                            setBools,
+                            setStrings,
+                            setValues<signed char>};
 
 template <class T, int Type>
 bool getValues(KIV_VARS& v, const kivDataEntry& e) {

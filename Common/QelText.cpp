@@ -170,8 +170,11 @@ int qel::init(KIV_VARS* v, const pvector<char*>& tokens, int first) {
     v->release();
     throw qelDataEx();
   }
+  // The size is the caller's; release would zero it.
+  const int32_t size = v->size;
   v->release();
   v->pVoid = elements.handOver();
+  v->size = size;
   v->lock = false;
   return n;
 }

@@ -254,6 +254,20 @@ TEST(Qel2DpeSet, ConvertsEverySupportedCell) {
   }
 }
 
+// A bit byte other than 0 and 1 (a holder filled from outside) is a true bit,
+// never an invalid boolean in the middleware data.
+TEST(Qel2DpeSet, AnyNonZeroBitByteInsertsTrue) {
+  for (int count : {1, 3}) {
+    dpe_vars v;
+    v.alloc(2, count);
+    for (int i = 0; i < count; ++i)
+      reinterpret_cast<unsigned char*>(v.pBit)[i] = static_cast<unsigned char>(i + 2);
+    kivData data;
+    set_qeldpe[2 - 1][1006 - 1001]("t", &data, &v);
+    EXPECT_EQ(ValueText::of(*data.get("t")), count == 1 ? "1" : "1, 1, 1");
+  }
+}
+
 TEST(Qel2DpeSet, TextsAreCopiedAndNullTextsInsertedEmpty) {
   for (int row : {16, 17}) {
     dpe_vars one;

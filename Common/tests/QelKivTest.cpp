@@ -56,6 +56,18 @@ TEST(QelSet, OneElementIsAScalarAnyOtherCountAnArray) {
   }
 }
 
+// The client library may leave any non-zero byte in a boolean holder.
+TEST(QelSet, AnyNonZeroBooleanByteInsertsTrue) {
+  for (int count : {1, 2}) {
+    kiv_vars v;
+    v.alloc(1006, count);
+    for (int i = 0; i < count; ++i) reinterpret_cast<unsigned char*>(v.pBool)[i] = 0xff;
+    kivData data;
+    qel::set("t", &data, &v);
+    EXPECT_EQ(ValueText::of(*data.get("t")), count == 1 ? "1" : "1, 1");
+  }
+}
+
 TEST(QelSet, StringsAreCopiedAndATagIsReplaced) {
   auto v = holderOf<char*>(1007, {common::strdup("a"), common::strdup("b")});
   kivData data;

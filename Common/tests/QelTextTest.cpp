@@ -174,6 +174,17 @@ TEST(Qel, InitCountsEveryTokenFromTheFirstOneOn) {
   EXPECT_THROW(qel::init(&v, one, 0), qelFuncEx);
 }
 
+// The caller owns the size: a filled holder parsed anew keeps it.
+TEST(Qel, InitLeavesTheSizeToTheCaller) {
+  auto v = holderOf<int32_t>(1002, {5, 6});
+  pvector<char*> tokens;
+  tokens.add(common::strdup("7"));
+  tokens.add(common::strdup("8"));
+  EXPECT_EQ(qel::init(v.get(), tokens, 0), 2);
+  EXPECT_EQ(v->size, 2);
+  EXPECT_EQ(dumpOf(*v), "7, 8");
+}
+
 TEST(Qel, InitOfOneTextSetsOneElement) {
   auto v = holderOf<int32_t>(1002, {5, 6});
   EXPECT_EQ(qel::init(v.get(), "12", 1), 1);
