@@ -485,6 +485,10 @@ void DpStore::setStatus(const DpIdentifier& id, uint64_t bits) {
   if (Element* element = find(id)) element->status = bits;
 }
 
+std::unique_ptr<Variable> DpStore::converted(const Variable& value, VariableType target) {
+  return convert(value, target);
+}
+
 const char* DpStore::writeResultText(DpWriteResult result) {
   switch (result) {
     case DP_WRITE_OK:

@@ -80,6 +80,9 @@ class DpStore {
   // Converts the value to the element's type (numbers between each other, lists
   // element by element) and stores it with the source time.
   DpWriteResult write(const DpIdentifier& id, const Variable& value, const TimeVar& sourceTime);
+  // `value` as `write` converts it for an element of the value type `target`; null
+  // when it does not convert.
+  static std::unique_ptr<Variable> converted(const Variable& value, VariableType target);
   uint64_t getStatus(const DpIdentifier& id) const;
   void setStatus(const DpIdentifier& id, uint64_t bits);
 

@@ -262,6 +262,12 @@ void Platform::writeAsOtherManager(const char* name, const Variable& value) {
   c.queueHotlinks({id});
 }
 
+void Platform::setStatus(const DpIdentifier& id, uint64_t bits) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.store.setStatus(id, bits);
+}
+
 void Platform::injectHotlink(HotLinkWaitForAnswer* target, DpHLGroup group) {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);

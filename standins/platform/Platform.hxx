@@ -95,6 +95,9 @@ class Platform {
   // next dispatch. Throws std::invalid_argument for an unknown name or a value the
   // element does not take.
   static void writeAsOtherManager(const char* name, const Variable& value);
+  // Sets the status bits of an element (the driver framework's values carry them);
+  // nothing for an unknown identifier.
+  static void setStatus(const DpIdentifier& id, uint64_t bits);
 
   // Queues a hotlink of any content for a connected answer object, delivered at the
   // next dispatch like those of `writeAsOtherManager`. Throws std::invalid_argument

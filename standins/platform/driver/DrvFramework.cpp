@@ -43,9 +43,13 @@ DrvFramework::DrvFramework(DrvManager& manager, const std::atomic<bool>& stop)
       stop_(stop),
       internalLink_(*this),
       outputLink_(*this),
-      echoes_(std::make_shared<EchoCounts>()) {}
+      echoes_(std::make_shared<Echoes>()) {}
 
-DrvFramework::~DrvFramework() = default;
+// The answer objects go with the framework, so the platform is to hold nothing for them.
+DrvFramework::~DrvFramework() {
+  for (const DpIdentifier& id : std::vector<DpIdentifier>(outputIds_)) disconnectOutput(id);
+  disconnectInternals();
+}
 
 void DrvFramework::installMapper(HWMapper* mapper) {
   if (mapper != mapper_.get()) mapper_.reset(mapper);
@@ -128,13 +132,21 @@ void DrvFramework::connectInternals() {
     DpIdentList ids;
     ids.append(id);
     if (Manager::dpConnect(ids, Manager::eventId, &internalLink_, true)) {
-      ++internalConnects_;
+      internalIds_.push_back(id);
     } else {
       connectFailed("connection refused");
     }
   }
   // First values that come later still reach answer4DpId.
-  waitUntil(stop_, [this] { return internalLink_.answers() >= internalConnects_; });
+  waitUntil(stop_, [this] { return internalLink_.answers() >= internalIds_.size(); });
+}
+
+void DrvFramework::disconnectInternals() {
+  if (internalIds_.empty()) return;
+  DpIdentList ids;
+  for (const DpIdentifier& id : internalIds_) ids.append(id);
+  Manager::dpDisconnect(ids, &internalLink_, Manager::eventId);
+  internalIds_.clear();
 }
 
 void DrvFramework::connectFailed(const CharString& reason) {

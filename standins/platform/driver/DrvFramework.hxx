@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "DpElementType.hxx"
 #include "DriverPlatform.hxx"
 #include "DrvLinks.hxx"
 #include "DrvRsrce.hxx"
@@ -57,6 +58,7 @@ class DrvFramework {
   void connectInternals();
   void connectOutput(const DpIdentifier& id);
   void disconnectOutput(const DpIdentifier& id);
+  void disconnectInternals();
   bool isOutputConnected(const DpIdentifier& id) const;
 
   void turn();
@@ -68,7 +70,8 @@ class DrvFramework {
   // The accepted configurations that the framework's table holds, in order.
   std::vector<const Active*> served() const;
   bool deliver(const HWObject& data, const Active& active);
-  void write(const DpIdentifier& id, const Variable& value, const TimeVar& time);
+  // False when the platform refused the value.
+  bool write(const DpIdentifier& id, DpElementType type, const Variable& value, const TimeVar& time);
   void writeOutput(const Active& active, const Variable& value);
 
   DrvManager& manager_;
@@ -81,10 +84,10 @@ class DrvFramework {
   std::vector<Active> configs_;
   std::map<uint32_t, int64_t> pollDue_;  // poll period -> next due, platform ms
   InternalLink internalLink_;
-  size_t internalConnects_ = 0;
+  std::vector<DpIdentifier> internalIds_;  // connected
   OutputLink outputLink_;
   std::vector<DpIdentifier> outputIds_;
-  std::shared_ptr<EchoCounts> echoes_;
+  std::shared_ptr<Echoes> echoes_;
   int32_t smoothMode_ = 1;
   uint64_t turns_ = 0;
 };

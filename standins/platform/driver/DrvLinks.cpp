@@ -4,26 +4,23 @@
 
 #include "DrvFramework.hxx"
 
-void EchoCounts::expect(const DpIdentifier& id) {
-  const auto found = std::find_if(counts_.begin(), counts_.end(), [&](const auto& count) { return count.first == id; });
-  if (found == counts_.end()) {
-    counts_.emplace_back(id, 1);
-  } else {
-    ++found->second;
-  }
+void Echoes::expect(const DpIdentifier& id, std::shared_ptr<const Variable> value) {
+  expected_.emplace_back(id, std::move(value));
 }
 
-bool EchoCounts::consume(const DpIdentifier& id) {
-  const auto found = std::find_if(counts_.begin(), counts_.end(), [&](const auto& count) { return count.first == id; });
-  if (found == counts_.end()) return false;
-  if (--found->second == 0) counts_.erase(found);
+bool Echoes::consume(const DpIdentifier& id, const Variable& value) {
+  const auto found = std::find_if(expected_.begin(), expected_.end(), [&](const auto& echo) {
+    return echo.first == id && echo.second->isEqual(value);
+  });
+  if (found == expected_.end()) return false;
+  expected_.erase(found);
   return true;
 }
 
 void EchoGuard::callBack(DpMsgAnswer& answer) {
   for (uint32_t g = 0; g < answer.getNumberOfGroups(); ++g) {
     if (!answer.getGroup(g)->getErrorPtr()) continue;
-    if (const auto counts = counts_.lock()) counts->consume(id_);
+    if (const auto echoes = echoes_.lock()) echoes->consume(id_, *value_);
     return;
   }
 }

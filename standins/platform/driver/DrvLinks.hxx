@@ -9,32 +9,37 @@
 #include <vector>
 
 #include "DpIdentifier.hxx"
+#include "Variable.hxx"
 #include "WaitForAnswer.hxx"
 
 class DrvFramework;
 
-// Per element, how many of the framework's own writes are still to come back as a
-// hotlink of its output connection.
-class EchoCounts {
+// The framework's own writes of elements with an output connection that are still to
+// come back as a hotlink there, each with the value as the element holds it. A hotlink
+// is told apart by its value, so another manager's write that comes first still is an
+// output value.
+class Echoes {
  public:
-  void expect(const DpIdentifier& id);
-  // True (and one fewer expected) when a hotlink of `id` is such a write.
-  bool consume(const DpIdentifier& id);
+  void expect(const DpIdentifier& id, std::shared_ptr<const Variable> value);
+  // True (and no longer expected) when `value` of `id` is such a write.
+  bool consume(const DpIdentifier& id, const Variable& value);
 
  private:
-  std::vector<std::pair<DpIdentifier, int>> counts_;
+  std::vector<std::pair<DpIdentifier, std::shared_ptr<const Variable>>> expected_;
 };
 
 // Answers the framework's write of one element: a write that the platform refused
 // with an error brings no hotlink, so it is no longer expected.
 class EchoGuard : public WaitForAnswer {
  public:
-  EchoGuard(std::weak_ptr<EchoCounts> counts, const DpIdentifier& id) : counts_(std::move(counts)), id_(id) {}
+  EchoGuard(std::weak_ptr<Echoes> echoes, const DpIdentifier& id, std::shared_ptr<const Variable> value)
+      : echoes_(std::move(echoes)), id_(id), value_(std::move(value)) {}
   void callBack(DpMsgAnswer& answer) override;
 
  private:
-  std::weak_ptr<EchoCounts> counts_;
+  std::weak_ptr<Echoes> echoes_;
   DpIdentifier id_;
+  std::shared_ptr<const Variable> value_;
 };
 
 // Connections of internal elements, one identifier each: the connect answer carries

@@ -60,8 +60,9 @@ class DrvManager : public Manager {
   // Converts the value of `data` with the transformation of each configuration of
   // `address`'s address text and writes it with `data`'s time (the epoch: now) to the
   // element: the item at the configuration's subindex, or for a dynamic or array
-  // element the items 0 ... count - 1 appended into one list. With the invalid bit
-  // set the element keeps its value. No buffer converts as length 0. Keeps neither
+  // element the items 0 ... count - 1 appended into one list. The element's status
+  // bits become `data`'s bits 0 ... 63; with the invalid bit set the element keeps
+  // its value. No buffer converts as length 0. Keeps neither
   // object. False when the address has no configuration or a value did not convert.
   bool toDp(HWObject* data, HWObject* address);
 

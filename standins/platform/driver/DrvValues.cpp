@@ -6,6 +6,7 @@
 #include "DrvFramework.hxx"
 #include "DrvManager.hxx"
 #include "DynVar.hxx"
+#include "Platform.hxx"
 #include "PlatformClock.hxx"
 
 namespace {
@@ -88,8 +89,11 @@ bool DrvFramework::deliver(const HWObject& data, const Active& active) {
   DpElementType type;
   if (!transformation || !Manager::getElementType(active.dpId, type)) return false;
   const TimeVar time = data.getOrgTime() == TimeVar() ? PlatformClock::now() : data.getOrgTime();
+  // The element's status takes the object's bits, not their companions.
+  const uint64_t status = (data.getStatus() & HWObject::StatusBits(UINT64_MAX)).to_ullong();
   if (data.isSbit(HWObject::INVALID_BIT)) {
     driverState().recordToDp(ToDpRecord{active.dpId, nullptr, data.getStatus(), time, smoothMode_});
+    Platform::setStatus(active.dpId, status);
     return true;
   }
   const std::unique_ptr<Transformation> copy(transformation->clone());
@@ -98,29 +102,32 @@ bool DrvFramework::deliver(const HWObject& data, const Active& active) {
   if (!value) return false;
   driverState().recordToDp(ToDpRecord{active.dpId, std::shared_ptr<const Variable>(value->clone()),
                                       data.getStatus(), time, smoothMode_});
-  write(active.dpId, *value, time);
+  if (write(active.dpId, type, *value, time)) Platform::setStatus(active.dpId, status);
   return true;
 }
 
-void DrvFramework::write(const DpIdentifier& id, const Variable& value, const TimeVar& time) {
-  // A write of an element with an output connection comes back as its hotlink, which
-  // is then no output value.
+bool DrvFramework::write(const DpIdentifier& id, DpElementType type, const Variable& value, const TimeVar& time) {
+  // A write of an element with an output connection comes back as its hotlink, with
+  // the value as the element holds it; that hotlink is then no output value.
+  std::shared_ptr<const Variable> echo;
   std::unique_ptr<EchoGuard> guard;
-  if (isOutputConnected(id)) {
-    guard = std::make_unique<EchoGuard>(echoes_, id);
-    echoes_->expect(id);
+  if (isOutputConnected(id)) echo = DpStore::converted(value, valueTypeOf(type));
+  if (echo) {
+    guard = std::make_unique<EchoGuard>(echoes_, id, echo);
+    echoes_->expect(id, echo);
   }
   const bool owned = guard != nullptr;
   if (Manager::dpSetTimed(time, id, value, Manager::eventId, guard.get(), owned)) {
     guard.release();  // the platform owns it now
-    return;
+    return true;
   }
-  if (owned) echoes_->consume(id);
+  if (echo) echoes_->consume(id, *echo);
   reportDriverError("DrvManager::toDp", "value refused by the platform");
+  return false;
 }
 
 void DrvFramework::outputChanged(const DpIdentifier& id, const Variable* value) {
-  if (!value || echoes_->consume(id)) return;
+  if (!value || echoes_->consume(id, *value)) return;
   for (const Active* active : served()) {
     if (active->dpId == id && isOutputDirection(active->conf->getDirection())) writeOutput(*active, *value);
   }

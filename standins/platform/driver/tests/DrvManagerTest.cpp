@@ -68,6 +68,16 @@ class DriverRun : public ::testing::Test {
     };
   }
 
+  // The 32-bit integer 1 through `toDp` to the elements of `address`.
+  static void sendOne(const char* address) {
+    HWObject data, target;
+    data.setData(new char[4]{1, 0, 0, 0});
+    data.setDlen(4);
+    data.setNumberOfElements(1);
+    target.setAddress(address);
+    DrvManager::getSelfPtr()->toDp(&data, &target);
+  }
+
   static int32_t intAt(const char* name) {
     return static_cast<const IntegerVar&>(*Platform::store().read(name)).getValue();
   }
@@ -212,6 +222,9 @@ TEST_F(DriverRun, ToDpWritesTheConvertedValueWithItsTime) {
     EXPECT_EQ(calls[0].smoothMode, 2);
     const int64_t wantMs = c.orgSeconds ? c.orgSeconds * 1000 : sentAtMs;
     EXPECT_EQ(calls[0].time.toMilliSeconds(), wantMs);
+    DpIdentifier id;
+    ASSERT_TRUE(Platform::store().getId(c.element, id));
+    EXPECT_EQ((Platform::store().getStatus(id) >> HWObject::INVALID_BIT) & 1, c.invalid ? 1u : 0u);
     TearDown();
   }
 }
@@ -264,15 +277,7 @@ TEST_F(DriverRun, ChangedOutputElementsAreWritten) {
 
 TEST_F(DriverRun, ValuesOfToDpAreNoOutputWrites) {
   address("Dev.in", "A$inout", 5);
-  log.onWorkProc = [this, turn = 0]() mutable {
-    if (++turn != 1) return;
-    HWObject data, target;
-    data.setData(new char[4]{1, 0, 0, 0});
-    data.setDlen(4);
-    data.setNumberOfElements(1);
-    target.setAddress("A$inout");
-    DrvManager::getSelfPtr()->toDp(&data, &target);
-  };
+  onTurn(1, [] { sendOne("A$inout"); });
   DriverPlatform::setBetweenTurns([](uint64_t turns) {
     if (turns == 2) Platform::writeAsOtherManager("Dev.in", IntegerVar(3));
   });
@@ -282,6 +287,38 @@ TEST_F(DriverRun, ValuesOfToDpAreNoOutputWrites) {
   ASSERT_EQ(writes.size(), 1u) << "only the other manager's value goes out";
   EXPECT_EQ(writes[0].data, (std::vector<char>{3, 0, 0, 0}));
   EXPECT_EQ(intAt("Dev.in"), 3);
+}
+
+TEST_F(DriverRun, AToDpThatTheElementConvertsIsNoOutputWrite) {
+  Platform::store().addElement("Dev.real", DPELEMENT_FLOAT);
+  address("Dev.real", "A$real", 5);
+  onTurn(1, [] {
+    sendOne("A$real");
+  });
+  run(3);
+  EXPECT_EQ(DriverPlatform::toDpCalls().size(), 1u);
+  EXPECT_TRUE(DriverPlatform::toPeriphCalls().empty()) << "the float the element holds is the integer's echo";
+}
+
+TEST_F(DriverRun, AnotherManagersWriteBeforeAToDpStillGoesOut) {
+  address("Dev.in", "A$inout", 5);
+  DriverPlatform::setBetweenTurns([](uint64_t turns) {
+    if (turns == 1) Platform::writeAsOtherManager("Dev.in", IntegerVar(3));
+  });
+  onTurn(2, [] {
+    sendOne("A$inout");
+  });
+  run(4);
+  const auto writes = DriverPlatform::writeDataCalls();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].data, (std::vector<char>{3, 0, 0, 0})) << "the other manager's value, not the echo";
+}
+
+TEST_F(DriverRun, NoConnectedAnswerObjectIsLeftBehind) {
+  rsrc.setNames({"Drv.args"});
+  address("Dev.out", "A$out", 1);
+  run(2);
+  EXPECT_TRUE(Platform::forgottenAnswerObjects().empty());
 }
 
 TEST_F(DriverRun, LaterValuesOfInternalElementsGoToHotLink2Internal) {
