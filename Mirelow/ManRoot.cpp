@@ -206,7 +206,12 @@ void ManRoot::setTcpTimeout(ManRoot& root, const dpe_vars& value) {
 }
 
 void ManRoot::setDataAttributes(ManRoot& root, const dpe_vars& value) {
-  root.m_DataAttributes = ManSettingsText::quoteAttributes(ManElements::text(value));
+  std::vector<CharString> refused;
+  root.m_DataAttributes = ManSettingsText::quoteAttributes(ManElements::text(value), refused);
+  for (const CharString& attribute : refused) {
+    log(WTYP_ANY, "Settings.sql_DataAttributes: the attribute " + attribute + " holds a quote and is left out",
+        false);
+  }
 }
 
 void ManRoot::setSqlTimeout(ManRoot& root, const dpe_vars& value) {

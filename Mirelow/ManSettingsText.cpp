@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "CharStringToken.h"
 
@@ -17,14 +18,19 @@ bool parseMask(const char* text, uint32_t& mask) {
   return true;
 }
 
-CharString quoteAttributes(const char* text) {
+CharString quoteAttributes(const char* text, std::vector<CharString>& refused) {
   CharStringToken tokens(text);
   tokens.strtok(",");
   CharString quoted;
   for (int i = 0; i < tokens.tokens(); ++i) {
-    if (i > 0) quoted += ",";
+    const char* token = tokens.token(i);
+    if (std::strchr(token, '\'') != nullptr) {
+      refused.emplace_back(token);
+      continue;
+    }
+    if (!quoted.isEmpty()) quoted += ",";
     quoted += "'";
-    quoted += tokens.token(i);
+    quoted += token;
     quoted += "'";
   }
   return quoted;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "CharString.hxx"
 
@@ -14,7 +15,8 @@ namespace ManSettingsText {
 bool parseMask(const char* text, uint32_t& mask);
 
 // `Settings.sql_DataAttributes`: each comma-separated token in single quotes,
-// joined by ","; the empty text for no tokens.
-CharString quoteAttributes(const char* text);
+// joined by ","; the empty text for no tokens. A token that holds a quote would close
+// its quotes early and change the query: it is left out and added to `refused`.
+CharString quoteAttributes(const char* text, std::vector<CharString>& refused);
 
 }  // namespace ManSettingsText

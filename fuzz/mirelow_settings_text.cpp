@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ManSettingsText.h"
 
@@ -10,8 +11,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   uint32_t mask = 0;
   ManSettingsText::parseMask(text.c_str(), mask);
-  const CharString quoted = ManSettingsText::quoteAttributes(text.c_str());
+  std::vector<CharString> refused;
+  const CharString quoted = ManSettingsText::quoteAttributes(text.c_str(), refused);
   // Every token comes back in quotes: an empty text only for an empty list.
   if (!quoted.isEmpty() && (quoted.c_str()[0] != '\'' || quoted.c_str()[quoted.len() - 1] != '\'')) std::abort();
+  // No quote inside a token: each one opens or closes a token.
+  const std::string list = quoted.c_str();
+  for (size_t i = 1; i + 1 < list.size(); ++i) {
+    if (list[i] == '\'' && list[i - 1] != ',' && list[i + 1] != ',') std::abort();
+  }
   return 0;
 }

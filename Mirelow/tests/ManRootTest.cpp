@@ -87,6 +87,16 @@ TEST_F(StartedTest, LiveSettingsAreStoredAsTheirHooksConvertThem) {
   EXPECT_EQ(g_rootDebugMask, 0xFFFFFFFFu);
 }
 
+TEST_F(StartedTest, AnAttributeWithAQuoteIsLeftOutOfTheQueryWithAWarning) {
+  ManRoot& manager = started();
+  write("Mir.Settings.sql_DataAttributes", TextVar("_original.._value,_original.._stime' FROM '{A.b}' --"));
+  deliver();
+  EXPECT_EQ(manager.dataAttributes(), "'_original.._value'");
+  EXPECT_TRUE(contains(takeLog(),
+                       "Settings.sql_DataAttributes: the attribute _original.._stime' FROM '{A.b}' -- holds a quote "
+                       "and is left out"));
+}
+
 TEST_F(StartedTest, ManagerCommandsActOnceAndRecordOnlyWhatSucceeded) {
   ManRoot& manager = started();
   commandManager(manager, 100);

@@ -34,14 +34,26 @@ TEST(SettingsTextTest, MaskIsReadAsUnsignedHexadecimal) {
   }
 }
 
-TEST(SettingsTextTest, AttributesAreQuotedOneByOne) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"_original.._value,_original.._stime", "'_original.._value','_original.._stime'"},
-      {"_original.._value", "'_original.._value'"},
-      {"", ""},
+TEST(SettingsTextTest, AttributesAreQuotedOneByOneAndAQuoteInsideOneIsRefused) {
+  struct Case {
+    const char* text;
+    const char* quoted;
+    std::vector<CharString> refused;
   };
-  for (const auto& [text, quoted] : cases) {
-    EXPECT_EQ(ManSettingsText::quoteAttributes(text), quoted) << text;
+  const Case cases[] = {
+      {"_original.._value,_original.._stime", "'_original.._value','_original.._stime'", {}},
+      {"_original.._value", "'_original.._value'", {}},
+      {"", "", {}},
+      // A quote would end the attribute's quotes and let the rest rewrite the query.
+      {"_original.._value,x' FROM '{Other.secret}' --,_original.._stime", "'_original.._value','_original.._stime'",
+       {"x' FROM '{Other.secret}' --"}},
+      {"'_original.._value'", "", {"'_original.._value'"}},
+      {"a',b'", "", {"a'", "b'"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<CharString> refused;
+    EXPECT_EQ(ManSettingsText::quoteAttributes(c.text, refused), c.quoted) << c.text;
+    EXPECT_EQ(refused, c.refused) << c.text;
   }
 }
 
