@@ -54,9 +54,10 @@ class imapper : public std::vector<std::pair<char*, T>> {
     if (pos != -1 && (pos < 0 || pos > len())) throw 0;
     std::unique_ptr<char[]> copy = copyKey(key);
     const auto at = pos == -1 ? this->end() : this->begin() + pos;
-    const int index = static_cast<int>(this->insert(at, {copy.get(), value}) - this->begin());
+    // The insert may move the storage: read begin() only after it.
+    const auto inserted = this->insert(at, {copy.get(), value});
     copy.release();
-    return index;
+    return static_cast<int>(inserted - this->begin());
   }
 
   const char* key(int pos) const { return entry(pos).first; }

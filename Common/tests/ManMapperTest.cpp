@@ -22,6 +22,19 @@ TEST(imapper, KeepsInsertionOrderAndDuplicateKeys) {
   EXPECT_STREQ(map.key(0), "b");
 }
 
+// Each add moves the storage once it is full: the position returned must be
+// the pair's place in the storage after the move.
+TEST(imapper, AddReturnsThePairsPositionWhileTheStorageGrows) {
+  imapper<int> map;
+  for (int i = 0; i < 64; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    ASSERT_EQ(map.add(key.c_str(), i), i);
+  }
+  EXPECT_EQ(map.add("front", -1, 0), 0);
+  EXPECT_EQ(map.add("middle", -2, 30), 30);
+  EXPECT_STREQ(map.key(30), "middle");
+}
+
 TEST(imapper, AbsenceAndBadPositions) {
   imapper<int> map;
   map.add("a", 1);
