@@ -104,7 +104,8 @@ void ManDesc::config(const CharString& section, ivector<CharString>& items) {
   const int dataHolderType = dpeAnswer::dpeMapType(elementType);
   if (dataHolderType < 1) fail(prefix + "wrong DPE data type");
   dataHolder->type = dataHolderType;
-  if (!convertible(dataHolderType, read.valueType)) fail(prefix + "invalid dpe2kiv data transformation method");
+  if (!convertible(dataHolderType, read.valueType))
+    fail(prefix + "invalid dpe2kiv data transformation method");
   if (!convertible(read.timeHolderType, read.timeType)) {
     fail(prefix + "invalid KIV timestamp transformation method");
   }
@@ -130,7 +131,9 @@ void ManDesc::update(bool hotlink) {
   }
   qelProp* prop = property();
   if (prop == nullptr) return;
-  const auto failed = [this](const ManException& ex) { return srvPropEx(toString() + " update error, " + ex.mess()); };
+  const auto failed = [this](const ManException& ex) {
+    return srvPropEx(toString() + " update error, " + ex.mess());
+  };
   try {
     prop->update(hotlink ? new kivData : nullptr);
   } catch (const srvPropEx& ex) {

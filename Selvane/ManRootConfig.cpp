@@ -14,20 +14,12 @@ namespace {
 
 constexpr const char* PREFIX = "ManRoot::config - ";
 
-// False at the end of the section or of the file.
-bool nextItem(pvector<CharString*>& lines, int& index, CharString& item) {
+// One step of the file walk into `into`; false when the walk reports the end
+// of a section or of the file by throwing its int.
+template <class Step>
+bool walked(Step step, CharString& into) {
   try {
-    item = ManFileConfig::getItem(lines, index);
-    return true;
-  } catch (int) {
-    return false;
-  }
-}
-
-// False when no section line follows.
-bool nextSection(pvector<CharString*>& lines, int& index, CharString& section) {
-  try {
-    section = ManFileConfig::getSection(lines, index);
+    into = step();
     return true;
   } catch (int) {
     return false;
@@ -51,13 +43,19 @@ int build(std::unique_ptr<ManDesc> desc, const CharString& section, ivector<Char
 
 int ManRoot::config() {
   pvector<CharString*> lines;
+  int index = 0;
+  const auto nextItem = [&](CharString& item) {
+    return walked([&] { return ManFileConfig::getItem(lines, index); }, item);
+  };
+  const auto nextSection = [&](CharString& section) {
+    return walked([&] { return ManFileConfig::getSection(lines, index); }, section);
+  };
   if (!ManFileConfig::initFileConfig(g_manConfigPath, lines)) {
     log(ETYP_ANY, EV_CONFIG_FILE, PREFIX + g_manConfigPath + " file doesn't exist", true);
     return -1;
   }
-  int index = 0;
   CharString section;
-  if (!nextSection(lines, index, section)) return 0;
+  if (!nextSection(section)) return 0;
 
   int result = 0;
   do {
@@ -65,7 +63,7 @@ int ManRoot::config() {
     std::unique_ptr<ManDesc> desc;
     CharString item;
     // A section line followed by another one, or by the end, ends the reading.
-    if (!nextItem(lines, index, item)) return result;
+    if (!nextItem(item)) return result;
     do {
       // Description files rely on this: "dpe=" anywhere in an item starts a description.
       if (std::strstr(item.c_str(), "dpe=") != nullptr) {
@@ -75,9 +73,9 @@ int ManRoot::config() {
         desc = std::make_unique<ManDesc>();
       }
       items.add(item);
-    } while (nextItem(lines, index, item));
+    } while (nextItem(item));
     if (desc) result = std::min(result, build(std::move(desc), section, items));
-  } while (nextSection(lines, index, section));
+  } while (nextSection(section));
   return result;
 }
 

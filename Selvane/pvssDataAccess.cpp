@@ -92,7 +92,8 @@ void pvssDataAccess::set(const kivData& value, const kivData&, bool) {
     return;
   }
   if (!dataTag->hasPvssData()) {
-    log(WTYP_ANY, EV_CONVERSION, dpeAnswer::dpeGetPath(desc) + " - can't take '" + dataName + "' KIV tag", true);
+    log(WTYP_ANY, EV_CONVERSION, dpeAnswer::dpeGetPath(desc) + " - can't take '" + dataName + "' KIV tag",
+        true);
     reread(desc);
     return;
   }

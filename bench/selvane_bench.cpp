@@ -45,7 +45,8 @@ class PublishingManager {
     m_Root = std::make_unique<ManRoot>(0, nullptr);
     zavolibsInit(0, nullptr);
     ivector<CharString> items;
-    for (const char* item : {"dpe=Plant.level", "property=level", "direction=out", "value=double", "time=longlong"}) {
+    for (const char* item :
+         {"dpe=Plant.level", "property=level", "direction=out", "value=double", "time=longlong"}) {
       items.add(CharString(item));
     }
     auto desc = std::make_unique<ManDesc>();

@@ -12,7 +12,8 @@
 
 class ScratchFile {
  public:
-  explicit ScratchFile(const char* name) : m_Path("/tmp/zavo-fuzz-" + std::string(name) + "-" + std::to_string(getpid())) {}
+  explicit ScratchFile(const char* name)
+      : m_Path("/tmp/zavo-fuzz-" + std::string(name) + "-" + std::to_string(getpid())) {}
   ~ScratchFile() { std::remove(m_Path.c_str()); }
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "../Selvane/tests/PlantStore.h"
 #include "ManClock.h"
 #include "ManCommon.h"
 #include "ManDesc.h"
@@ -20,22 +21,12 @@ namespace {
 
 constexpr int64_t START_MS = 1329942208045;
 
-const char* const kStore =
-    "element Plant.level FLOAT = 2.5\n"
-    "element Plant.count INT = 7\n"
-    "element Plant.name TEXT = \"pump\"\n"
-    "element Plant.flags DYNBIT = [true, false]\n"
-    "element Plant.when TIME = 1329942200000\n"
-    "element Plant.sub.setpoint FLOAT = 1.5\n"
-    "alias Plant.level LevelAlias\n"
-    "alias Plant.sub SubAlias\n";
-
 void freshStandIns() {
   Platform::reset();
   ZavoServerControls::reset();
   PlatformClock::useVirtual(START_MS);
   ManClock::bind(&PlatformClock::nowMs);
-  Platform::store().loadText(kStore, "fuzz");
+  Platform::store().loadText(plantStore(), "fuzz");
   g_zavoDataTagName = common::strdup("value");
   g_zavoTimeTagName = common::strdup("stamp");
 }

@@ -18,7 +18,8 @@ class DataAccessTest : public PublishFixture {
  protected:
   void SetUp() override {
     PublishFixture::SetUp();
-    publish("dev1", {"dpe=Plant.level", "property=level", "direction=in/out", "value=double", "time=longlong"});
+    publish("dev1",
+            {"dpe=Plant.level", "property=level", "direction=in/out", "value=double", "time=longlong"});
     prop_ = property("dev1", "level");
     // The element gets a source time of now.
     Platform::writeAsOtherManager("Plant.level", FloatVar(2.5));
@@ -30,7 +31,8 @@ class DataAccessTest : public PublishFixture {
     return static_cast<const FloatVar&>(*Platform::store().read("Plant.level:_original.._value")).getValue();
   }
   static int64_t elementTime() {
-    return static_cast<const TimeVar&>(*Platform::store().read("Plant.level:_original.._stime")).toMilliSeconds();
+    return static_cast<const TimeVar&>(*Platform::store().read("Plant.level:_original.._stime"))
+        .toMilliSeconds();
   }
 
   qelProp* prop_ = nullptr;

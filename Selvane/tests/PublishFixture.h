@@ -9,30 +9,19 @@
 #include "ManCommon.h"
 #include "ManDesc.h"
 #include "ManRoot.h"
+#include "PlantStore.h"
 #include "SelvaneFixture.h"
 #include "apmDataAccess.h"
 #include "qelServer.h"
 
 // The manager and the library's server on fresh stand-ins, tag names "value"
-// and "stamp", and a few plant elements to publish.
+// and "stamp", the settings and the plant elements to publish.
 class PublishFixture : public SelvaneFixture {
- public:
-  static std::string plantStore() {
-    return "element Plant.level FLOAT = 2.5\n"
-           "element Plant.count INT = 7\n"
-           "element Plant.name TEXT = \"pump\"\n"
-           "element Plant.flags DYNBIT = [true, false]\n"
-           "element Plant.when TIME = 1329942200000\n"
-           "element Plant.sub.setpoint FLOAT = 1.5\n"
-           "alias Plant.level LevelAlias\n"
-           "alias Plant.sub SubAlias\n";
-  }
-
  protected:
   void SetUp() override {
     SelvaneFixture::SetUp();
     setTagNames("value", "stamp");
-    loadStore(settingsStore() + plantStore());
+    loadStore(settingsStore() + ::plantStore());
     root_ = std::make_unique<ManRoot>(0, nullptr);
     zavolibsInit(0, nullptr);
   }
@@ -74,7 +63,9 @@ class PublishFixture : public SelvaneFixture {
     return std::regex_replace(out, std::regex(" at [0-9.]+ [0-9:.]+\\)"), ")");
   }
 
-  static qelProp* property(const char* device, const char* name) { return theServer.load()->find(device, name); }
+  static qelProp* property(const char* device, const char* name) {
+    return theServer.load()->find(device, name);
+  }
 
   // What a client reading the property gets, as the library reads it.
   static kivData read(qelProp* prop) {

@@ -35,7 +35,7 @@ class PublishThreads : public SelvaneFixture {
     std::string settings = settingsStore();
     const std::string configured = "\"/config/selvane.cfg\"";
     settings.replace(settings.find(configured), configured.size(), "\"" + path_ + "\"");
-    loadStore(settings + PublishFixture::plantStore());
+    loadStore(settings + plantStore());
   }
   void TearDown() override {
     std::remove(path_.c_str());

@@ -37,7 +37,8 @@ class Startup : public SelvaneFixture {
     settings.replace(settings.find(configured), configured.size(), "\"" + path_ + "\"");
     loadStore(settings);
     Platform::script(DpRequestKind::Set, writeBack);
-    Platform::script(DpRequestKind::Set, DpReaction::answer([](const DpRequest&, DpMsgAnswer&) { s_Exit = true; }));
+    Platform::script(DpRequestKind::Set,
+                     DpReaction::answer([](const DpRequest&, DpMsgAnswer&) { s_Exit = true; }));
   }
 
  private:
@@ -86,10 +87,11 @@ TEST_F(Startup, RunOverTheDeadlineEndsWithoutWaiting) {
   for (int read = 0; read < 12; ++read) Platform::script(DpRequestKind::Get, DpReaction::deliver(6000));
   ZavoServerControls::scriptArgs("-m 1");
   ManRoot root(0, nullptr);
-  EXPECT_EQ(runPrinted(root), std::string(kBanner) +
-                                  "(INFO at 2012.02.22 21:24:42.045) The ZavoServer Manager is being initialized\n"
-                                  // after one turn of the main loop
-                                  "(INFO at 2012.02.22 21:24:42.046) The ZavoServer Manager has been terminated\n");
+  EXPECT_EQ(runPrinted(root),
+            std::string(kBanner) +
+                "(INFO at 2012.02.22 21:24:42.045) The ZavoServer Manager is being initialized\n"
+                // after one turn of the main loop
+                "(INFO at 2012.02.22 21:24:42.046) The ZavoServer Manager has been terminated\n");
   EXPECT_EQ(ZavoServerControls::calls(),
             (std::vector<std::string>{"zavolibsInit", "zavolibsGetArgs", "zavolibsStart", "zavolibsStop"}));
   EXPECT_EQ(g_logShowStatistics, 1) << "the written-back options reach the log settings";

@@ -41,15 +41,16 @@ std::string shown(const kivData& data) {
   const double value = data.contains("value") ? data.extractDouble("value") : 0.0;
   const int64_t ms = data.contains("stamp") ? data.extractLong("stamp") : 0;
   if (ms == 0) {
-    std::snprintf(text, sizeof(text), "value=%g, time stamp 0 (not written since the store was loaded)", value);
+    std::snprintf(text, sizeof(text), "value=%g, time stamp 0 (not written since the store was loaded)",
+                  value);
     return text;
   }
   const time_t seconds = static_cast<time_t>(ms / 1000);
   struct tm local {};
   localtime_r(&seconds, &local);
   std::snprintf(text, sizeof(text), "value=%g, time stamp %04d.%02d.%02d %02d:%02d:%02d.%03d", value,
-                local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms % 1000));
+                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec, static_cast<int>(ms % 1000));
   return text;
 }
 
@@ -70,7 +71,8 @@ bool useTheProperties() {
   if (!reply.ok) return false;
   std::printf("   the client got %s\n", shown(reply.data).c_str());
 
-  step(3, "a client subscribes to Boiler$Temperature, then another manager writes DemoPlant.temperature twice");
+  step(3,
+       "a client subscribes to Boiler$Temperature, then another manager writes DemoPlant.temperature twice");
   std::string error;
   const auto inbox = ZavoServerClient::subscribe("Boiler", "Temperature", error);
   if (!inbox) return false;

@@ -406,8 +406,9 @@ CharString Manager::dpGetFormat(const DpIdentifier& id) {
 bool Manager::getElementType(const DpIdentifier& id, DpElementType& type) {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
-  const bool failing = std::any_of(c.typeless.begin(), c.typeless.end(),
-                                   [&id](const DpIdentifier& other) { return DpStore::sameElement(id, other); });
+  const bool failing = std::any_of(c.typeless.begin(), c.typeless.end(), [&id](const DpIdentifier& other) {
+    return DpStore::sameElement(id, other);
+  });
   return !failing && c.store.getElementType(id, type);
 }
 
