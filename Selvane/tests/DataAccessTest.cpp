@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FloatVar.hxx"
+#include "ManRoot.h"
 #include "Platform.hxx"
 #include "PublishFixture.h"
 #include "TimeVar.hxx"
@@ -108,6 +109,29 @@ TEST_P(SetTable, WritesWhatTheClientSentAndTheHoldersShowTheElement) {
 
 INSTANTIATE_TEST_SUITE_P(DataAccess, SetTable, ::testing::ValuesIn(kSetCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DataAccessTest, RefusedSetRereadsTheElementUnlessStopping) {
+  g_logShowStatistics = 0x10000;
+  kivData timeOnly;
+  timeOnly.insert("stamp", longlong{CLIENT_MS});
+  const double answers = root_->m_stPvss->current(ManRoot::ROW_ANSWERS);
+  printed([&] { prop_->apm()->set(timeOnly, kivData(), true); });
+  EXPECT_EQ(root_->m_stPvss->current(ManRoot::ROW_ANSWERS), answers + 1) << "the read counts as an answer";
+
+  s_Exit = true;
+  Platform::clearRequests();
+  printed([&] { prop_->apm()->set(timeOnly, kivData(), true); });
+  EXPECT_TRUE(Platform::requests().empty());
+}
+
+TEST_F(DataAccessTest, EmptyDataTagNameIsTheTagOfTheEmptyName) {
+  setTagNames("", "stamp");
+  publish("dev1", {"dpe=Plant.count", "property=count", "direction=in", "value=long", "time=longlong"});
+  kivData value;
+  value.insert("", int32_t{42});
+  property("dev1", "count")->apm()->set(value, kivData(), true);
+  EXPECT_EQ(read(property("dev1", "count")).extractInt(""), 42);
+}
 
 TEST_F(DataAccessTest, ReadBeforeAnyValueIsRefusedEmpty) {
   // The property stays registered, with its tags, when its element is missing.

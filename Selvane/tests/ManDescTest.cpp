@@ -275,6 +275,19 @@ TEST_F(ManDescTest, EqualTagNamesMakeOneTagOfTheTimeType) {
   EXPECT_EQ(*tagsOf("p").get(0)->type(), 1001);
 }
 
+TEST_F(ManDescTest, OlderSourceTimeLeavesTheValueAsItWas) {
+  publish("dev1", {"dpe=Plant.level", "property=p", "direction=out", "value=double", "time=longlong"});
+  Platform::writeAsOtherManager("Plant.level", FloatVar(3.5));
+  dpeAnswer::Dispatch(1);
+  PlatformClock::useVirtual(START_MS - 1000);
+  Platform::writeAsOtherManager("Plant.level", FloatVar(9.5));
+  const std::string out = printed([] { dpeAnswer::Dispatch(1); });
+  EXPECT_EQ(untimed(out), "(ERRO) dpeAnswer::hotLinkCallBack - Timestamp in the past\n");
+  const kivData served = read(property("dev1", "p"));
+  EXPECT_EQ(served.extractDouble("value"), 3.5);
+  EXPECT_EQ(served.extractLong("stamp"), START_MS);
+}
+
 TEST_F(ManDescTest, RunoffEndsEveryElementConnection) {
   publish("dev1", {"dpe=Plant.level", "property=p", "direction=out", "value=double", "time=longlong"});
   printed([&] { root_->runoff(); });
