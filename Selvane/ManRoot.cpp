@@ -1,5 +1,6 @@
 #include "ManRoot.h"
 
+#include "ManDesc.h"
 #include "ManDescStat.h"
 #include "ManRsrc.h"
 #include "SelvaneEvents.h"
@@ -24,6 +25,7 @@ struct StatRow {
 };
 
 constexpr StatRow kStatRows[] = {
+    // In the order of the ROW_ constants.
     {"      number of PVSS answer callbacks: ", CALC_SUM, SHOW_INT},
     {"     number of PVSS hotlink callbacks: ", CALC_SUM, SHOW_INT},
     {"  KIV async update queue current size: ", CALC_LAST, SHOW_INT},
@@ -69,6 +71,13 @@ void ManRoot::run() {
     zavolibsInit(m_argc, m_argv);
     writeBackLogOptions();
     while (theServer == nullptr && !s_Exit) dpeAnswer::Dispatch(100);
+    if (config() < 0) {
+      s_Stop = true;
+      suspend();
+    } else {
+      zavolibsStart();
+      serve();
+    }
   }
 
   const int64_t rest = deadline - timeLongLong();
@@ -92,6 +101,9 @@ void ManRoot::suspend() {
 }
 
 void ManRoot::runoff() {
+  for (int i = 0; i < gc_DPEs.len(); ++i) {
+    if (auto* published = dynamic_cast<ManDesc*>(gc_DPEs.get(i))) published->disconnect();
+  }
   if (m_dpConnSettings != nullptr) m_dpConnSettings->disconnect();
   zavolibsStop();
   log(TYP_ANY, "The ZavoServer Manager has been terminated", true);

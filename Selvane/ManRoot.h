@@ -12,11 +12,20 @@
 #include "dpeAnswer.h"
 
 class ManDescStat;
+class kivData;
+class qelProp;
 
 // The one manager object of Selvane: start-up, settings, statistics, the
-// alive counter, suspension after a critical fault and the orderly end.
+// description file, the main loop, the alive counter, suspension after a
+// critical fault and the orderly end.
 class ManRoot : public Manager {
  public:
+  // Rows of the statistics block.
+  static constexpr int ROW_ANSWERS = 0;
+  static constexpr int ROW_HOTLINKS = 1;
+  static constexpr int ROW_UPDATE_QUEUE = 2;
+  static constexpr int ROW_SET_QUEUE = 3;
+
   ManRoot(int argc, char** argv);
   // Run only by tests: the process ends without destroying the manager.
   ~ManRoot() override;
@@ -44,6 +53,19 @@ class ManRoot : public Manager {
   // One alive-counter step; always true.
   bool parse();
 
+  // Reads the description file and publishes its elements: 0 when every
+  // description was built, -1 when the file could not be opened or a
+  // description failed.
+  int config();
+  // The description of `gc_DPEs` at `index`; throws the int 0 for a bad one.
+  static dpeDesc* desc(int index);
+
+  // The main loop: turns until `s_Exit`.
+  void serve();
+  // One turn: applies the queued client sets, feeds and shows the
+  // statistics, dispatches for 1 ms and keeps the alive counter.
+  void turn();
+
   // How the signal handler ends the process: `reraise` for a fault signal
   // (default action, then the signal again), else abort. Tests replace it.
   using SignalEnd = void (*)(int sig, bool reraise);
@@ -63,6 +85,9 @@ class ManRoot : public Manager {
   bool connectSettings();
   // Step 7 of `run`: the library's log options into the log settings.
   void writeBackLogOptions();
+  // Applies one client set; a failure is logged, so that the next set is
+  // still applied and this one finished.
+  static void applySet(qelProp* prop, const kivData& value, const kivData& context);
   // Dispatches until the manager state has left `state`; false when `s_Exit`
   // was set meanwhile.
   static bool awaitStateChange(int32_t state);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -12,11 +14,35 @@ namespace {
 
 class Startup : public SelvaneFixture {
  protected:
+  void TearDown() override {
+    if (!path_.empty()) std::remove(path_.c_str());
+    SelvaneFixture::TearDown();
+  }
+
   // What `run` printed, with the process id of the banner made constant.
   static std::string runPrinted(ManRoot& root) {
     const std::string out = printed([&] { root.run(); });
     return std::regex_replace(out, std::regex("PID: [0-9]+"), "PID: <pid>");
   }
+
+  // The settings with an empty description file: the manager starts serving,
+  // and its first alive-counter write, the set after the write-back of the
+  // log options, stops it.
+  void loadServingOneTurn(const DpReaction& writeBack) {
+    path_ = ::testing::TempDir() + "selvane_startup_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".cfg";
+    std::ofstream{path_};
+    std::string settings = settingsStore();
+    const std::string configured = "\"/config/selvane.cfg\"";
+    settings.replace(settings.find(configured), configured.size(), "\"" + path_ + "\"");
+    loadStore(settings);
+    Platform::script(DpRequestKind::Set, writeBack);
+    Platform::script(DpRequestKind::Set,
+                     DpReaction::answer([](const DpRequest&, DpMsgAnswer&) { s_Exit = true; }));
+  }
+
+ private:
+  std::string path_;
 };
 
 using StartupThreads = Startup;
@@ -57,28 +83,29 @@ TEST_F(Startup, SettingsFailingAfterTheBannerWaitForTheRestartDeadline) {
 }
 
 TEST_F(Startup, RunOverTheDeadlineEndsWithoutWaiting) {
-  loadStore(settingsStore());
+  loadServingOneTurn(DpReaction::deliver());
   for (int read = 0; read < 12; ++read) Platform::script(DpRequestKind::Get, DpReaction::deliver(6000));
   ZavoServerControls::scriptArgs("-m 1");
   ManRoot root(0, nullptr);
-  EXPECT_EQ(runPrinted(root), std::string(kBanner) +
-                                  "(INFO at 2012.02.22 21:24:42.045) The ZavoServer Manager is being initialized\n"
-                                  "(INFO at 2012.02.22 21:24:42.045) The ZavoServer Manager has been terminated\n");
+  EXPECT_EQ(runPrinted(root),
+            std::string(kBanner) +
+                "(INFO at 2012.02.22 21:24:42.045) The ZavoServer Manager is being initialized\n"
+                // after one turn of the main loop
+                "(INFO at 2012.02.22 21:24:42.046) The ZavoServer Manager has been terminated\n");
   EXPECT_EQ(ZavoServerControls::calls(),
-            (std::vector<std::string>{"zavolibsInit", "zavolibsGetArgs", "zavolibsStop"}));
+            (std::vector<std::string>{"zavolibsInit", "zavolibsGetArgs", "zavolibsStart", "zavolibsStop"}));
   EXPECT_EQ(g_logShowStatistics, 1) << "the written-back options reach the log settings";
 }
 
 TEST_F(Startup, FailedWriteBackIsLoggedAndTheStartGoesOn) {
-  loadStore(settingsStore());
+  loadServingOneTurn(DpReaction::refuse());
   for (int read = 0; read < 12; ++read) Platform::script(DpRequestKind::Get, DpReaction::deliver(6000));
-  Platform::script(DpRequestKind::Set, DpReaction::refuse());
   ZavoServerControls::scriptArgs("-m 1");
   ManRoot root(0, nullptr);
   const std::string out = runPrinted(root);
   EXPECT_NE(out.find(") The ZavoServer Manager is being initialized\n(ERRO at "), std::string::npos) << out;
   EXPECT_EQ(ZavoServerControls::calls(),
-            (std::vector<std::string>{"zavolibsInit", "zavolibsGetArgs", "zavolibsStop"}));
+            (std::vector<std::string>{"zavolibsInit", "zavolibsGetArgs", "zavolibsStart", "zavolibsStop"}));
   EXPECT_EQ(g_logShowStatistics, 0x10000) << "the mask read at start stays";
 }
 

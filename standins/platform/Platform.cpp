@@ -42,6 +42,7 @@ struct Core {
   std::vector<Connection> connections;
   std::vector<WaitForAnswer*> ownedSilent;  // owned objects whose answer never comes
   std::vector<ForgottenAnswerObject> forgotten;
+  std::vector<DpIdentifier> typeless;  // elements whose type request fails
   std::map<DpRequestKind, std::deque<DpReaction>> scripts;
   std::vector<DpRequest> requests;
   Platform::QueryAnswerer queryAnswerer;
@@ -231,6 +232,7 @@ void Platform::reset() {
     c.deliveries.clear();
     c.ownedSilent.clear();
     c.forgotten.clear();
+    c.typeless.clear();
     c.connections.clear();
     c.scripts.clear();
     c.requests.clear();
@@ -309,6 +311,14 @@ void Platform::holdConnection(bool held) {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
   c.held = held;
+}
+
+void Platform::failElementType(const char* name) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  DpIdentifier id;
+  if (!c.store.getId(name, id)) throw std::invalid_argument(std::string("unknown element '") + name + "'");
+  c.typeless.push_back(id);
 }
 
 void Platform::forget(const WaitForAnswer* target) {
@@ -402,7 +412,10 @@ CharString Manager::dpGetFormat(const DpIdentifier& id) {
 bool Manager::getElementType(const DpIdentifier& id, DpElementType& type) {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
-  return c.store.getElementType(id, type);
+  const bool failing = std::any_of(c.typeless.begin(), c.typeless.end(), [&id](const DpIdentifier& other) {
+    return DpStore::sameElement(id, other);
+  });
+  return !failing && c.store.getElementType(id, type);
 }
 
 bool Manager::isArray(const DpIdentifier& id) {

@@ -1,7 +1,7 @@
 // Controls of the platform stand-in for tests and the demo: the datapoint store, the
 // scripted reactions to requests, writes as another manager, injected hotlinks, the
 // record of requests and of forgotten answer objects, the query answerer, the value
-// archive's table size and a reset.
+// archive's table size, element type requests made to fail, and a reset.
 //
 // A reaction scripted for a request kind applies to the next request of that kind
 // (first in, first out); an unscripted request is answered at the next dispatch.
@@ -85,7 +85,8 @@ class Platform {
   // Back to a fresh platform: empty store, no scripts, no requests, no connections,
   // pending answers and hotlinks dropped (the objects the platform owns deleted), no
   // record of forgotten objects, manager state STATE_INIT, the real exit, no query
-  // answerer, tables of any size. The clock is left as it is.
+  // answerer, tables of any size, no failing element type request. The clock is left
+  // as it is.
   static void reset();
 
   static void script(DpRequestKind kind, const DpReaction& reaction);
@@ -120,6 +121,10 @@ class Platform {
 
   // While held, the manager's connection states do not advance.
   static void holdConnection(bool held);
+
+  // `Manager::getElementType` fails for this element from now on, while `getId` still
+  // resolves it. Throws std::invalid_argument for an unknown name.
+  static void failElementType(const char* name);
 
   // Called by the answer objects' destructor: drops everything that refers to them,
   // and records the object when that was anything.

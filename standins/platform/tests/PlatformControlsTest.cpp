@@ -227,4 +227,20 @@ TEST_F(PlatformControls, ResetClearsScriptsConnectionsAndPendingDeliveries) {
   EXPECT_EQ(intAt(num), 2);
 }
 
+TEST_F(PlatformControls, ElementTypeRequestFailsForANamedElementUntilReset) {
+  Platform::failElementType("Mgr.Settings.man_Num");
+  DpIdentifier id;
+  EXPECT_TRUE(Manager::getId("Mgr.Settings.man_Num", id));
+  DpElementType type = DPELEMENT_NOELEMENT;
+  EXPECT_FALSE(Manager::getElementType(id, type));
+  EXPECT_FALSE(Manager::getElementType(numValue, type)) << "its attributes name the same element";
+  EXPECT_TRUE(Manager::getElementType(text, type));
+  EXPECT_THROW(Platform::failElementType("Mgr.nothing"), std::invalid_argument);
+
+  Platform::reset();
+  SetUp();
+  ASSERT_TRUE(Manager::getElementType(num, type));
+  EXPECT_EQ(type, DPELEMENT_INT);
+}
+
 }  // namespace

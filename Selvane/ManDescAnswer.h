@@ -1,0 +1,32 @@
+#ifndef SELVANE_MANDESCANSWER_H
+#define SELVANE_MANDESCANSWER_H
+
+#include "DpeVars.h"
+#include "dpeAnswer.h"
+
+// The element connection of one published element: its source time first,
+// then its value. Refuses a source time older than the newest one accepted,
+// so that a late delivery does not publish an older value.
+class ManDescAnswer : public dpeAnswer {
+ public:
+  // Positions of the two connection points.
+  static constexpr int STIME_POINT = 0;
+  static constexpr int VALUE_POINT = 1;
+
+  explicit ManDescAnswer(dpeDesc* desc);
+  ~ManDescAnswer() override = default;
+
+  // Adds the source-time element as the watched one.
+  void addTimestamp(const CharString& name, DPE_VARS* holder);
+
+  // Called with `pvssLock` held for each stored value. An older source time
+  // is put back to the newest accepted one and refused with "Timestamp in the
+  // past"; the connection then skips the rest of that delivery.
+  void modify(DpIdentifier& id, DPE_VARS* value) override;
+
+ private:
+  DpIdentifier cid_original_stime;
+  DPE_VARS m_lastTimestamp;
+};
+
+#endif

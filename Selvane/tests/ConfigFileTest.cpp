@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform.hxx"
+#include "PublishFixture.h"
+
+namespace {
+
+// A description of Plant.<element> as dev$<property>.
+std::string described(const char* element, const char* property) {
+  return std::string("dpe=Plant.") + element + "\nproperty=" + property +
+         "\ndirection=in/out\nvalue=double\ntime=longlong\n";
+}
+
+class ConfigFileTest : public PublishFixture {
+ protected:
+  void SetUp() override {
+    PublishFixture::SetUp();
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    path_ = ::testing::TempDir() + "selvane_" + name + ".cfg";
+    root_->g_manConfigPath = path_.c_str();
+  }
+  void TearDown() override {
+    std::remove(path_.c_str());
+    PublishFixture::TearDown();
+  }
+
+  void write(const std::string& text) const { std::ofstream(path_) << text; }
+
+  // device$property of every description, in list order, with its index.
+  std::vector<std::string> published() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < root_->gc_DPEs.len(); ++i) {
+      const auto* desc = dynamic_cast<const ManDesc*>(root_->gc_DPEs.get(i));
+      names.push_back(std::string(desc->toString().c_str()));
+      EXPECT_EQ(desc->kivProperty()->desc(), i);
+    }
+    return names;
+  }
+
+  std::string path_;
+};
+
+struct FileCase {
+  const char* name;
+  std::string text;
+  std::function<void()> prepare;
+  std::vector<std::string> published;
+  int result;
+  std::string printed;
+};
+
+class ConfigFileTable : public ConfigFileTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(ConfigFileTable, BuildsTheDescriptionsOfTheFile) {
+  const FileCase& c = GetParam();
+  write(c.text);
+  if (c.prepare) c.prepare();
+  int result = 0;
+  const std::string out = printed([&] { result = root_->config(); });
+  EXPECT_EQ(result, c.result);
+  EXPECT_EQ(published(), c.published);
+  EXPECT_EQ(untimed(out), c.printed);
+}
+
+const FileCase kFiles[] = {
+    {"TwoDescriptionsInFileOrder",
+     "[dev1]\n" + described("level", "level") + described("count", "count"),
+     nullptr,
+     {"dev1$level", "dev1$count"},
+     0,
+     ""},
+    {"ItemsBeforeTheFirstDpeBelongToIt",
+     "[dev1]\nproperty=level\ndpe=Plant.level\ndirection=out\nvalue=double\ntime=longlong\n",
+     nullptr,
+     {"dev1$level"},
+     0,
+     ""},
+    {"DpeInsideAValueStartsADescription",
+     "[dev1]\n" + described("level", "level") + "alias=Xdpe=1\n",
+     nullptr,
+     {"dev1$level"},
+     -1,
+     "(ERRO) ManRoot::config - dev1 - no property name found\n"},
+    {"SectionFollowedBySectionEndsTheReading",
+     "[dev1]\n" + described("level", "level") + "[dev2]\n[dev3]\n" + described("count", "count"),
+     nullptr,
+     {"dev1$level"},
+     0,
+     ""},
+    {"FailedDescriptionIsLoggedAndTheNextBuilt",
+     "[dev1]\ndpe=Plant.level\ndirection=in\n" + described("count", "count"),
+     nullptr,
+     {"dev1$count"},
+     -1,
+     "(ERRO) ManRoot::config - dev1 - no property name found\n"},
+    {"SectionWithoutDpeBuildsNothing",
+     "[dev1]\nproperty=level\n[dev2]\n" + described("level", "level"),
+     nullptr,
+     {"dev2$level"},
+     0,
+     ""},
+    {"NoSectionLine", described("level", "level"), nullptr, {}, 0, ""},
+    {"EmptyFile", "", nullptr, {}, 0, ""},
+    {"ExitBeforeTheFirstDescription",
+     "[dev1]\n" + described("level", "level"),
+     [] { s_Exit = true; },
+     {},
+     0,
+     ""},
+    {"ExitKeepsTheFailureSoFar",
+     "[dev1]\n" + described("level", "level") + described("count", "count"),
+     [] {
+       // The first description's read stops the manager and fails.
+       Platform::script(DpRequestKind::Get,
+                        DpReaction::answer([](const DpRequest&, DpMsgAnswer&) { s_Exit = true; }));
+     },
+     {},
+     -1,
+     "(ERRO) ManRoot::config - dpeAnswer::get - dpeAnswer::dpeGetDescValue - dpGet/Set/Connect failure\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ConfigFile, ConfigFileTable, ::testing::ValuesIn(kFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigFileTest, MissingFileIsACriticalFault) {
+  int result = 0;
+  const std::string out = printed([&] { result = root_->config(); });
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(untimed(out), "(ERRO) ManRoot::config - " + path_ + " file doesn't exist\n");
+}
+
+TEST_F(ConfigFileTest, DescriptionIndexOutsideTheListThrowsZero) {
+  write("[dev1]\n" + described("level", "level"));
+  ASSERT_EQ(root_->config(), 0);
+  EXPECT_EQ(ManRoot::desc(0), root_->gc_DPEs.get(0));
+  for (int bad : {-1, 1}) {
+    try {
+      ManRoot::desc(bad);
+      ADD_FAILURE() << bad;
+    } catch (int thrown) {
+      EXPECT_EQ(thrown, 0);
+    }
+  }
+}
+
+}  // namespace
