@@ -233,4 +233,17 @@ TEST_F(ServerContractThreads, SetsQueueInArrivalOrderAndAreAnsweredAtEof) {
                                       "zavolibsStart", "zavolibsAttachDda2Prop", "zavolibsStop"}));
 }
 
+TEST_F(ServerContractThreads, SetsStillWaitingWhenTheServerGoesAreAnswered) {
+  zavolibsStart();
+  kivData value;
+  value.insert("value", int32_t{7});
+  auto waiting = std::async(std::launch::async, [&] { return ZavoServerClient::set("dev1", "in", value); });
+  ASSERT_TRUE(awaitSetQueue(1));
+  ZavoServerControls::reset();
+  ZavoServerReply reply;
+  ASSERT_NO_THROW(reply = waiting.get());
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.error, "server deleted");
+}
+
 }  // namespace
