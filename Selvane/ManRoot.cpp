@@ -1,5 +1,7 @@
 #include "ManRoot.h"
 
+#include <algorithm>
+
 #include "ManDesc.h"
 #include "ManDescStat.h"
 #include "ManRsrc.h"
@@ -80,7 +82,8 @@ void ManRoot::run() {
     }
   }
 
-  const int64_t rest = deadline - timeLongLong();
+  // A clock set back meanwhile does not stretch the wait beyond its full length.
+  const int64_t rest = std::min(deadline - timeLongLong(), RESTART_WAIT_MS);
   if (rest > 0) {
     log(ITYP_ANY, CharString("Wait ") + std::to_string(rest).c_str() + " msec for proper automatic restart", true);
     dpeAnswer::grDispatch(rest);

@@ -100,7 +100,9 @@ void ManRoot::writeBackLogOptions() {
 void ManRoot::dpeSetNum(bool force) {
   if (!force) {
     if (s_Exit || s_Stop) return;
-    if (timeLongLong() - m_lastNumWrite < g_manNumPeriod) return;
+    const int64_t sinceLastWrite = timeLongLong() - m_lastNumWrite;
+    // A clock set back makes the counter due rather than stall it.
+    if (sinceLastWrite >= 0 && sinceLastWrite < g_manNumPeriod) return;
   }
   try {
     dpeAnswer::dpeSetValue(dpeGetPath("Settings.man_Num:_original.._value"), g_rootManNum);

@@ -24,6 +24,8 @@ TEST_F(SelvaneFixture, LogSettingsSetMaskAndFilter) {
       {"  \t-m\r\n0x10000  ", 0x10000, nullptr},
       {"-m zz", 0, nullptr},
       {"-m 1ffffffff", static_cast<int32_t>(0xFFFFFFFF), nullptr},
+      {"-m -2", static_cast<int32_t>(0xFFFFFFFE), nullptr},
+      {"-m -1ffffffff", static_cast<int32_t>(0xFFFFFFFF), nullptr},
       {"-x 5 -m 2 10", 2, nullptr},
       {"-f", 0, ""},
   };

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ClockSetBack.h"
 #include "IntegerVar.hxx"
 #include "ManRoot.h"
 #include "ManSettingsAnswer.h"
@@ -120,6 +121,17 @@ TEST_F(SettingsTest, AliveCounterWritesOnFirstCallAfterThePeriodAndRetries) {
   EXPECT_NE(out.find("(ERRO at "), std::string::npos) << out;
   root.parse();
   EXPECT_EQ(manNum(), 3) << "retried at the next call";
+}
+
+TEST_F(SettingsTest, AliveCounterKeepsWritingAfterTheClockIsSetBack) {
+  loadStore(settingsStore());
+  ManRoot root(0, nullptr);
+  ASSERT_TRUE(root.dpeGetSettings());
+  root.parse();
+  Platform::writeAsOtherManager("Selvane1.Settings.man_Num", IntegerVar(0));
+  ClockSetBack::bindFrom(START_MS);
+  root.parse();
+  EXPECT_EQ(static_cast<const IntegerVar&>(*Platform::store().read("Selvane1.Settings.man_Num")).getValue(), 3);
 }
 
 TEST_F(SettingsTest, AliveCounterWritesEveryTurnWithoutPeriod) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "ClockSetBack.h"
 #include "ManRoot.h"
 #include "SelvaneFixture.h"
 
@@ -80,6 +81,17 @@ TEST_F(Startup, SettingsFailingAfterTheBannerWaitForTheRestartDeadline) {
                 "(INFO at 2012.02.22 21:23:35.045) Wait 59000 msec for proper automatic restart\n"
                 "(INFO at 2012.02.22 21:24:34.045) The ZavoServer Manager has been terminated\n");
   EXPECT_EQ(ZavoServerControls::calls(), std::vector<std::string>{"zavolibsStop"});
+}
+
+TEST_F(Startup, ClockSetBackDoesNotStretchTheRestartWait) {
+  loadStore(settingsStore());
+  Platform::script(DpRequestKind::Get, DpReaction::deliver(5000));
+  Platform::script(DpRequestKind::Get, DpReaction::error(7, "no such value"));
+  ClockSetBack::bindFrom(START_MS + 5000);
+  ManRoot root(0, nullptr);
+  const std::string out = runPrinted(root);
+  EXPECT_NE(out.find(") Wait 64000 msec for proper automatic restart\n"), std::string::npos) << out;
+  EXPECT_EQ(PlatformClock::nowMs(), START_MS + 7000 + 64000) << "the settings failed 7 s after the start";
 }
 
 TEST_F(Startup, RunOverTheDeadlineEndsWithoutWaiting) {

@@ -70,6 +70,8 @@ int qelDev::props() const {
 }
 
 qelServer::~qelServer() {
+  // A client still waiting for its set gets an answer, not a broken promise.
+  dropSets("server deleted");
   qelServer* self = this;
   theServer.compare_exchange_strong(self, nullptr);
 }

@@ -92,7 +92,8 @@ class qelServer {
   };
 
   qelServer() = default;
-  // Clears `theServer` when it points here; the library must be stopped.
+  // Answers the sets still waiting with "server deleted" and clears
+  // `theServer` when it points here; the library must be stopped.
   ~qelServer();
   qelServer(const qelServer&) = delete;
   qelServer& operator=(const qelServer&) = delete;

@@ -87,6 +87,15 @@ class ServerContractThreads : public ::testing::Test {
     return access;
   }
 
+  // A client's set of the value 7 on device$property, waiting on its own thread.
+  static std::future<ZavoServerReply> setFromClient(const char* dev, const char* prop) {
+    return std::async(std::launch::async, [dev, prop] {
+      kivData value;
+      value.insert("value", int32_t{7});
+      return ZavoServerClient::set(dev, prop, value);
+    });
+  }
+
   CountingAccess* in_ = nullptr;
   CountingAccess* out_ = nullptr;
 };
@@ -198,15 +207,13 @@ TEST_F(ServerContractThreads, InjectedUpdateFailuresAreThrownOnce) {
 
 TEST_F(ServerContractThreads, SetsQueueInArrivalOrderAndAreAnsweredAtEof) {
   zavolibsStart();
-  kivData value;
-  value.insert("value", int32_t{7});
-  auto first = std::async(std::launch::async, [&] { return ZavoServerClient::set("dev1", "in", value); });
+  auto first = setFromClient("dev1", "in");
   ASSERT_TRUE(awaitSetQueue(1));
   CountingAccess* second = addProperty("dev2", "p", 1);
-  auto later = std::async(std::launch::async, [&] { return ZavoServerClient::set("dev2", "p", value); });
+  auto later = setFromClient("dev2", "p");
   ASSERT_TRUE(awaitSetQueue(2));
 
-  const ZavoServerReply refused = ZavoServerClient::set("dev1", "out", value);
+  const ZavoServerReply refused = ZavoServerClient::set("dev1", "out", kivData());
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.error, "out is not settable");
   EXPECT_EQ(theServer.load()->setQueueSize(), 2u);
@@ -231,6 +238,17 @@ TEST_F(ServerContractThreads, SetsQueueInArrivalOrderAndAreAnsweredAtEof) {
   EXPECT_EQ(ZavoServerControls::calls(),
             (std::vector<std::string>{"zavolibsInit", "zavolibsAttachDda2Prop", "zavolibsAttachDda2Prop",
                                       "zavolibsStart", "zavolibsAttachDda2Prop", "zavolibsStop"}));
+}
+
+TEST_F(ServerContractThreads, SetsStillWaitingWhenTheServerGoesAreAnswered) {
+  zavolibsStart();
+  auto waiting = setFromClient("dev1", "in");
+  ASSERT_TRUE(awaitSetQueue(1));
+  ZavoServerControls::reset();
+  ZavoServerReply reply;
+  ASSERT_NO_THROW(reply = waiting.get());
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.error, "server deleted");
 }
 
 }  // namespace
