@@ -94,6 +94,18 @@ TEST_F(SettingsTest, EmptyTagNamesAreNullAndMaskIsKeptByAnOptionText) {
   EXPECT_EQ(g_logShowStatistics, 0x5);
 }
 
+// One tag then serves as data and time tag: equal names are a valid setting.
+TEST_F(SettingsTest, EqualTagNamesAreRead) {
+  loadWith({{"zavo_DataTagName", "\"stamp\""}, {"zavo_TimeTagName", "\"stamp\""}});
+  ManRoot root(0, nullptr);
+  bool read = false;
+  const std::string out = printed([&] { read = root.dpeGetSettings(); });
+  EXPECT_TRUE(read);
+  EXPECT_EQ(out, "");
+  EXPECT_STREQ(g_zavoDataTagName, "stamp");
+  EXPECT_STREQ(g_zavoTimeTagName, "stamp");
+}
+
 TEST_F(SettingsTest, AliveCounterWritesOnFirstCallAfterThePeriodAndRetries) {
   loadStore(settingsStore());
   ManRoot root(0, nullptr);
