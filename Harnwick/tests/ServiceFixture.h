@@ -3,14 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 
 #include "DrvHooks.h"
 #include "ErrHdl.hxx"
 #include "ManClock.h"
+#include "ScopedTimeZone.hxx"
 #include "ZavoSim.h"
 #include "qelDrvRsrce.h"
 
@@ -24,9 +22,6 @@ class ServiceFixture : public ::testing::Test {
 
  protected:
   void SetUp() override {
-    if (const char* zone = std::getenv("TZ")) savedZone_ = zone;
-    setenv("TZ", "UTC0", 1);
-    tzset();
     now = START_MS;
     ManClock::bind(&clock);
     ZavoSim::reset();
@@ -42,12 +37,6 @@ class ServiceFixture : public ::testing::Test {
     ZavoSim::reset();
     ErrHdl::reset();
     ManClock::bind(nullptr);
-    if (savedZone_) {
-      setenv("TZ", savedZone_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
   }
 
   template <class Run>
@@ -58,7 +47,7 @@ class ServiceFixture : public ::testing::Test {
   }
 
  private:
-  std::optional<std::string> savedZone_;
+  ScopedTimeZone zone_{"UTC0"};
 };
 
 inline int64_t ServiceFixture::now = 0;
