@@ -1,0 +1,37 @@
+// The range state of the receive queue.
+#include "BitVar.hxx"
+#include "DrvHooks.h"
+#include "ManLog.h"
+#include "Manager.hxx"
+#include "dpeIntern.h"
+#include "qelConn.h"
+#include "qelDrvRsrce.h"
+#include "qelHWService.h"
+
+bool qelHWService::recvInrange(dpeIntern* element) {
+  if (element == nullptr) return updateRange();
+  kivLock();
+  const bool inrange = updateRange();
+  kivUnlock();
+  // The receive path sees most changes first; the element follows the state.
+  const bool overflow = !inrange;
+  if (overflow != m_OverflowWritten) {
+    Manager::dpSet(*element->ident, BitVar(overflow));
+    m_OverflowWritten = overflow;
+  }
+  return inrange;
+}
+
+bool qelHWService::updateRange() {
+  const int n = theReceiver.len();
+  const int32_t bound = m_RecvInrange ? theRsrc.m_cfgMaxRecvSz : theRsrc.m_cfgMaxRecvSz / 2;
+  const bool inrange = n <= bound;
+  if (inrange == m_RecvInrange) return inrange;
+  if (inrange) {
+    log(WTYP_ANY, "qelHWService::recvInrange - theReceiver queue in-range", true);
+  } else {
+    log(ETYP_ANY, "qelHWService::recvInrange - theReceiver queue overflow", true);
+  }
+  m_RecvInrange = inrange;
+  return inrange;
+}
