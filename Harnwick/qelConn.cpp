@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
+#include "DrvHooks.h"
 #include "ManClock.h"
 #include "ManLog.h"
-#include "dpePvssLock.h"
 #include "mapHw2Kiv.h"
 #include "qelDrvRsrce.h"
 #include "qelReplyHandler.h"
@@ -96,7 +97,7 @@ void qelConn::invalidate() {
   {
     // Library, sender, querier and subscriber threads call this while the
     // main thread removes mappings.
-    dpePvssLock lock;
+    std::lock_guard<qelMutex> lock(mtxPvssAccess);
     for (const auto& entry : m_hwMaps) {
       // The work procedure looks a tag up by the key without qualifiers.
       const char* key = entry.first;

@@ -1,29 +1,16 @@
 // The receive, send and set-result queues of the connections.
 #include <memory>
+#include <mutex>
 
+#include "DrvHooks.h"
 #include "ManCommon.h"
-#include "dpePvssLock.h"
 #include "qelConn.h"
 #include "qelHWService.h"
-#include "DrvHooks.h"
-
-namespace {
-
-// Holds kivLock for a scope.
-class kivGuard {
- public:
-  kivGuard() { kivLock(); }
-  ~kivGuard() { kivUnlock(); }
-  kivGuard(const kivGuard&) = delete;
-  kivGuard& operator=(const kivGuard&) = delete;
-};
-
-}  // namespace
 
 void qelConn::pushRecv(qelProp* prop) {
   std::unique_ptr<qelProp> owned(prop);
   qelConn* conn = prop->conn();
-  kivGuard lock;
+  std::lock_guard<qelMutex> lock(mtxKivAccess);
   if (theService->recvInrange(nullptr) || conn->m_Receiver.len() == 0) {
     conn->m_Receiver.add(owned.get());
     owned.release();
@@ -44,14 +31,14 @@ qelProp* qelConn::popRecv(int req_id) {
 void qelConn::pushSend(qelProp* prop) {
   std::unique_ptr<qelProp> owned(prop);
   qelConn* conn = prop->conn();
-  kivGuard lock;
+  std::lock_guard<qelMutex> lock(mtxKivAccess);
   conn->m_Sender.add(owned.get());
   owned.release();
   theSender.add(conn);
 }
 
 qelProp* qelConn::popSend() {
-  kivGuard lock;
+  std::lock_guard<qelMutex> lock(mtxKivAccess);
   if (theSender.len() == 0) return nullptr;
   qelConn* conn = theSender.first();
   return conn->m_Sender.len() > 0 ? conn->m_Sender.first() : nullptr;
@@ -59,13 +46,13 @@ qelProp* qelConn::popSend() {
 
 void qelConn::pushSendResult(const char* result) {
   std::unique_ptr<char[]> copy(common::strdup(result != nullptr ? result : ""));
-  dpePvssLock lock;
+  std::lock_guard<qelMutex> lock(mtxPvssAccess);
   theKivSetReply.add(copy.get());
   copy.release();
 }
 
 CharString qelConn::popSendResult() {
-  dpePvssLock lock;
+  std::lock_guard<qelMutex> lock(mtxPvssAccess);
   // The guard releases pvssLock as the condition leaves.
   if (theKivSetReply.len() == 0) throw 0;
   const std::unique_ptr<char[]> text(theKivSetReply.first());

@@ -1,4 +1,6 @@
 // The range state of the receive queue.
+#include <mutex>
+
 #include "BitVar.hxx"
 #include "DrvHooks.h"
 #include "ManLog.h"
@@ -10,9 +12,11 @@
 
 bool qelHWService::recvInrange(dpeIntern* element) {
   if (element == nullptr) return updateRange();
-  kivLock();
-  const bool inrange = updateRange();
-  kivUnlock();
+  bool inrange;
+  {
+    std::lock_guard<qelMutex> lock(mtxKivAccess);
+    inrange = updateRange();
+  }
   // The receive path sees most changes first; the element follows the state.
   const bool overflow = !inrange;
   if (overflow != m_OverflowWritten) {

@@ -69,23 +69,24 @@ TEST_F(qelConnQueuesTest, ReceiveQueueOverflowsAbove101AndComesBackAt50) {
 }
 
 TEST_F(qelConnQueuesTest, InOverflowAWaitingConnectionKeepsItsCount) {
-  theRsrc.m_cfgMaxRecvSz = 0;
+  theRsrc.m_cfgMaxRecvSz = 2;
   qelConn* waiting = registered("D", "waiting");
   std::vector<qelProp*> props;
   for (int i = 0; i < 4; ++i) props.push_back(new qelProp(waiting, false));
   qelConn::pushRecv(props[0]);
   qelConn::pushRecv(props[1]);
   qelConn::pushRecv(props[2]);
-  EXPECT_FALSE(theService->m_RecvInrange);
+  EXPECT_TRUE(theService->m_RecvInrange);
   qelConn::pushRecv(props[3]);
+  EXPECT_FALSE(theService->m_RecvInrange);
   EXPECT_EQ(waiting->m_Receiver, (std::vector<qelProp*>{props[1], props[2], props[3]}));
-  EXPECT_EQ(theReceiver.len(), 2);
+  EXPECT_EQ(theReceiver.len(), 3);
 
   qelConn* idle = registered("D", "idle");
   qelProp* first = new qelProp(idle, false);
   qelConn::pushRecv(first);
   EXPECT_EQ(idle->m_Receiver, (std::vector<qelProp*>{first}));
-  EXPECT_EQ(theReceiver.len(), 3);
+  EXPECT_EQ(theReceiver.len(), 4);
 }
 
 TEST_F(qelConnQueuesTest, ReceivedPropertiesLeaveOldestFirst) {

@@ -63,14 +63,14 @@ TEST(qelPropTest, DumpOfTagsInNameOrderHidesTokenAndValuesWithoutDump) {
 
 TEST(qelPropTest, DumpOfDataSetShowsAnEntryThatDoesNotConvertAsStars) {
   kivData data;
-  data.insert("current", 1.5);
+  data.insert("mode", int32_t{7});
   data.newEntry("broken");
   const char* states[] = {"ON", "OFF"};
   data.insert("states", states, 2);
   const signed char token[] = {1, 2, 3};
   data.insert("_rbac.fullToken", token, 3);
   EXPECT_EQ(std::string(qelProp::asciiDump(data).c_str()),
-            "\tcurrent <Double>: 1.5\n"
+            "\tmode <Int>: 7\n"
             "\tbroken <null>: ****\n"
             "\tstates <String[]>: ON, OFF\n"
             "\t_rbac.fullToken <Byte[]>: ****\n");
