@@ -78,6 +78,9 @@ class ManThread {
   T arg(int pos) const { return m_Args.get(pos); }
   void yield() const { std::this_thread::yield(); }
 
+  // The thread has been started and has not yet ended.
+  bool running() const { return m_State->running(); }
+
   // Returns when the thread has ended (or never ran), or after msec ms.
   void wait(int32_t msec) const {
     const auto start = std::chrono::steady_clock::now();

@@ -1,5 +1,5 @@
-#ifndef SELVANE_SIGNALLINE_H
-#define SELVANE_SIGNALLINE_H
+#ifndef COMMON_SIGNALLINE_H
+#define COMMON_SIGNALLINE_H
 
 #include "ManLogLines.h"
 

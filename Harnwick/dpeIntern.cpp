@@ -1,0 +1,3 @@
+#include "dpeIntern.h"
+
+pmapper<dpeIntern*> theDpeIntern;

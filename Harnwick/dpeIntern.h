@@ -1,0 +1,23 @@
+#ifndef HARNWICK_DPEINTERN_H
+#define HARNWICK_DPEINTERN_H
+
+#include <memory>
+
+#include "DpIdentifier.hxx"
+#include "ManMapper.h"
+#include "ManStat.h"
+
+// One internal datapoint element of the driver.
+struct dpeIntern {
+  // Null until the platform resolved the name; all zero when it does not know it.
+  std::unique_ptr<DpIdentifier> ident;
+  // The element's write period, or null.
+  std::unique_ptr<ManLogTimer> period;
+};
+
+// The driver's internal elements by full name, in registration order. Filled
+// on the main thread at start-up, before any worker thread runs, and read
+// without a lock afterwards.
+extern pmapper<dpeIntern*> theDpeIntern;
+
+#endif

@@ -1,0 +1,5 @@
+#include "HarnwickMain.h"
+
+int main(int argc, char* argv[]) {
+  return harnwickMain(argc, argv);
+}

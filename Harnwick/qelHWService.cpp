@@ -1,0 +1,142 @@
+#include "qelHWService.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "BitVar.hxx"
+#include "DrvHooks.h"
+#include "ErrHdl.hxx"
+#include "ManCommon.h"
+#include "ManLogLines.h"
+#include "Manager.hxx"
+#include "TextVar.hxx"
+#include "dpeIntern.h"
+#include "qelDrvRsrce.h"
+#include "qelLib.h"
+
+qelHWService* theService = nullptr;
+
+namespace {
+
+// How long `stop` gives each thread to end.
+constexpr int32_t STOP_WAIT_MS = 10000;
+
+// The registry entry of an element name, or null.
+const dpeIntern* internal(const std::string& name) {
+  const int pos = theDpeIntern.n_key(name.c_str());
+  return pos < 0 ? nullptr : theDpeIntern.get(pos);
+}
+
+}  // namespace
+
+qelHWService::qelHWService() {
+  makeBlocks();
+}
+
+qelHWService::~qelHWService() {
+  if (theService == this) theService = nullptr;
+}
+
+bool qelHWService::initialize(int, char*[]) {
+  if (g_sConfigFile.size() < 2) {
+    log(ITYP_ANY, "no ZAVO config file", true);
+  } else {
+    log(ITYP_ANY, ("ZAVO config file: " + g_sConfigFile).c_str(), true);
+  }
+  try {
+    CharString info;
+    m_kivService = qelHandler::qelInit(qelDrvRsrce::textOrNull(theRsrc.m_cfgKivNames),
+                                       qelDrvRsrce::textOrNull(theRsrc.m_cfgKivTestServ), info);
+    log(ITYP_DEBUGINFO, info, true);
+    return true;
+  } catch (const qelHandlerEx& e) {
+    ErrHdl::error(0, 3, 63, "kivKivService::init", e.mess());
+  } catch (const qelHandlerExCrit& e) {
+    ErrHdl::error(0, 3, 63, "kivKivService::init", e.mess());
+  }
+  return false;
+}
+
+bool qelHWService::start() {
+  if (theRsrc.m_cfgUseRbac) {
+    // Never run without the access control asked for.
+    log(ETYP_ANY, "qelHWService::start: cfgUseRbac is not supported yet", true);
+    return false;
+  }
+  if (!startWorkers()) return false;
+  writeStartValues();
+  return true;
+}
+
+bool qelHWService::startWorkers() {
+  const struct {
+    Thread& thread;
+    Thread::RunFunction body;
+  } workers[] = {{m_thrKivSubscriber, &kivSubscriber},
+                 {m_thrKivSender, &kivSender},
+                 {m_thrKivQuerier, &kivQuerier},
+                 {m_thrKivStatistics, &kivStatistics}};
+  void* self = this;
+  try {
+    for (const auto& worker : workers) worker.thread.run(worker.body, 1, &self);
+    return true;
+  } catch (int) {
+    ErrHdl::error(0, 1, 54, "qelHWService::start", "KivConnector initialization error");
+  }
+  // Those started must not outlive the service they run under.
+  s_Exit = true;
+  qelDrvRsrce::wakeSCFs();
+  for (const auto& worker : workers) worker.thread.join();
+  return false;
+}
+
+void qelHWService::writeStartValues() {
+  if (const dpeIntern* args = internal(theRsrc.m_cfgDpArgs); qelDrvRsrce::isDpeValid(args)) {
+    Manager::dpSet(*args->ident, TextVar(theRsrc.getArgs().c_str()));
+  }
+  if (const dpeIntern* overflow = internal(theRsrc.m_cfgDpQueOvf); qelDrvRsrce::isDpeValid(overflow)) {
+    Manager::dpSet(*overflow->ident, BitVar(!m_RecvInrange));
+  }
+  if (const dpeIntern* type = internal(theRsrc.m_cfgDpDT); type != nullptr && type->ident != nullptr) {
+    Manager::dpSet(*type->ident, TextVar("ZAVO"));
+  }
+  if (const dpeIntern* mess = internal(theRsrc.m_cfgKivSetMess); mess != nullptr && mess->ident != nullptr) {
+    Manager::dpSet(*mess->ident, TextVar(""));
+  }
+}
+
+void qelHWService::stop() {
+  s_Exit = true;
+  qelDrvRsrce::wakeSCFs();
+  const struct {
+    Thread& thread;
+    const char* name;
+  } workers[] = {{m_thrKivSubscriber, "KIV subscriber thread"},
+                 {m_thrKivSender, "KIV sender thread"},
+                 {m_thrKivQuerier, "PVSS SQ,GQ and polling thread"},
+                 {m_thrKivStatistics, "Statistics thread"}};
+  for (const auto& worker : workers) worker.thread.wait(STOP_WAIT_MS);
+  const char* hanging = nullptr;
+  for (const auto& worker : workers) {
+    if (worker.thread.running()) {
+      hanging = worker.name;
+    } else {
+      worker.thread.join();
+    }
+  }
+  if (hanging != nullptr) {
+    // Static objects must not be destroyed under a running thread.
+    log(ETYP_ANY, (std::string("qelHWService::stop: ") + hanging + " has not ended").c_str(), true);
+    std::quick_exit(0);
+  }
+}
+
+void qelHWService::notifyDisableCommands(uint32_t) {}
+
+void qelHWService::lockWorkProc() {
+  m_ServiceLocked = timeLongLong();
+}
+
+bool qelHWService::isWorkProcLocked() const {
+  return timeLongLong() - m_ServiceLocked < theRsrc.m_cfgWPLockTime;
+}

@@ -1,0 +1,63 @@
+#ifndef HARNWICK_QELHWSERVICE_H
+#define HARNWICK_QELHWSERVICE_H
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "HWService.hxx"
+#include "ManStat.h"
+#include "ManThread.h"
+
+class kivKivService;
+
+// The driver's hardware service: opens the middleware service, starts and
+// stops the worker threads and owns the statistics blocks.
+class qelHWService : public HWService {
+ public:
+  using Thread = ManThread<void*>;
+
+  qelHWService();
+  ~qelHWService() override;
+
+  bool initialize(int argc, char* argv[]) override;
+  bool start() override;
+  void stop() override;
+  // The driver follows the redundancy state through its redundancy element.
+  void notifyDisableCommands(uint32_t value) override;
+
+  // Keeps the work procedure and the sender still for cfgWPLockTime ms from now.
+  void lockWorkProc();
+  bool isWorkProcLocked() const;
+
+  // Thread bodies; each thread's first argument is the service.
+  static void kivSubscriber(Thread* thread);
+  static void kivSender(Thread* thread);
+  static void kivQuerier(Thread* thread);
+  static void kivStatistics(Thread* thread);
+
+  std::unique_ptr<ManLog> m_stWorkProc;
+  std::unique_ptr<ManLog> m_stPoller;
+  std::unique_ptr<ManLog> m_stSender;
+  std::unique_ptr<ManLog> m_stHandleReply;
+  std::atomic<bool> m_RecvInrange{true};
+  std::atomic<int64_t> m_ServiceLocked{0};
+  kivKivService* m_kivService = nullptr;
+  Thread m_thrKivSubscriber;
+  Thread m_thrKivSender;
+  Thread m_thrKivQuerier;
+  Thread m_thrRbacToken;
+  Thread m_thrRbacUserToken;
+  Thread m_thrKivStatistics;
+
+ private:
+  void makeBlocks();
+  // Starts the four middleware threads; when one cannot start, ends those that did.
+  bool startWorkers();
+  void writeStartValues();
+};
+
+// The installed service; null until `install_HWService`.
+extern qelHWService* theService;
+
+#endif
