@@ -39,3 +39,13 @@ bool qelHWService::updateRange() {
   m_RecvInrange = inrange;
   return inrange;
 }
+
+void qelHWService::warnReceiveBound() {
+  const int64_t recommended = 4 * static_cast<int64_t>(theConn.len());
+  if (recommended <= theRsrc.m_cfgMaxRecvSz) return;
+  CharString text;
+  text.format("qelHWService::start: cfgMaxRecvSz config item value is too small,\n"
+              "\tit is strongly recommended to increase it up to %lld properties",
+              static_cast<long long>(recommended));
+  log(WTYP_ANY, text, true);
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BitVar.hxx"
+#include "ChildProcess.h"
 #include "ConnFixture.h"
 #include "DrvHooks.h"
 #include "Platform.hxx"
@@ -131,6 +132,24 @@ TEST_F(qelConnQueuesTest, SetResultsLeaveOldestFirstThenRaiseWithLockFree) {
     pvssLock();
     pvssUnlock();
   }).join();
+}
+
+TEST_F(qelConnQueuesTest, StartWarnsWhenTheBoundIsBelowFourPropertiesPerConnection) {
+  for (int i = 0; i < 3; ++i) registered("D", "P");
+  const std::string warning =
+      ") qelHWService::start: cfgMaxRecvSz config item value is too small,\n"
+      "\tit is strongly recommended to increase it up to 12 properties\n";
+  for (const int32_t bound : {11, 12}) {
+    theRsrc.m_cfgMaxRecvSz = bound;
+    // Start and stop leave the exit flag set: they run in a child.
+    const ChildResult child = runChild([] {
+      theService->start();
+      theService->stop();
+    });
+    EXPECT_TRUE(child.exitedWith(0)) << child.output;
+    EXPECT_EQ(child.has("(WARN at "), bound == 11) << child.output;
+    EXPECT_EQ(child.has(warning), bound == 11) << child.output;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ConnFixture.h"
+#include "qelDrvManager.h"
 
 namespace {
 
@@ -120,6 +121,19 @@ TEST_F(qelConnTest, DestructionFreesWhatItOwns) {
   conn->m_Receiver.add(new qelProp(conn.get(), false));
   conn->m_Sender.add(new qelProp(conn.get(), false));
   conn.reset();
+}
+
+TEST_F(qelConnTest, AccessMethodsOfAnIdentifierInConnectionOrder) {
+  qelConn* first = registered("D", "P1");
+  registered("D", "P2")->m_Apm->m_Id = 1;
+  qelConn* third = registered("D", "P3");
+  const qelDrvManager manager;
+  const std::unique_ptr<pvector<apm*>> methods(manager.apms(0));
+  ASSERT_NE(methods, nullptr);
+  EXPECT_EQ(*methods, (std::vector<apm*>{first->m_Apm, third->m_Apm}));
+  const std::unique_ptr<pvector<apm*>> unused(manager.apms(7));
+  ASSERT_NE(unused, nullptr);
+  EXPECT_EQ(unused->len(), 0);
 }
 
 }  // namespace
