@@ -16,6 +16,10 @@ bool sameText(const char* a, const char* b) {
   return std::strcmp(a, b) == 0;
 }
 
+const char* textOrEmpty(const char* text) {
+  return text != nullptr ? text : "";
+}
+
 }  // namespace
 
 CharString qelConn::toString(bool device, bool property) const {
@@ -29,7 +33,7 @@ CharString qelConn::toString(bool device, bool property) const {
   text += m_Property;
   // The options in their order; an absent one before a present one is empty.
   const char* const options[] = {
-      apmId() > 0 ? qellib_apmInfo(apmId()) : nullptr,
+      apmId() > 0 ? textOrEmpty(qellib_apmInfo(apmId())) : nullptr,
       m_qelContext,
       m_Cycle,
       m_OnChange != theRsrc.m_cfgOnChange ? "onChange" : nullptr,
