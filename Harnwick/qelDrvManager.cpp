@@ -50,7 +50,9 @@ void qelDrvManager::signalHandler(int sig) {
   if (const char* line = terminationName(sig)) {
     SignalLine::write(TYP_ANY, line);
     s_Exit = true;
+    // abort() must end the process, not come back here with SIGABRT.
     std::signal(sig, SIG_DFL);
+    std::signal(SIGABRT, SIG_DFL);
     std::abort();
   }
   SignalLine::write(TYP_ANY, "The ZavoClient driver has got an unknown signal");

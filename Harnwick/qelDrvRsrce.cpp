@@ -67,7 +67,7 @@ void qelDrvRsrce::init(int& argc, char* argv[]) {
   }
   g_rootManNum = Resources::ownManId().getManNum();
   setArgs(argc, argv);
-  if (!gotDriverDb()) {
+  if (!g_rootManDpe) {
     log(ETYP_ANY, "qelDrvRsrce::init: can't find '-db' command line argument", true);
     return;
   }

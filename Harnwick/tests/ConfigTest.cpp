@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DriverPlatform.hxx"
+#include "Resources.hxx"
+#include "TempFile.h"
+#include "qelDrvRsrce.h"
+
+namespace {
+
+// Reads a configuration file with a fresh resources object.
+class ConfigTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    DriverPlatform::reset();
+    Resources::reset();
+    g_sConfigFile.clear();
+  }
+
+  static void read(qelDrvRsrce& rsrc, const std::string& file, std::vector<std::string> options = {"-db", "Drv1"}) {
+    TempFile config(file);
+    std::vector<std::string> args = {"Harnwick", "-config", config.path()};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    int argc = static_cast<int>(argv.size());
+    rsrc.init(argc, argv.data());
+  }
+};
+
+struct KeyCase {
+  const char* line;
+  std::function<bool(const qelDrvRsrce&)> holds;
+};
+
+TEST_F(ConfigTest, KeysAnyCaseSwitchesAndNumbers) {
+  const std::vector<KeyCase> cases = {
+      {"CFGMINTIME = 500", [](const qelDrvRsrce& r) { return r.m_cfgMinTime == 500; }},
+      {"cfgkivnames = srv1 srv2", [](const qelDrvRsrce& r) { return r.m_cfgKivNames == "srv1 srv2"; }},
+      {"cfgUseRbac = no", [](const qelDrvRsrce& r) { return !r.m_cfgUseRbac; }},
+      {"cfgUseRbac = NO", [](const qelDrvRsrce& r) { return r.m_cfgUseRbac; }},
+      {"cfgTestRbac = yes", [](const qelDrvRsrce& r) { return r.m_cfgTestRbac; }},
+      {"cfgTestRbac = Yes", [](const qelDrvRsrce& r) { return !r.m_cfgTestRbac; }},
+      {"cfgOnChange = false", [](const qelDrvRsrce& r) { return !r.m_cfgOnChange; }},
+      {"cfgOnChange = False", [](const qelDrvRsrce& r) { return r.m_cfgOnChange; }},
+      {"cfgInvalidEna = \" no\\n\"", [](const qelDrvRsrce& r) { return !r.m_cfgInvalidEna; }},
+      {"cfgMonitorOffOnDiscon = no", [](const qelDrvRsrce& r) { return !r.m_cfgMonitorOnDiscon; }},
+      {"cfgAppRbac = \"  app1 \\n\"", [](const qelDrvRsrce& r) { return r.m_cfgAppRbac == "app1"; }},
+      {"cfgStatTime = \"  -250ms\"", [](const qelDrvRsrce& r) { return r.m_cfgStatTime == -250; }},
+      {"cfgMaxRecvSz = +42junk", [](const qelDrvRsrce& r) { return r.m_cfgMaxRecvSz == 42; }},
+      {"cfgWPLockTime = abc", [](const qelDrvRsrce& r) { return r.m_cfgWPLockTime == 100; }},
+      {"cfgSuspendOnBackup = -5", [](const qelDrvRsrce& r) { return r.m_cfgSuspOnBck == -5; }},
+      {"cfgMaxTime = 5000000000", [](const qelDrvRsrce& r) { return r.m_cfgMaxTime == 5000000000; }},
+      {"cfgMaxRecvSz = 5000000000", [](const qelDrvRsrce& r) { return r.m_cfgMaxRecvSz == INT32_MAX; }},
+      {"cfgMinTime = 1\ncfgMinTime = 2", [](const qelDrvRsrce& r) { return r.m_cfgMinTime == 2; }},
+      {"cfgPeriodManNum = 2500", [](const qelDrvRsrce& r) { return r.m_cfgPeriodManNum == 2500; }},
+  };
+  for (const KeyCase& c : cases) {
+    qelDrvRsrce rsrc;
+    read(rsrc, std::string("[ZavoClient]\ncfgDefaultTCM = default\n") + c.line + "\n");
+    EXPECT_TRUE(c.holds(rsrc)) << c.line;
+    EXPECT_EQ(rsrc.m_cfgDefaultTCM, "default") << c.line;
+  }
+}
+
+TEST_F(ConfigTest, NoSectionKeepsEveryDefault) {
+  qelDrvRsrce rsrc;
+  read(rsrc, "[general]\ncfgDefaultTCM = default\n[other]\ncfgMinTime = 5\n");
+  EXPECT_FALSE(rsrc.m_cfgDefaultTCM);
+  EXPECT_FALSE(rsrc.m_cfgKivNames);
+  EXPECT_FALSE(rsrc.m_cfgUseRbac);
+  EXPECT_EQ(rsrc.m_cfgAppRbac, "default");
+  EXPECT_EQ(rsrc.m_cfgMinTime, 1000);
+  EXPECT_EQ(rsrc.m_cfgMaxTime, 60000);
+  EXPECT_EQ(rsrc.m_cfgWPLockTime, 100);
+  EXPECT_EQ(rsrc.m_cfgStatTime, 10000);
+  EXPECT_EQ(rsrc.m_cfgMaxRecvSz, 100000);
+  EXPECT_EQ(rsrc.m_cfgMaxSendSz, 10000);
+  EXPECT_TRUE(rsrc.m_cfgInvalidEna);
+  EXPECT_EQ(rsrc.m_cfgPeriodManNum, 10000);
+  EXPECT_TRUE(rsrc.m_cfgMonitorOnDNSEx && rsrc.m_cfgMonitorOnDiscon && rsrc.m_cfgOnChange);
+  EXPECT_EQ(rsrc.m_cfgSuspOnBck, 0);
+  EXPECT_EQ(rsrc.m_cfgApm.len(), 0);
+}
+
+TEST_F(ConfigTest, SectionsAroundTheDriversAreReadToo) {
+  qelDrvRsrce rsrc;
+  read(rsrc, "[general]\ndata = host1:1234\n[ZavoClient]\ncfgDefaultTCM = default\n[other]\nx = 1\n");
+  EXPECT_EQ(rsrc.m_cfgDefaultTCM, "default");
+  EXPECT_EQ(Resources::getDataHost(), "host1");
+}
+
+TEST_F(ConfigTest, UnknownKeysGoToTheFrameworkThenStayForTheLibrary) {
+  qelDrvRsrce rsrc;
+  read(rsrc,
+       "[ZavoClient]\nzavoSimFile = a\nZavoSimFile = b\nzavoSimFile = c\nrunTime = 100\n"
+       "cfgMaxSendSz = 7\ncfgKivDebugPrint = 3\n");
+  ASSERT_EQ(rsrc.m_cfgApm.len(), 3);
+  EXPECT_STREQ(rsrc.m_cfgApm.key(0), "zavoSimFile");
+  EXPECT_STREQ(rsrc.m_cfgApm.get(0), "a");
+  EXPECT_STREQ(rsrc.m_cfgApm.key(1), "ZavoSimFile");
+  EXPECT_STREQ(rsrc.m_cfgApm.get(2), "c");
+  EXPECT_EQ(rsrc.m_cfgMaxSendSz, 7);
+  EXPECT_EQ(rsrc.m_cfgKivDebugPrint, 3);
+}
+
+TEST_F(ConfigTest, DriverDatapointNamesTheElements) {
+  qelDrvRsrce rsrc;
+  read(rsrc, "[ZavoClient]\ncfgDefaultTCM = default\n", {"-num", "4", "-db", "ZavoDrv1"});
+  EXPECT_EQ(rsrc.g_rootManNum, 4);
+  EXPECT_EQ(rsrc.g_rootManDpe, "ZavoDrv1");
+  EXPECT_EQ(rsrc.m_cfgDpArgs, "ZavoDrv1.drv_MainArgs:_original.._value");
+  EXPECT_EQ(rsrc.m_cfgDpManNum, "ZavoDrv1.drv_Num:_original.._value");
+  EXPECT_EQ(rsrc.m_cfgDpQueOvf, "ZavoDrv1.zavo_QueueOverflow:_original.._value");
+  EXPECT_EQ(rsrc.m_cfgKivSetMess, "ZavoDrv1.zavo_KivSetMess:_original.._value");
+  EXPECT_EQ(rsrc.m_cfgRbacToken, "ZavoDrv1.rbac_Token:_original.._value");
+  EXPECT_EQ(rsrc.m_cfgDpSCFilters, "ZavoClient_Filters.:_original.._value");
+  EXPECT_EQ(rsrc.m_cfgDpDT, "_Driver4.DT:_original.._value");
+  EXPECT_EQ(rsrc.m_cfgDpSuspOnBck, "_DataManager.Backup.Status:_original.._value");
+}
+
+TEST_F(ConfigTest, WithoutDriverDatapointNoNameIsBuilt) {
+  qelDrvRsrce rsrc;
+  ::testing::internal::CaptureStdout();
+  read(rsrc, "[ZavoClient]\ncfgDefaultTCM = default\n", {"-cfg", "a.cfg", "-db"});
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(") qelDrvRsrce::init: can't find '-db' command line argument\n"), std::string::npos);
+  EXPECT_FALSE(rsrc.g_rootManDpe);
+  EXPECT_EQ(rsrc.m_cfgDpArgs, "");
+  EXPECT_EQ(rsrc.m_cfgDpSuspOnBck, "");
+  EXPECT_EQ(g_sConfigFile, "");
+}
+
+TEST_F(ConfigTest, LastConfigFileWinsAndOneWithoutNameIsIgnored) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-db", "D", "-cfg", "a.cfg", "-cfg", "b.cfg"}, "b.cfg"},
+      {{"-cfg", "a.cfg", "-db", "D", "-cfg"}, "a.cfg"},
+      {{"-db", "D"}, ""},
+  };
+  for (const auto& [options, file] : cases) {
+    g_sConfigFile.clear();
+    qelDrvRsrce rsrc;
+    read(rsrc, "[ZavoClient]\n", options);
+    EXPECT_EQ(g_sConfigFile, file);
+  }
+}
+
+}  // namespace
