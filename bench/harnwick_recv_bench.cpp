@@ -75,6 +75,7 @@ void BM_ConnectionReceiveQueue(benchmark::State& state) {
       std::vector<qelProp*> taken;
       kivLock();
       const int n = theReceiver.len();
+      taken.reserve(n);
       for (int i = 0; i < n; ++i) {
         try {
           taken.push_back(qelConn::popRecv(i));
