@@ -10,6 +10,7 @@
 #include "ManLogLines.h"
 #include "SignalLine.h"
 #include "dpeIntern.h"
+#include "qelConn.h"
 #include "qelDrvRsrce.h"
 #include "qelHWMapper.h"
 #include "qelHWObject.h"
@@ -89,8 +90,12 @@ const char* qelDrvManager::key(const char* name) const {
   return pos < 0 ? nullptr : theRsrc.m_cfgApm.get(pos);
 }
 
-pvector<apm*>* qelDrvManager::apms(int) const {
-  return new pvector<apm*>(false);
+pvector<apm*>* qelDrvManager::apms(int id) const {
+  auto methods = std::make_unique<pvector<apm*>>(false);
+  for (qelConn* conn : theConn) {
+    if (conn->m_Apm != nullptr && conn->m_Apm->m_Id == id) methods->add(conn->m_Apm);
+  }
+  return methods.release();
 }
 
 pmapper<qelContextFilt*>* qelDrvManager::filters() const {

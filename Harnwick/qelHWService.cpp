@@ -64,6 +64,7 @@ bool qelHWService::start() {
     return false;
   }
   if (!startWorkers()) return false;
+  warnReceiveBound();
   writeStartValues();
   return true;
 }
@@ -95,7 +96,8 @@ void qelHWService::writeStartValues() {
     Manager::dpSet(*args->ident, TextVar(theRsrc.getArgs().c_str()));
   }
   if (const dpeIntern* overflow = internal(theRsrc.m_cfgDpQueOvf); qelDrvRsrce::isDpeValid(overflow)) {
-    Manager::dpSet(*overflow->ident, BitVar(!m_RecvInrange));
+    m_OverflowWritten = !m_RecvInrange;
+    Manager::dpSet(*overflow->ident, BitVar(m_OverflowWritten));
   }
   if (const dpeIntern* type = internal(theRsrc.m_cfgDpDT); type != nullptr && type->ident != nullptr) {
     Manager::dpSet(*type->ident, TextVar("ZAVO"));

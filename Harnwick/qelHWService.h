@@ -10,6 +10,7 @@
 #include "ManThread.h"
 
 class kivKivService;
+struct dpeIntern;
 
 // The driver's hardware service: opens the middleware service, starts and
 // stops the worker threads and owns the statistics blocks.
@@ -30,6 +31,13 @@ class qelHWService : public HWService {
   void lockWorkProc();
   bool isWorkProcLocked() const;
 
+  // Updates and gives the range state of the receive queue (false: overflow),
+  // logging each change it sees. Without an element the caller holds kivLock
+  // (the receive path); with the zavo_QueueOverflow element (the work
+  // procedure) it takes kivLock and then writes the element when the state
+  // differs from what the element last got.
+  bool recvInrange(dpeIntern* element);
+
   // Thread bodies; each thread's first argument is the service.
   static void kivSubscriber(Thread* thread);
   static void kivSender(Thread* thread);
@@ -49,8 +57,14 @@ class qelHWService : public HWService {
   Thread m_thrRbacToken;
   Thread m_thrRbacUserToken;
   Thread m_thrKivStatistics;
+  // What zavo_QueueOverflow was last set to; main thread only.
+  bool m_OverflowWritten = false;
 
  private:
+  // The range state by the length of theReceiver; under kivLock.
+  bool updateRange();
+  // Warns when cfgMaxRecvSz is below four properties per connection.
+  static void warnReceiveBound();
   void makeBlocks();
   // Starts the four middleware threads; when one cannot start, ends those that did.
   bool startWorkers();

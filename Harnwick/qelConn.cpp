@@ -1,0 +1,117 @@
+#include "qelConn.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "DrvHooks.h"
+#include "ManClock.h"
+#include "ManLog.h"
+#include "mapHw2Kiv.h"
+#include "qelDrvRsrce.h"
+#include "qelReplyHandler.h"
+
+pvector<qelConn*> theConn;
+// The queues refer to registered connections and never own them.
+pvector<qelConn*> theReceiver(false);
+pvector<qelConn*> theSender(false);
+pvector<qelConn*> theSubscr(false);
+pvector<qelConn*> theUnsubscr(false);
+pvector<char*> theKivSetReply;
+
+namespace {
+
+// Appends `conn` to `queue` unless it waits there already behind the first
+// entry; the first entry is the one being worked on and is queued again.
+bool request(pvector<qelConn*>& queue, qelConn* conn) {
+  if (queue.n_value(conn) > 0) return false;
+  queue.add(conn);
+  return true;
+}
+
+}  // namespace
+
+qelConn::qelConn(bool use_monitorOn)
+    : m_qelDev(nullptr),
+      m_qelContext(nullptr),
+      m_Apm(nullptr),
+      m_Async(use_monitorOn),
+      m_Period(theRsrc.m_cfgMinTime),
+      m_lastTrans(0),
+      m_ReconnRequest(false),
+      m_stKivProp(nullptr) {
+  m_Reply = new qelReplyHandler(this);
+  m_OnChange = theRsrc.m_cfgOnChange;
+}
+
+qelConn::~qelConn() {
+  delete[] m_qelContext;
+  delete m_Apm;
+  m_hwMaps.rm();
+  delete m_stKivProp;
+  m_Sender.rm();
+  m_Receiver.rm();
+}
+
+void qelConn::createStatistics() {
+  auto block = std::make_unique<ManLog>(("PROPERTY: " + toString(false, true)).c_str(), STYP_QELPROP,
+                                        theRsrc.m_cfgStatTime, false);
+  block->add("\t     spont HW addresses: ", CALC_LAST, SHOW_INT, false, nullptr);
+  block->add("\t    polled HW addresses: ", CALC_LAST, SHOW_INT, false, nullptr);
+  block->add("\t   last connection time: ", CALC_LAST, SHOW_TIME, true, nullptr);
+  block->add("\tlast disconnection time: ", CALC_LAST, SHOW_TIME, true, nullptr);
+  block->add("\t              data sent: ", CALC_SUM, SHOW_INT, false, nullptr);
+  block->add("\t          data received: ", CALC_SUM, SHOW_INT, false, nullptr);
+  block->add("\t    send/receive errors: ", CALC_SUM, SHOW_INT, false, nullptr);
+  delete m_stKivProp;
+  m_stKivProp = block.release();
+}
+
+int qelConn::hasConnections(int obj_type) const {
+  return static_cast<int>(std::count_if(m_hwMaps.begin(), m_hwMaps.end(),
+                                        [obj_type](const auto& entry) { return entry.second->hwObjType() == obj_type; }));
+}
+
+bool qelConn::withinPeriod() {
+  const int64_t now = timeLongLong();
+  if (m_lastTrans != 0 && now - m_lastTrans < m_Period) return true;
+  m_lastTrans = now;
+  return false;
+}
+
+void qelConn::adjustPeriod() {
+  m_Period = std::min(2 * m_Period, theRsrc.m_cfgMaxTime);
+}
+
+void qelConn::subscribe() {
+  if (request(theSubscr, this)) m_ReconnRequest = false;
+}
+
+void qelConn::unsubscribe(bool reconnect) {
+  if (request(theUnsubscr, this)) m_ReconnRequest = reconnect;
+}
+
+void qelConn::invalidate() {
+  auto prop = std::make_unique<qelProp>(this, true);
+  {
+    // Library, sender, querier and subscriber threads call this while the
+    // main thread removes mappings.
+    std::lock_guard<qelMutex> lock(mtxPvssAccess);
+    for (const auto& entry : m_hwMaps) {
+      // The work procedure looks a tag up by the key without qualifiers.
+      const char* key = entry.first;
+      const CharString name(key, std::strcspn(key, ":"));
+      if (prop->kivTags.find(name.c_str()) != prop->kivTags.end()) continue;
+      auto tag = std::make_unique<qelTag>(name.c_str());
+      tag->valid = false;
+      prop->kivTags.add(name.c_str(), tag.get());
+      tag.release();
+    }
+  }
+  if (prop->kivTags.len() > 0) pushRecv(prop.release());
+}
+
+int qelConn::apmId() const {
+  return m_Apm != nullptr ? m_Apm->m_Id : -1;
+}

@@ -1,0 +1,134 @@
+// The receive road of a busy driver: four library-like threads queue prepared
+// properties over many connections while one thread takes them as the work
+// procedure does. Baseline: the same properties through one deque under one
+// mutex.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DrvHooks.h"
+#include "RatioReporter.h"
+#include "qelConn.h"
+#include "qelDrvRsrce.h"
+#include "qelHWService.h"
+
+namespace {
+
+constexpr int PRODUCERS = 4;
+constexpr int CONNECTIONS = 1000;
+constexpr int PROPERTIES = 100000;
+
+// Connections and the properties each producer queues, made before timing.
+class ReceiveLoad {
+ public:
+  ReceiveLoad() {
+    theRsrc.m_cfgMaxRecvSz = 2 * PROPERTIES;
+    for (int c = 0; c < CONNECTIONS; ++c) {
+      auto conn = std::make_unique<qelConn>(true);
+      conn->m_Device = common::strdup("BENCH");
+      conn->m_Property = common::strdup(("P" + std::to_string(c)).c_str());
+      conns_.push_back(std::move(conn));
+    }
+  }
+
+  // PROPERTIES new properties spread over the connections, one list per producer.
+  std::vector<std::vector<qelProp*>> prepare() const {
+    std::vector<std::vector<qelProp*>> lists(PRODUCERS);
+    for (int i = 0; i < PROPERTIES; ++i) lists[i % PRODUCERS].push_back(new qelProp(conns_[i % CONNECTIONS].get(), false));
+    return lists;
+  }
+
+ private:
+  std::vector<std::unique_ptr<qelConn>> conns_;
+};
+
+// Runs the producers with `push` and the consumer with `takeSome` (which
+// returns how many it took) until every property went through.
+template <class Push, class TakeSome>
+void runRoad(std::vector<std::vector<qelProp*>>& lists, Push push, TakeSome takeSome) {
+  std::vector<std::thread> producers;
+  for (std::vector<qelProp*>& list : lists) {
+    producers.emplace_back([&list, push] {
+      for (qelProp* prop : list) push(prop);
+    });
+  }
+  for (int taken = 0; taken < PROPERTIES;) taken += takeSome();
+  for (std::thread& producer : producers) producer.join();
+}
+
+void BM_ConnectionReceiveQueue(benchmark::State& state) {
+  qelHWService service;
+  theService = &service;
+  ReceiveLoad load;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto lists = load.prepare();
+    state.ResumeTiming();
+    runRoad(lists, qelConn::pushRecv, [] {
+      // A snapshot of theReceiver, its properties taken, then its entries removed.
+      std::vector<qelProp*> taken;
+      kivLock();
+      const int n = theReceiver.len();
+      taken.reserve(n);
+      for (int i = 0; i < n; ++i) {
+        try {
+          taken.push_back(qelConn::popRecv(i));
+        } catch (int) {
+          // Taken with an earlier entry of the same connection.
+        }
+      }
+      theReceiver.clear(0, n);
+      kivUnlock();
+      for (qelProp* prop : taken) delete prop;
+      return static_cast<int>(taken.size());
+    });
+  }
+  theService = nullptr;
+}
+BENCHMARK(BM_ConnectionReceiveQueue)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_DequeUnderMutex(benchmark::State& state) {
+  ReceiveLoad load;
+  std::mutex mutex;
+  std::deque<qelProp*> queue;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto lists = load.prepare();
+    state.ResumeTiming();
+    runRoad(
+        lists,
+        [&](qelProp* prop) {
+          std::lock_guard<std::mutex> lock(mutex);
+          queue.push_back(prop);
+        },
+        [&] {
+          std::deque<qelProp*> taken;
+          {
+            std::lock_guard<std::mutex> lock(mutex);
+            taken.swap(queue);
+          }
+          for (qelProp* prop : taken) delete prop;
+          return static_cast<int>(taken.size());
+        });
+  }
+}
+BENCHMARK(BM_DequeUnderMutex)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const double ratio = reporter.ratio("BM_ConnectionReceiveQueue/real_time", "BM_DequeUnderMutex/real_time");
+  if (ratio > 0) std::printf("connection receive queue / deque under one mutex: %.2f (goal: at most 1.2)\n", ratio);
+  return 0;
+}
