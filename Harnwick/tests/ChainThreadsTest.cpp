@@ -122,7 +122,8 @@ TEST(ChainThreads, TerminationSignalAbortsWithoutStop) {
   EXPECT_TRUE(child.killedBy(SIGABRT)) << child.output;
   EXPECT_TRUE(child.has(") The ZavoClient driver is being terminated by SIGTERM\n")) << child.output;
   EXPECT_FALSE(child.has("terminated by SIGABRT")) << child.output;
-  EXPECT_FALSE(child.has("has been terminated\n")) << child.output;
+  // Worker threads may still see the exit flag and say they ended before
+  // abort() lands; the orderly end would print the exit line.
   EXPECT_FALSE(child.has("exit ")) << child.output;
 }
 
