@@ -1,6 +1,10 @@
 #include "mapHw2Kiv.h"
 
+#include <memory>
+#include <string>
+
 #include "ManLog.h"
+#include "qelDrvRsrce.h"
 #include "qelHWObject.h"
 
 mapHw2Kiv::mapHw2Kiv(pmapper<imapHw2Kiv*>* maps, qelHWObject* hwaObj, const char* dpInfo, const char* hwRef)
@@ -9,4 +13,14 @@ mapHw2Kiv::mapHw2Kiv(pmapper<imapHw2Kiv*>* maps, qelHWObject* hwaObj, const char
 mapHw2Kiv::~mapHw2Kiv() {
   delete m_hwdObj;
   delete m_stKivTag;
+}
+
+void mapHw2Kiv::createStatistics() {
+  const std::string title = std::string("TAG: ") + (m_hwTagRef != nullptr ? m_hwTagRef : "");
+  auto block = std::make_unique<ManLog>(title.c_str(), STYP_QELTAG, theRsrc.m_cfgStatTime, false);
+  block->add("\t\t   direction: ", CALC_LAST, SHOW_INT, false, nullptr);
+  block->add("\t\t   dimension: ", CALC_LAST, SHOW_INT, false, nullptr);
+  block->add("\t\tdpe is valid: ", CALC_LAST, SHOW_INT, false, nullptr);
+  delete m_stKivTag;
+  m_stKivTag = block.release();
 }

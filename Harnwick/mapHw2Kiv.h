@@ -18,6 +18,10 @@ class mapHw2Kiv : public imapHw2Kiv {
   mapHw2Kiv& operator=(const mapHw2Kiv&) = delete;
   ~mapHw2Kiv() override;
 
+  // Makes the tag statistics block, "TAG: " + the tag key, when the mapping
+  // is linked to its connection; the device display fills its rows.
+  void createStatistics();
+
   qelHWObject* hwaObj() const { return m_hwaObj; }
   qelHWObject* hwdObj() const { return m_hwdObj; }
 
