@@ -9,9 +9,12 @@
 #include "ManClock.h"
 #include "ManLog.h"
 #include "mapHw2Kiv.h"
+#include "qelDev.h"
 #include "qelDrvRsrce.h"
 #include "qelReplyHandler.h"
 
+// Defined first, so destroyed last: the devices outlive the connections.
+pmapper<qelDev*> theDev;
 pvector<qelConn*> theConn;
 // The queues refer to registered connections and never own them.
 pvector<qelConn*> theReceiver(false);
