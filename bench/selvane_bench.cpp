@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -158,16 +157,9 @@ BENCHMARK(BM_QueueToCopier)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double selvane = reporter.nanos("BM_HotlinkToSubscriber/real_time");
-  const double bare = reporter.nanos("BM_QueueToCopier/real_time");
-  if (selvane > 0 && bare > 0) {
-    std::printf("values per second: published %.0f, bare queue %.0f, ratio %.2f (goal: at least 0.5)\n",
-                1e9 / selvane, 1e9 / bare, bare / selvane);
-  }
-  benchmark::Shutdown();
-  return 0;
+  // Rates are the inverse of times: the bare queue's time over the published one's is the
+  // published rate over the bare one's.
+  return runBenchmarksWithRatios(argc, argv,
+                                 {{"values per second, published / bare queue", "BM_QueueToCopier/real_time",
+                                   "BM_HotlinkToSubscriber/real_time", "goal: at least 0.5"}});
 }

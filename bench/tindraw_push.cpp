@@ -107,16 +107,12 @@ BENCHMARK(BM_CurlPost)->UseRealTime();
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double tindraw = reporter.nanos("BM_TindrawPush/real_time");
-  const double curl = reporter.nanos("BM_CurlPost/real_time");
-  if (tindraw > 0 && curl > 0) {
-    std::printf("pushes/s: Tindraw %.0f, libcurl %.0f, ratio %.2f (goal: at least 1)\n", 1e9 / tindraw,
-                1e9 / curl, curl / tindraw);
-  }
-  benchmark::Shutdown();
+  // Rates are the inverse of times: libcurl's time over Tindraw's is Tindraw's rate over
+  // libcurl's.
+  const int result = runBenchmarksWithRatios(
+      argc, argv,
+      {{"pushes per second, Tindraw / libcurl", "BM_CurlPost/real_time", "BM_TindrawPush/real_time",
+        "goal: at least 1"}});
   curl_global_cleanup();
-  return 0;
+  return result;
 }
