@@ -42,12 +42,12 @@ class PublishThreads : public SelvaneFixture {
     SelvaneFixture::TearDown();
   }
 
-  // Waits, in real time, until the library serves.
+  // Waits, in real time, until the library serves. Its start is recorded
+  // before its threads run, so a client read is tried until it is no longer
+  // refused as not started.
   static bool awaitStart() {
     for (int i = 0; i < 5000; ++i) {
-      for (const std::string& call : ZavoServerControls::calls()) {
-        if (call == "zavolibsStart") return true;
-      }
+      if (ZavoServerClient::read("dev1", "level").error != "server not started") return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
@@ -76,6 +76,14 @@ TEST_F(PublishThreads, ClientsReadSubscribeAndSetUntilTheManagerEnds) {
   ManRoot root(0, nullptr);
   ::testing::internal::CaptureStdout();
   std::thread manager([&] { root.run(); });
+  // A failed assertion still ends the manager and joins it.
+  struct Ender {
+    std::thread& manager;
+    ~Ender() {
+      s_Exit = true;
+      if (manager.joinable()) manager.join();
+    }
+  } ender{manager};
   ASSERT_TRUE(awaitStart());
 
   ZavoServerReply reply = ZavoServerClient::read("dev1", "level");

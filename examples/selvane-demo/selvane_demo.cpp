@@ -20,7 +20,6 @@
 #include "PlatformClock.hxx"
 #include "TextVar.hxx"
 #include "ZavoServerClient.h"
-#include "ZavoServerControls.h"
 #include "zavolibs.h"
 
 namespace {
@@ -54,11 +53,11 @@ std::string shown(const kivData& data) {
   return text;
 }
 
+// The library's start is recorded before its threads run: a client read is
+// tried until it is no longer refused as not started.
 bool awaitStart() {
   for (int i = 0; i < 5000; ++i) {
-    for (const std::string& call : ZavoServerControls::calls()) {
-      if (call == "zavolibsStart") return true;
-    }
+    if (ZavoServerClient::read("Boiler", "Temperature").error != "server not started") return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
