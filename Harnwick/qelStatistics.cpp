@@ -1,9 +1,10 @@
 #include "qelStatistics.h"
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
-#include "DrvHooks.h"
+#include "ManLogLines.h"
 #include "dpePvssLock.h"
 #include "qelDev.h"
 #include "qelDrvRsrce.h"

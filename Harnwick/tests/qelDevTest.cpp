@@ -1,3 +1,4 @@
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,27 +8,36 @@
 
 namespace {
 
-using qelDevTest = DevFixture;
+class qelDevTest : public DevFixture {
+ protected:
+  // Under the options `args`, the device devA with the connection propA and its tags.
+  qelConn* propA(const char* args, std::initializer_list<Tag> tags) {
+    theRsrc.setArgs(args);
+    dev_ = device("devA");
+    qelConn* conn = connect(*dev_, "devA", "propA");
+    for (const Tag& tag : tags) link(*conn, tag);
+    return conn;
+  }
+
+  qelDev* dev_ = nullptr;
+};
 
 TEST_F(qelDevTest, BlocksShowTheirRowsPaddedAndInOrder) {
-  theRsrc.setArgs("-m 700000");
-  qelDev* dev = device("devA");
-  qelConn* conn = connect(*dev, "devA", "propA");
-  link(*conn, {"tag1", srcSpont, 2, 1, 1});
-  link(*conn, {"tag2:q", srcSpont, 5, 3, 0});
-  link(*conn, {"tag3", srcPolled, 4, 1, 1});
+  qelConn* conn =
+      propA("-m 700000",
+            {{"tag1", srcSpont, 2, 1, 1}, {"tag2:q", srcSpont, 5, 3, 0}, {"tag3", srcPolled, 4, 1, 1}});
   // The first display starts the measured period.
-  printed([&] { dev->show(); });
+  printed([&] { dev_->show(); });
   PlatformClock::advance(PERIOD_MS);
   // From the last connection time on, a property row is one below its device row.
-  for (const auto& [block, connTimeRow] : {std::pair{dev->m_stKivDev, 3}, std::pair{conn->m_stKivProp, 2}}) {
+  for (const auto& [block, connTimeRow] : {std::pair{dev_->m_stKivDev, 3}, std::pair{conn->m_stKivProp, 2}}) {
     block->set(static_cast<double>(START_MS), connTimeRow);
     block->set(4, connTimeRow + 2);
     block->set(3, connTimeRow + 3);
     block->set(4, connTimeRow + 3);
     block->set(1, connTimeRow + 4);
   }
-  const std::string out = printed([&] { dev->show(); });
+  const std::string out = printed([&] { dev_->show(); });
   EXPECT_EQ(out,
             "(STAT at 2012.02.22 20:23:38.045) devA device statistics (within 10000 msec)\n\n"
             "         ZAVO properties: 1\n"
@@ -92,58 +102,48 @@ TEST_F(qelDevTest, MaskFilterAndErrorsChooseTheBlocksShown) {
       {"-m 900000", 3, 3, {}},
   };
   for (const Case& c : cases) {
-    theRsrc.setArgs(c.args);
-    qelDev* dev = device("devA");
-    qelConn* propA = connect(*dev, "devA", "propA");
-    qelConn* propB = connect(*dev, "devA", "propB");
-    link(*propA, {"tagA", srcSpont, 2, 1, 1});
-    link(*propB, {"tagB", srcPolled, 4, 1, 1});
-    propA->m_stKivProp->set(c.errorsA, 6);
-    propB->m_stKivProp->set(c.errorsB, 6);
-    EXPECT_EQ(titles(printed([&] { dev->show(); })), c.shown) << c.args;
+    qelConn* connA = propA(c.args, {{"tagA", srcSpont, 2, 1, 1}});
+    qelConn* connB = connect(*dev_, "devA", "propB");
+    link(*connB, {"tagB", srcPolled, 4, 1, 1});
+    connA->m_stKivProp->set(c.errorsA, 6);
+    connB->m_stKivProp->set(c.errorsB, 6);
+    EXPECT_EQ(titles(printed([&] { dev_->show(); })), c.shown) << c.args;
     theDev.rm();
     theConn.rm();
   }
 }
 
 TEST_F(qelDevTest, CountsShownAreThoseOfThisPeriod) {
-  theRsrc.setArgs("-m 300000");
-  qelDev* dev = device("devA");
-  qelConn* conn = connect(*dev, "devA", "propA");
-  link(*conn, {"tag1", srcSpont, 2, 1, 1});
-  link(*conn, {"tag2", srcSpont, 2, 1, 1});
-  link(*conn, {"tag3", srcPolled, 4, 1, 1});
-  std::string out = printed([&] { dev->show(); });
+  qelConn* conn = propA(
+      "-m 300000", {{"tag1", srcSpont, 2, 1, 1}, {"tag2", srcSpont, 2, 1, 1}, {"tag3", srcPolled, 4, 1, 1}});
+  std::string out = printed([&] { dev_->show(); });
   EXPECT_NE(out.find("         ZAVO properties: 1\n     spont HW addresses: 2\n    polled HW addresses: 1\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("\t     spont HW addresses: 2\n\t    polled HW addresses: 1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\t     spont HW addresses: 2\n\t    polled HW addresses: 1\n"), std::string::npos)
+      << out;
   link(*conn, {"tag4", srcPolled, 4, 1, 1});
-  connect(*dev, "devA", "propB");
+  connect(*dev_, "devA", "propB");
   PlatformClock::advance(PERIOD_MS);
-  out = printed([&] { dev->show(); });
+  out = printed([&] { dev_->show(); });
   EXPECT_NE(out.find("         ZAVO properties: 2\n     spont HW addresses: 2\n    polled HW addresses: 2\n"),
             std::string::npos)
       << out;
 }
 
 TEST_F(qelDevTest, WithoutDeviceCategoryNothingIsReset) {
-  theRsrc.setArgs("-m 600000");
-  qelDev* dev = device("devA");
-  qelConn* conn = connect(*dev, "devA", "propA");
+  qelConn* conn = propA("-m 600000", {});
   conn->m_stKivProp->set(1, 6);
   ASSERT_TRUE(conn->m_stKivProp->set(true));
-  EXPECT_EQ(printed([&] { dev->show(); }), "");
+  EXPECT_EQ(printed([&] { dev_->show(); }), "");
   // Still waiting to be shown.
   EXPECT_TRUE(conn->m_stKivProp->set(false));
 }
 
 TEST_F(qelDevTest, DeviceOfUnselectedConnectionsIsResetAndShowsNothing) {
-  theRsrc.setArgs("-m 700000 -f devX*");
-  qelDev* dev = device("devA");
-  connect(*dev, "devA", "propA");
+  propA("-m 700000 -f devX*", {});
   qelDev* empty = device("devB");
-  for (qelDev* shown : {dev, empty}) {
+  for (qelDev* shown : {dev_, empty}) {
     EXPECT_EQ(printed([&] { shown->show(); }), "");
     // Computed at the due check, then no longer waiting to be shown.
     EXPECT_FALSE(shown->m_stKivDev->set(false));
@@ -151,23 +151,19 @@ TEST_F(qelDevTest, DeviceOfUnselectedConnectionsIsResetAndShowsNothing) {
 }
 
 TEST_F(qelDevTest, TagOutsideTheTagPatternIsStillShown) {
-  theRsrc.setArgs("-m 700000");
-  qelDev* dev = device("devA");
-  qelConn* conn = connect(*dev, "devA", "propA");
-  link(*conn, {"tagA", srcSpont, 2, 1, 1});
-  link(*conn, {"tagB", srcPolled, 4, 2, 1});
-  printed([&] { dev->show(); });
-  // Selects both connections by the "A" of the device and only tagA.
+  propA("-m 700000", {{"tagA", srcSpont, 2, 1, 1}, {"tagB", srcPolled, 4, 2, 1}});
+  printed([&] { dev_->show(); });
+  // Selects propA by the "A" of its device, and of its tags only tagA.
   theRsrc.setArgs("-m 700000 -f *$*$*A");
   PlatformClock::advance(PERIOD_MS);
-  const std::string out = printed([&] { dev->show(); });
+  const std::string out = printed([&] { dev_->show(); });
   const size_t tagA = out.find(") TAG: tagA (within ");
   const size_t tagB = out.find(") TAG: tagB (within ");
   ASSERT_LT(tagA, tagB) << out;
-  EXPECT_NE(out.find("\t\t   direction: 2\n\t\t   dimension: 1\n\t\tdpe is valid: 1\n", tagA), std::string::npos)
-      << out;
+  EXPECT_LT(out.find("\t\t   direction: 2\n\t\t   dimension: 1\n\t\tdpe is valid: 1\n", tagA), tagB) << out;
   // Nothing received since its last computation, which cleared its rows.
-  EXPECT_NE(out.find("\t\t   direction: 0\n\t\t   dimension: 0\n\t\tdpe is valid: 0\n", tagB), std::string::npos)
+  EXPECT_NE(out.find("\t\t   direction: 0\n\t\t   dimension: 0\n\t\tdpe is valid: 0\n", tagB),
+            std::string::npos)
       << out;
 }
 

@@ -12,9 +12,7 @@ namespace {
 class qelStatisticsTest : public DevFixture {
  protected:
   // The device "devA" holding the connection propA with the tag tagA.
-  static void makeDevice() {
-    link(*connect(*device("devA"), "devA", "propA"), {"tagA", srcSpont, 2, 1, 1});
-  }
+  static void makeDevice() { link(*connect(*device("devA"), "devA", "propA"), {"tagA", srcSpont, 2, 1, 1}); }
 
   static void feed(qelHWService& service) {
     for (ManLog* block : {service.m_stWorkProc.get(), service.m_stPoller.get(), service.m_stSender.get(),
