@@ -16,6 +16,11 @@ class qelDev {
   qelDev& operator=(const qelDev&) = delete;
   virtual ~qelDev();
 
+  // Once the device block is due, writes it, the blocks of the connections
+  // selected by -f and those of their tags, as far as the -m mask asks.
+  // Caller holds pvssLock and not the log lock.
+  void show();
+
   // Registration order; the connections belong to theConn.
   pvector<qelConn*> m_Conn;
   ManLog* m_stKivDev;

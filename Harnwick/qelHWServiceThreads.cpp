@@ -32,16 +32,3 @@ void qelHWService::kivSender(Thread*) {
 void qelHWService::kivQuerier(Thread*) {
   workerFrame("PVSS SQ,GQ and polling thread", 50);
 }
-
-void qelHWService::kivStatistics(Thread* thread) {
-  const auto* service = static_cast<qelHWService*>(thread->arg(0));
-  processInfo(ITYP_DEBUGINFO, "Statistics thread started", true);
-  while (!s_Exit) {
-    for (ManLog* block : {service->m_stWorkProc.get(), service->m_stPoller.get(), service->m_stSender.get(),
-                          service->m_stHandleReply.get()}) {
-      if (block->set(false)) block->show();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  log(ITYP_DEBUGINFO, "Statistics thread has been terminated", true);
-}
