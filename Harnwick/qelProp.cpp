@@ -82,7 +82,7 @@ const char* qelProp::filter() const {
 CharString qelProp::asciiDump() const {
   CharString out;
   for (const auto& [name, tag] : kivTags) {
-    appendLine(out, name, tag->data.nameof_type(), [&] { return valueText(tag->data); });
+    appendLine(out, name, tag->data.nameof_type(), [t = tag] { return valueText(t->data); });
   }
   return out;
 }
