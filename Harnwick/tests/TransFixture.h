@@ -2,6 +2,7 @@
 #define HARNWICK_TESTS_TRANSFIXTURE_H
 
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <cstdint>
 #include <charconv>
@@ -70,6 +71,17 @@ class TransFixture : public ::testing::Test {
       at += sizeof(T);
     }
     return bytes;
+  }
+
+  // Runs `run` on this thread under de_DE.UTF-8, which writes numbers with a decimal comma.
+  template <class Run>
+  static void inDecimalCommaLocale(Run run) {
+    const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+    ASSERT_NE(german, static_cast<locale_t>(nullptr)) << "locale de_DE.UTF-8 is missing (scripts/test makes it)";
+    const locale_t previous = uselocale(german);
+    run();
+    uselocale(previous);
+    freelocale(german);
   }
 
   template <class Run>

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "HWMapperFixture.h"
+#include "LoggedLine.h"
 #include "qelTrans.h"
 #include "tcm.h"
 
@@ -77,11 +78,7 @@ TEST_F(qelHWMapperTest, AddressGrammarAndMessages) {
     PeriphAddr* conf = config(c.address, c.transformation);
     bool linked = false;
     const std::string printed = printedBy([&] { linked = add("A.i1", conf); });
-    if (*c.line == '\0') {
-      EXPECT_EQ(printed, "");
-    } else {
-      EXPECT_NE(printed.find(std::string(c.line) + "\n"), std::string::npos) << printed;
-    }
+    expectLogged(printed, c.line);
     const qelHWObject* hw = object(c.address);
     if (c.described == nullptr) {
       EXPECT_FALSE(linked);

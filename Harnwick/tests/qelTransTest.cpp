@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <locale.h>
 
 #include <cmath>
 #include <limits>
@@ -14,6 +13,7 @@
 #include "IntegerVar.hxx"
 #include "TextVar.hxx"
 #include "TimeVar.hxx"
+#include "LoggedLine.h"
 #include "TransFixture.h"
 #include "UIntegerVar.hxx"
 
@@ -127,18 +127,15 @@ TEST_F(qelTransTest, OutgoingItems) {
 
 // Texts are read and written alike under a decimal-comma locale.
 TEST_F(qelTransTest, OutgoingTextsIgnoreTheLocale) {
-  const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-  ASSERT_NE(german, static_cast<locale_t>(nullptr)) << "locale de_DE.UTF-8 is missing (scripts/test makes it)";
-  const locale_t previous = uselocale(german);
   const OutCase cases[] = {
       {"float text", 22, 1007, real(0.5), "0.500000"},
       {"float text with exponent", 22, 1007, real(-2.5e-30), "-2.500000e-30"},
       {"text number", 25, 1004, text("2.5"), "2.5"},
       {"text number to int", 25, 1002, text("2,5"), "2"},
   };
-  for (const OutCase& c : cases) expectOutgoing(c);
-  uselocale(previous);
-  freelocale(german);
+  inDecimalCommaLocale([&] {
+    for (const OutCase& c : cases) expectOutgoing(c);
+  });
 }
 
 TEST_F(qelTransTest, OutgoingRefusals) {
@@ -175,11 +172,7 @@ TEST_F(qelTransTest, OutgoingRefusals) {
     std::vector<char> buffer(16, '\0');
     const std::string printed = printedBy(
         [&] { EXPECT_FALSE(trans(c.element, c.type).toPeriph(buffer.data(), c.length, *c.value, c.subindex)); });
-    if (*c.line == '\0') {
-      EXPECT_EQ(printed, "");
-    } else {
-      EXPECT_NE(printed.find(std::string(c.line) + "\n"), std::string::npos) << printed;
-    }
+    expectLogged(printed, c.line);
     EXPECT_EQ(buffer, std::vector<char>(16, '\0'));
   }
 }
@@ -326,11 +319,7 @@ TEST_F(qelTransTest, IncomingWithoutBytesOrBeyondThem) {
     std::unique_ptr<Variable> got;
     const std::string printed = printedBy(
         [&] { got.reset(trans(c.element, c.type).toVar(bytes.data(), c.length, c.subindex)); });
-    if (*c.line == '\0') {
-      EXPECT_EQ(printed, "");
-    } else {
-      EXPECT_NE(printed.find(std::string(c.line) + "\n"), std::string::npos) << printed;
-    }
+    expectLogged(printed, c.line);
     if (!c.want) {
       EXPECT_EQ(got, nullptr);
       continue;
@@ -341,14 +330,11 @@ TEST_F(qelTransTest, IncomingWithoutBytesOrBeyondThem) {
 }
 
 TEST_F(qelTransTest, IncomingTextsIgnoreTheLocale) {
-  const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-  ASSERT_NE(german, static_cast<locale_t>(nullptr)) << "locale de_DE.UTF-8 is missing (scripts/test makes it)";
-  const locale_t previous = uselocale(german);
   const char* number = "2.5";
   const std::vector<char> bytes = bytesOf<const char*>({number});
-  const std::unique_ptr<Variable> got(trans(22, 1007).toVar(bytes.data(), static_cast<uint16_t>(bytes.size()), 0));
-  uselocale(previous);
-  freelocale(german);
+  std::unique_ptr<Variable> got;
+  inDecimalCommaLocale(
+      [&] { got.reset(trans(22, 1007).toVar(bytes.data(), static_cast<uint16_t>(bytes.size()), 0)); });
   ASSERT_NE(got, nullptr);
   EXPECT_TRUE(got->isEqual(FloatVar(2.5)));
 }
