@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
+#include "DrvHooks.h"
 #include "ErrHdl.hxx"
 #include "Manager.hxx"
 #include "ManLogLines.h"
@@ -103,8 +105,12 @@ bool qelHWMapper::addDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
   const int32_t added = Manager::isArray(dpId)
                             ? static_cast<int32_t>(std::clamp<uint32_t>(Manager::getNumberOfSons(dpId), 1, INT32_MAX))
                             : 1;
-  mapping.m_linked.add(dpId, added);
-  mapping.m_hwArrSize += added;
+  {
+    // Worker threads read the counts of linked mappings.
+    std::lock_guard<qelMutex> lock(mtxPvssAccess);
+    mapping.m_linked.add(dpId, added);
+    mapping.m_hwArrSize += added;
+  }
   sizeObject(*hw, mapping);
   qelConn& conn = *hw->m_pConn;
   createAccess(conn, conn.m_Apm->m_Id);
@@ -145,11 +151,15 @@ bool qelHWMapper::clrDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
     mapHw2Kiv* mapping = hw->m_pMapper;
     if (selected(*mapping)) log(ITYP_PVSSCONN, CharString("qelHWMapper::clrDpPa called on ") + address, true);
     // Only what this element added goes, and only when it was linked.
-    if (const std::optional<int32_t> added = mapping->m_linked.remove(dpId)) {
-      mapping->m_hwArrSize = std::max(mapping->m_hwArrSize - *added, 0);
-      sizeObject(*hw, *mapping);
+    int32_t remaining = 0;
+    {
+      std::lock_guard<qelMutex> lock(mtxPvssAccess);
+      if (const std::optional<int32_t> added = mapping->m_linked.remove(dpId)) {
+        mapping->m_hwArrSize = std::max(mapping->m_hwArrSize - *added, 0);
+      }
+      remaining = mapping->m_hwArrSize;
     }
-    const int32_t remaining = mapping->m_hwArrSize;
+    sizeObject(*hw, *mapping);
     if (hw->m_pConn != nullptr) hw->m_pConn->rmKivLink(mapping);
     if (remaining < 1) {
       clrHWObject(hw);
