@@ -2,6 +2,7 @@
 #include <locale.h>
 
 #include <cctype>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
