@@ -2,6 +2,7 @@
 #define HARNWICK_MAPHW2KIV_H
 
 #include "qelLib.h"
+#include "qelLinkedElements.h"
 
 class ManLog;
 class qelHWObject;
@@ -28,6 +29,8 @@ class mapHw2Kiv : public imapHw2Kiv {
   qelHWObject* m_hwaObj;
   qelHWObject* m_hwdObj;
   ManLog* m_stKivTag;
+  // What each element on the address added to m_hwArrSize.
+  qelLinkedElements m_linked;
 };
 
 #endif

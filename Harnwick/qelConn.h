@@ -9,9 +9,13 @@
 #include "qelLib.h"
 #include "qelProp.h"
 
+class DpIdentifier;
 class ManLog;
+class PeriphAddr;
 class kivData;
+class mapHw2Kiv;
 class qelDev;
+class qelHWObject;
 
 // One middleware connection of the driver: one property of one device,
 // reached with one acquisition method, narrowed by a context and a cycle
@@ -56,6 +60,16 @@ class qelConn : public qelHandler {
   void invalidate();
   // Makes the statistics block of a connection being registered.
   void createStatistics();
+
+  // On a new, unregistered connection: fills it and a new mapping (then
+  // `hw_obj`'s) from the address of `hw_obj`. The acquisition method's
+  // identifier, or -1 for a refused address.
+  int Mapper(const DpIdentifier& dpId, const PeriphAddr* confPtr, qelHWObject* hw_obj);
+  // Registers this connection, or destroys it for the equal registered one,
+  // and links the mapping to the one returned. Takes pvssLock.
+  qelConn* newKivLink(mapHw2Kiv* mapper);
+  // Unlinks and destroys the mapping once no element counts on it. Takes pvssLock.
+  void rmKivLink(mapHw2Kiv* mapper);
 
   // Queues a received property (ownership passes). Takes kivLock.
   static void pushRecv(qelProp* prop);

@@ -14,6 +14,9 @@ class tcm {
   // The argument as the address gave it; empty for none.
   const char* argument() const { return m_Argument.c_str(); }
 
+  // Conversion methods made and not yet destroyed, so tests see leaks and doubles.
+  static int live();
+
  private:
   int m_Id;
   std::string m_Argument;

@@ -13,6 +13,14 @@ void DriverPlatform::addAddress(const AddressConfig& config) {
   driverState().addAddress(config);
 }
 
+void DriverPlatform::refuseConfig(const PeriphAddr* conf, bool refuse) {
+  if (refuse) {
+    driverState().markRefused(conf);
+  } else {
+    driverState().forgetRefused(conf);
+  }
+}
+
 void DriverPlatform::removeAddress(const CharString& element) {
   driverState().removeAddress(element);
 }

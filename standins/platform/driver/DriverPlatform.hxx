@@ -20,6 +20,7 @@
 #include "CharString.hxx"
 #include "DpIdentifier.hxx"
 #include "HWObject.hxx"
+#include "PeriphAddr.hxx"
 #include "TimeVar.hxx"
 #include "Variable.hxx"
 
@@ -75,6 +76,9 @@ class DriverPlatform {
   static void reset();
 
   static void addAddress(const AddressConfig& config);
+  // The framework's own part of `HWMapper::addDpPa` refuses this configuration (one
+  // that a test hands the mapper itself) while `refuse` holds.
+  static void refuseConfig(const PeriphAddr* conf, bool refuse);
   // Ends every configuration of the element (`HWMapper::clrDpPa`).
   static void removeAddress(const CharString& element);
   // Reads address configurations as the framework reads the address file; throws
