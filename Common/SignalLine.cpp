@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -88,16 +89,22 @@ void header(LineBuffer& line, const mess& code) {
 }  // namespace
 
 void SignalLine::prepare() {
-  const time_t now = std::time(nullptr);
+  const time_t now = static_cast<time_t>(timeLongLong() / 1000);
   struct tm local {};
   if (localtime_r(&now, &local) != nullptr) g_utcOffsetMs = static_cast<int64_t>(local.tm_gmtoff) * 1000;
 }
 
 void SignalLine::write(const mess& code, const char* text) {
+  write(code, text, "");
+}
+
+void SignalLine::write(const mess& code, const char* head, const char* tail) {
   if (!ManLogDetail::passes(code)) return;
   LineBuffer line;
-  if (text[0] != '\0' && text[1] != '\0') header(line, code);
-  line.text(text);
+  // As `log`: a text of fewer than two characters goes without a header.
+  if (std::strlen(head) + std::strlen(tail) >= 2) header(line, code);
+  line.text(head);
+  line.text(tail);
   line.flush();
 }
 

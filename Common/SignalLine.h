@@ -12,6 +12,8 @@ namespace SignalLine {
 void prepare();
 // Writes `text` when its kind passes the mask, as `log` would.
 void write(const mess& code, const char* text);
+// The same for the text `head` + `tail`, joined on the stack.
+void write(const mess& code, const char* head, const char* tail);
 // Writes `head` + ": pid=" + the calling thread's kernel id, as `processInfo`.
 void processInfo(const mess& code, const char* head);
 

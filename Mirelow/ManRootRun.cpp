@@ -8,6 +8,7 @@
 #include "ManKinds.h"
 #include "ManRoot.h"
 #include "ManSignal.h"
+#include "SignalLine.h"
 #include "dpeAnswer.h"
 
 namespace {
@@ -157,11 +158,11 @@ bool ManRoot::reread() {
 void ManRoot::signalHandler(int sig) {
   const char* name = ManSignal::name(sig);
   if (name == nullptr) {
-    ManSignal::writeLine("The manager has got an unknown signal");
+    SignalLine::write(TYP_ANY, "The manager has got an unknown signal");
     Manager::signalHandler(sig);
     return;
   }
-  ManSignal::writeLine("The manager being terminated by ", name);
+  SignalLine::write(TYP_ANY, "The manager being terminated by ", name);
   s_Exit = true;
   if (ManSignal::isFatal(sig)) ManSignal::abortProcess();
 }

@@ -4,9 +4,10 @@
 #include "ManRoot.h"
 #include "ManRsrc.h"
 #include "ManSignal.h"
+#include "SignalLine.h"
 
 int main(int argc, char** argv) {
-  ManSignal::takeUtcOffset();
+  SignalLine::prepare();
   ManSignal::route();
   ManRsrc::init(argc, argv);
   // Never destroyed: the process ends with it.

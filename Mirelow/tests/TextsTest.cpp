@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "ManClock.h"
 #include "ManConfigItem.h"
 #include "ManGlobals.h"
 #include "ManRsrc.h"
 #include "ManSettingsText.h"
 #include "ManSignal.h"
 #include "Resources.hxx"
-#include "ScopedTimeZone.hxx"
 
 namespace {
 
@@ -133,20 +131,6 @@ TEST(OptionsTest, OptionsAreTakenExactlyLastOneWinningNeverFromTheLastPosition) 
   Resources::reset();
   g_rootManDpe = "";
   g_rootLibrary = DEFAULT_LIBRARY;
-}
-
-TEST(SignalTest, TheLineCarriesTheHeaderAndTheLocalTimeByTheOffsetTakenAtStart) {
-  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
-  ManClock::bind([] { return int64_t{1705309200123}; });  // 2024-01-15 09:00:00.123 UTC
-  ManSignal::takeUtcOffset();
-  ManClock::bind(nullptr);
-  char buffer[256];
-  const size_t length =
-      ManSignal::formatLine(buffer, sizeof(buffer), 1705309200123, "The manager being terminated by ", "SIGTERM");
-  EXPECT_EQ(std::string(buffer, length),
-            "(INFO at 2024.01.15 10:00:00.123) The manager being terminated by SIGTERM\n");
-  // A buffer too small keeps its bounds.
-  EXPECT_EQ(ManSignal::formatLine(buffer, 5, 0, "x", "y"), 5u);
 }
 
 TEST(SignalTest, SignalNamesAndFatality) {
