@@ -7,6 +7,7 @@
 #include "ManCommon.h"
 #include "ManElements.h"
 #include "ManGlobals.h"
+#include "LogMask.h"
 #include "ManKinds.h"
 #include "ManOsError.h"
 #include "ManSettingsText.h"
@@ -165,8 +166,8 @@ void ManRoot::connectSettings() {
 }
 
 void ManRoot::setShowStatistics(ManRoot&, const dpe_vars& value) {
-  uint32_t mask = g_rootDebugMask;
-  if (ManSettingsText::parseMask(ManElements::text(value), mask)) g_rootDebugMask = mask;
+  int32_t mask = 0;
+  if (parseLogMask(ManElements::text(value), mask)) g_rootDebugMask = static_cast<uint32_t>(mask);
 }
 
 void ManRoot::setNumPeriod(ManRoot& root, const dpe_vars& value) {

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "LogMask.h"
 #include "ManSettingsText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  uint32_t mask = 0;
-  ManSettingsText::parseMask(text.c_str(), mask);
+  int32_t mask = 0;
+  parseLogMask(text.c_str(), mask);
   std::vector<CharString> refused;
   const CharString quoted = ManSettingsText::quoteAttributes(text.c_str(), refused);
   // Every token comes back in quotes: an empty text only for an empty list.

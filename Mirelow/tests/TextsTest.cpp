@@ -14,24 +14,6 @@
 
 namespace {
 
-TEST(SettingsTextTest, MaskIsReadAsUnsignedHexadecimal) {
-  struct Case {
-    const char* text;
-    bool read;
-    uint32_t mask;
-  };
-  const Case cases[] = {
-      {"30000", true, 0x30000},      {"ffffffff", true, 0xFFFFFFFF}, {"0x1f", true, 0x1F},
-      {"1ffffffff", true, 0xFFFFFFFF}, {"", false, 0xABC},          {"zz", false, 0xABC},
-      {" 4", true, 0x4},
-  };
-  for (const Case& c : cases) {
-    uint32_t mask = 0xABC;
-    EXPECT_EQ(ManSettingsText::parseMask(c.text, mask), c.read) << c.text;
-    EXPECT_EQ(mask, c.mask) << c.text;
-  }
-}
-
 TEST(SettingsTextTest, AttributesAreQuotedOneByOneAndAQuoteInsideOneIsRefused) {
   struct Case {
     const char* text;

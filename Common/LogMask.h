@@ -1,5 +1,5 @@
-#ifndef SELVANE_LOGMASK_H
-#define SELVANE_LOGMASK_H
+#ifndef COMMON_LOGMASK_H
+#define COMMON_LOGMASK_H
 
 #include <cstdint>
 
