@@ -140,6 +140,23 @@ ManRoot& MirelowTest::makeRoot(const char* library) {
   return *root;
 }
 
+ManRoot& MirelowTest::started(const std::string& config) {
+  writeConfig(config);
+  ManRoot& manager = makeRoot();
+  EXPECT_TRUE(manager.connect());
+  EXPECT_EQ(manager.startUp(), ManRoot::Start::Ready);
+  const std::string log = takeLog();
+  if (HasFailure()) std::fprintf(stderr, "%s", log.c_str());
+  Platform::clearRequests();
+  return manager;
+}
+
+void MirelowTest::commandManager(ManRoot& manager, int32_t command) {
+  write("Mir.State.st_CommandIn", IntegerVar(command));
+  deliver();
+  manager.command();
+}
+
 std::string MirelowTest::takeLog() {
   std::string text = testing::internal::GetCapturedStdout();
   testing::internal::CaptureStdout();

@@ -21,6 +21,11 @@ class MirelowTest : public ::testing::Test {
   static void reloadStoreWithout(const std::string& without);
   // A new manager object (the plug-in bound from `library`).
   ManRoot& makeRoot(const char* library = nullptr);
+  // A new manager, connected and started up to its configuration file `config`
+  // (no sender thread, no gathering); the log and the requests so far are dropped.
+  ManRoot& started(const std::string& config);
+  // A manager command as the operator writes it, then applied.
+  void commandManager(ManRoot& manager, int32_t command);
   // The log written since the last call.
   std::string takeLog();
   // Writes the configuration file that `Settings.man_ConfigPath` names.
