@@ -100,6 +100,7 @@ class ManRoot : public Manager, public iManSettings {
   // Queues the files left over in the archives' data paths; deletes those the
   // plug-in does not take.
   void recoverFiles();
+  ManSendQueue& sendQueue() { return *m_Queue; }
   const ManSendQueue& sendQueue() const { return *m_Queue; }
 
   void dpeName(CharString& name, const dpe_dsc* record) override;

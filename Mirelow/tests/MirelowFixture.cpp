@@ -1,5 +1,6 @@
 #include "MirelowFixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -108,11 +109,13 @@ void MirelowTest::SetUp() {
   testing::internal::CaptureStdout();
 }
 
-void MirelowTest::reloadStoreWithout(const std::string& without) {
+void MirelowTest::reloadStoreWithout(std::initializer_list<std::string> without) {
   std::istringstream lines(STORE);
   std::string kept;
   for (std::string line; std::getline(lines, line);) {
-    if (line.find(without) == std::string::npos) kept += line + "\n";
+    const bool dropped = std::any_of(without.begin(), without.end(),
+                                     [&line](const std::string& part) { return line.find(part) != std::string::npos; });
+    if (!dropped) kept += line + "\n";
   }
   Platform::store().clear();
   Platform::store().loadText(kept, "store");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +18,8 @@ class MirelowTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Reloads the store without the lines that contain `without`.
-  static void reloadStoreWithout(const std::string& without);
+  // Reloads the store without the lines that contain one of `without`.
+  static void reloadStoreWithout(std::initializer_list<std::string> without);
   // A new manager object (the plug-in bound from `library`).
   ManRoot& makeRoot(const char* library = nullptr);
   // A new manager, connected and started up to its configuration file `config`

@@ -82,7 +82,7 @@ TEST_F(StartupTest, AnExitWhileConnectingEndsAtOnce) {
 
 TEST_F(StartupTest, WrongHostListsAreAWarningAndTheSingleHostIsTaken) {
   writeConfig(CONFIG);
-  reloadStoreWithout("tcp_RemotePortList");
+  reloadStoreWithout({"tcp_RemotePortList"});
   Platform::store().loadText("element Mir.Settings.tcp_RemotePortList DYNINT = [1001]\n", "extra");
   stopAtStartUp();
   ManRoot& manager = makeRoot();
@@ -103,7 +103,7 @@ TEST_F(StartupTest, WrongHostListsAreAWarningAndTheSingleHostIsTaken) {
 
 TEST_F(StartupTest, AMissingMaxSendTimeIsAWarningAndKeeps30000Ms) {
   writeConfig(CONFIG);
-  reloadStoreWithout("tcp_MaxSendTime");
+  reloadStoreWithout({"tcp_MaxSendTime"});
   stopAtStartUp();
   ManRoot& manager = makeRoot();
   manager.run();
@@ -132,7 +132,7 @@ class SuspendTest : public MirelowTest, public ::testing::WithParamInterface<Sus
 TEST_P(SuspendTest, AStartUpFailureSuspendsWithoutTheRestartWait) {
   const SuspendCase& c = GetParam();
   if (c.writeConfigFile) writeConfig(CONFIG);
-  if (c.storeWithout != nullptr) reloadStoreWithout(c.storeWithout);
+  if (c.storeWithout != nullptr) reloadStoreWithout({c.storeWithout});
   ManRoot& manager = makeRoot();
   s_Hold = true;
   manager.run();
