@@ -160,6 +160,13 @@ void MirelowTest::commandManager(ManRoot& manager, int32_t command) {
   manager.command();
 }
 
+std::string MirelowTest::remoteAddress() const {
+  CharString host;
+  int32_t port = 0;
+  root->tcp_Remote.get(host, port);
+  return host.str() + ":" + std::to_string(port);
+}
+
 std::string MirelowTest::takeLog() {
   std::string text = testing::internal::GetCapturedStdout();
   testing::internal::CaptureStdout();

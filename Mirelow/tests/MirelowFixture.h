@@ -27,6 +27,8 @@ class MirelowTest : public ::testing::Test {
   ManRoot& started(const std::string& config);
   // A manager command as the operator writes it, then applied.
   void commandManager(ManRoot& manager, int32_t command);
+  // The manager's current remote host and port, "<host>:<port>".
+  std::string remoteAddress() const;
   // The log written since the last call.
   std::string takeLog();
   // Writes the configuration file that `Settings.man_ConfigPath` names.

@@ -223,12 +223,6 @@ class SupervisionTest : public MirelowTest {
     root->sendQueue().queue(std::move(item));
     return queued;
   }
-  std::string currentHost() const {
-    CharString host;
-    int32_t port = 0;
-    root->tcp_Remote.get(host, port);
-    return host.str() + ":" + std::to_string(port);
-  }
 
   std::atomic<int> deletions{0};
 };
@@ -270,7 +264,7 @@ TEST_F(SupervisionTest, TheFirstItemsStatusDecidesItsFate) {
     s_Exit = false;
     while (!root->sendQueue().empty()) root->sendQueue().removeFirst();
     root->setState(0);
-    const std::string hostBefore = currentHost();
+    const std::string hostBefore = remoteAddress();
     FakeParser& item = queueItem();
     deletions = 0;
     item.statusTime = PlatformClock::nowMs() - c.sendingForMs;
@@ -291,7 +285,7 @@ TEST_F(SupervisionTest, TheFirstItemsStatusDecidesItsFate) {
       EXPECT_EQ(item.sendStatus, c.statusAfter);
     }
     EXPECT_EQ(s_Exit.load(), c.exits);
-    EXPECT_EQ(currentHost() != hostBefore, c.switchesHost) << hostBefore;
+    EXPECT_EQ(remoteAddress() != hostBefore, c.switchesHost) << hostBefore;
   }
   ManRoot::setHostChooser(nullptr);
 }
@@ -375,12 +369,6 @@ class HostTest : public MirelowTest {
     }
     return list;
   }
-  std::string current() const {
-    CharString host;
-    int32_t port = 0;
-    root->tcp_Remote.get(host, port);
-    return host.str() + ":" + std::to_string(port);
-  }
 };
 
 int32_t HostTest::chosen = 0;
@@ -392,11 +380,11 @@ TEST_F(HostTest, TheCurrentHostBecomesTheLastCandidate) {
   counts.clear();
   chosen = 1;
   started(CONFIG);
-  EXPECT_EQ(current(), "h2:2");
+  EXPECT_EQ(remoteAddress(), "h2:2");
   EXPECT_EQ(root->remoteHosts().size(), 3u);
   chosen = 1;
   root->selectRemoteHost();
-  EXPECT_EQ(current(), "h3:3");
+  EXPECT_EQ(remoteAddress(), "h3:3");
   EXPECT_EQ(hosts(), (std::vector<std::string>{"h1:1", "h3:3", "h2:2"}));
   EXPECT_EQ(counts, (std::vector<int32_t>{3, 2}));
   EXPECT_EQ(Platform::store().read("Mir.Settings.tcp_RemoteHost")->formatValue().str(), "\"h3\"");
@@ -409,15 +397,15 @@ TEST_F(HostTest, OneHostStaysAndNoneChangesNothing) {
   counts.clear();
   started(CONFIG);
   root->selectRemoteHost();
-  EXPECT_EQ(current(), "h1:1");
+  EXPECT_EQ(remoteAddress(), "h1:1");
   EXPECT_TRUE(counts.empty()) << "no random choice for one host";
 
   withHosts("[]", "[]");
   started(CONFIG);
-  const std::string single = current();
+  const std::string single = remoteAddress();
   Platform::clearRequests();
   root->selectRemoteHost();
-  EXPECT_EQ(current(), single);
+  EXPECT_EQ(remoteAddress(), single);
   EXPECT_TRUE(Platform::requests().empty());
 }
 
