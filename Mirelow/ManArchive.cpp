@@ -211,6 +211,7 @@ void ManArchive::command() {
       setState(ST_SUSPENDED, true);
       break;
     case CMD_DROP_QUEUE:
+      theRoot->dropQueued(*this);
       setState(ST_FINISHED, true);
       break;
     case CMD_HOLD:
@@ -229,8 +230,7 @@ void ManArchive::command() {
 }
 
 void ManArchive::restart() {
-  m_ResumeIndex = -1;
-  dpeAnswer::dpeSetValue(dpeGetPath("Settings.arch_LastDpe"), static_cast<int>(m_ResumeIndex));
+  writeResumeIndex(-1);
 }
 
 bool ManArchive::dpeGetRefs(bool refresh) {

@@ -1,6 +1,6 @@
 // One configured archive: the interface its plug-in parsers see, its settings and
-// state elements, its commands, the on-line test of its value archive and its
-// reference times.
+// state elements, its commands, the on-line test of its value archive, its
+// reference times and its gathering: ranges split into cycles of queries.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,32 @@ class ManArchive : public iManArchive {
   // when they cannot be read or a file switch was caught half-way.
   bool dpeGetRefs(bool refresh);
 
+  // One pass of the gathering loop: reads the range due, if any. Throws dpeAnswerEx
+  // and qryGatherEx.
+  void gather();
+  // Before a range is split: moves its ends out of the hours the clock shows twice
+  // at the end of summer time (gathering mode 10), or its start (mode 20).
+  void adjustForSummerTime();
+  // Read the current range in steps of `sql_Period` or by archive file; `s0` and
+  // `e0` are the milliseconds of its start and end.
+  void splitByTime(int32_t s0, int32_t e0);
+  void splitByFile(int32_t s0, int32_t e0);
+  // The archive files the current range touches: the newest one's index (the list
+  // is newest first) and their number. Throws qryGatherEx 10216 when none.
+  struct FileSpan {
+    int32_t newest;
+    int32_t count;
+  };
+  FileSpan mapFiles() const;
+  // Reads the current range from the resume index in queries; moves the range on
+  // when it is done.
+  void runCycle(int32_t s0, int32_t e0);
+  // One query from DPE `first`: the next first DPE, or -1 when the list is done.
+  int32_t query(int32_t first, int64_t startS, int32_t startMs, int64_t endS, int32_t endMs);
+  // A query's count for the cycle statistics.
+  void countQuery(int64_t values);
+  void showStatistics();
+
   // "<settings datapoint>.<element>:_original.._value".
   CharString dpeGetPath(const char* element) const;
   // The same for an element of the value archive's datapoint.
@@ -53,6 +79,9 @@ class ManArchive : public iManArchive {
 
   const CharString& settingsDp() const { return m_SettingsDp; }
   int32_t state() const { return m_State; }
+  // The value archive's last reported state is on-line (no event, no state).
+  bool isOnline() const { return m_OnlineValue == 1; }
+  int32_t perQuery() const { return m_PerQuery; }
   int32_t mode() const { return m_Mode; }
   int32_t resumeIndex() const { return m_ResumeIndex; }
   int64_t lastRefStart() const { return m_LastRefStart; }
@@ -79,6 +108,11 @@ class ManArchive : public iManArchive {
   static void setMaxDpElGet(ManArchive& archive, const dpe_vars& value);
   static void setMaxValuesGet(ManArchive& archive, const dpe_vars& value);
 
+  using Split = void (ManArchive::*)(int32_t s0, int32_t e0);
+  // A range from summer time into standard time is read as two, split at the end
+  // of the last summer hour; false when the range does not cross that end.
+  bool splitAtSummerTimeEnd(const char* label, int32_t s0, int32_t e0, Split again);
+  void writeResumeIndex(int32_t first);
   void readRefs();
   void writeRefStart();
   void writeRefEnd();
@@ -106,4 +140,16 @@ class ManArchive : public iManArchive {
   int32_t m_State = 0;
   std::vector<int64_t> m_FileStarts;  // newest first
   std::vector<int64_t> m_FileEnds;
+
+  int32_t m_PerQuery = 0;  // DPEs per query
+  // The statistics of the current cycle.
+  struct Cycle {
+    int32_t mode = 0;
+    int64_t startMs = 0;
+    int64_t endMs = 0;
+    int64_t queries = 0;
+    int64_t values = 0;
+    int64_t beganMs = 0;
+  };
+  Cycle m_Cycle;
 };

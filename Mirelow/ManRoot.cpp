@@ -47,6 +47,7 @@ ManRoot::ManRoot() : Manager(ManagerIdentifier(API_MAN, Resources::getManNum()))
   g_rootDebugMask = 0;
   try {
     m_Mutex = std::make_unique<ManMutex>(MUTEX_KEY);
+    m_Queue = std::make_unique<ManSendQueue>(*m_Mutex, *this);
     loadLibrary(g_rootLibrary);
     m_Net.reset(m_Plugin->net()(this));
   } catch (const ManOsError& ex) {
@@ -59,6 +60,10 @@ ManRoot::ManRoot() : Manager(ManagerIdentifier(API_MAN, Resources::getManNum()))
 }
 
 ManRoot::~ManRoot() {
+  if (m_SenderStarted) {
+    s_Exit = true;
+    m_Sender.join();
+  }
   if (dpeRootAnswer) dpeRootAnswer->disconnect();
   if (theRoot == this) theRoot = nullptr;
 }
@@ -105,7 +110,8 @@ void ManRoot::dpeGetSettings() {
   pvector<char*> archList;
   dpeAnswer::dpeGetDynTextValue(dpeGetPath("Settings.man_ArchList"), archList);
   m_ArchList = toTexts(archList);
-  tcp_LocalHost = dpeAnswer::dpeGetTextValue(dpeGetPath("Settings.tcp_LocalHost"));
+  const CharString localHost = dpeAnswer::dpeGetTextValue(dpeGetPath("Settings.tcp_LocalHost"));
+  forPlugin([this, localHost] { tcp_LocalHost = localHost; });
   pvector<char*> hosts;
   dpeAnswer::dpeGetDynTextValue(dpeGetPath("Settings.tcp_RemoteHostList"), hosts);
   ivector<int> ports;
@@ -117,7 +123,8 @@ void ManRoot::dpeGetSettings() {
     m_RemoteHosts.clear();
     m_RemotePorts.clear();
     const CharString host = dpeAnswer::dpeGetTextValue(dpeGetPath("Settings.tcp_RemoteHost"));
-    tcp_Remote.set(host, dpeAnswer::dpeGetIntValue(dpeGetPath("Settings.tcp_RemotePort")));
+    const int32_t port = dpeAnswer::dpeGetIntValue(dpeGetPath("Settings.tcp_RemotePort"));
+    forPlugin([this, host, port] { tcp_Remote.set(host, port); });
     throw dpeAnswerEx(CharString(HOST_LIST) + ", " + PORT_LIST + " are wrong");
   }
 }
@@ -174,32 +181,40 @@ void ManRoot::setNumPeriod(ManRoot& root, const dpe_vars& value) {
   root.m_NumPeriod = ManElements::integer(value);
 }
 
+void ManRoot::forPlugin(std::function<void()> change) {
+  if (m_Queue) {
+    m_Queue->whenNotSending(std::move(change));
+  } else {
+    change();
+  }
+}
+
 void ManRoot::setWildChars(ManRoot& root, const dpe_vars& value) {
-  root.man_WildChars = ManElements::text(value);
+  root.forPlugin([&root, text = ManElements::text(value)] { root.man_WildChars = text; });
 }
 
 void ManRoot::setMilliResol(ManRoot& root, const dpe_vars& value) {
-  root.man_MilliResol = ManElements::integer(value);
+  root.forPlugin([&root, number = ManElements::integer(value)] { root.man_MilliResol = number; });
 }
 
 void ManRoot::setFileSize(ManRoot& root, const dpe_vars& value) {
-  root.tcp_FileSize = ManElements::integer(value);
+  root.forPlugin([&root, size = ManElements::integer(value)] { root.tcp_FileSize = size; });
 }
 
 void ManRoot::setDataSchema(ManRoot& root, const dpe_vars& value) {
-  root.tcp_DataSchema = ManElements::texts(value);
+  root.forPlugin([&root, texts = ManElements::texts(value)] { root.tcp_DataSchema = texts; });
 }
 
 void ManRoot::setMetadataSchema(ManRoot& root, const dpe_vars& value) {
-  root.tcp_MetadataSchema = ManElements::texts(value);
+  root.forPlugin([&root, texts = ManElements::texts(value)] { root.tcp_MetadataSchema = texts; });
 }
 
 void ManRoot::setDataPath(ManRoot& root, const dpe_vars& value) {
-  root.tcp_DataPath = ManElements::text(value);
+  root.forPlugin([&root, text = ManElements::text(value)] { root.tcp_DataPath = text; });
 }
 
 void ManRoot::setMetadataPath(ManRoot& root, const dpe_vars& value) {
-  root.tcp_MetadataPath = ManElements::text(value);
+  root.forPlugin([&root, text = ManElements::text(value)] { root.tcp_MetadataPath = text; });
 }
 
 void ManRoot::setTcpTimeout(ManRoot& root, const dpe_vars& value) {

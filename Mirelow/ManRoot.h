@@ -1,11 +1,13 @@
 // The archive manager: the platform manager and the settings interface handed to
 // the plug-in. It binds the plug-in, follows its settings, runs from the connection
-// to the orderly end or the suspension, applies manager commands and reads the
-// configuration file into archives.
+// through the gathering loop to the orderly end or the suspension, applies manager
+// commands, reads the configuration file into archives and supervises the sending
+// of their files.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,21 +17,32 @@
 #include "ManLogLines.h"
 #include "ManMutex.h"
 #include "ManPlugin.h"
+#include "ManSendQueue.h"
+#include "ManThread.h"
 #include "Manager.hxx"
 #include "dpeAnswerEx.h"
 #include "yundlib.h"
 
+class ManParser;
+
 class ManRoot : public Manager, public iManSettings {
  public:
+  enum class Start { Ready, End, Suspend };
+
   // Binds the plug-in named by `g_rootLibrary` and creates its network object; a
   // failed binding is logged and ends the run in order (`bindingFailed`).
   ManRoot();
+  // Stops and joins the sender thread.
   ~ManRoot() override;
 
   // Binds the plug-in; throws ManException "<name>: <system message>".
   void loadLibrary(const char* name);
   // From the connection to the orderly end or the suspension.
   void run();
+  // Connects to the platform; false when a stop was asked meanwhile.
+  bool connect();
+  // From the start-up settings to the configuration file.
+  Start startUp();
   // The end after a critical fault: commands only, until `s_Exit` or `s_Hold`.
   void suspend();
   void signalHandler(int sig) override;
@@ -45,8 +58,8 @@ class ManRoot : public Manager, public iManSettings {
   void dpeSetNum();
   // Reads the start-up settings; throws dpeAnswerEx.
   void dpeGetSettings();
-  // Dispatches in 10 ms steps for `ms` (0: no limit), applying commands, until a
-  // stop or hold flag is set.
+  // Dispatches in 10 ms steps for `ms` (0: no limit), applying commands (with a
+  // limit also the supervision and the heartbeat), until a stop or hold flag is set.
   void idle(int64_t ms);
   // Reads the configuration file: the number of DPEs, 0 when the path is unchanged,
   // -1 on failure.
@@ -54,6 +67,41 @@ class ManRoot : public Manager, public iManSettings {
 
   // "<manager datapoint>.<element>:_original.._value".
   CharString dpeGetPath(const char* element) const;
+
+  // The gathering loop, until the stop flag is set.
+  void gather();
+  // The throttle asked before every query: true while a value archive switches
+  // files (and `sql_BehindQuery` s after), or the platform backs up (and
+  // `sql_BehindBackup` s after).
+  bool isBehind();
+
+  // A query's files join the send queue; the `ManParser` is deleted.
+  void queueParser(std::unique_ptr<ManParser> parser);
+  // New data of a query may join the last queued file (ManSendQueue::mergeLast).
+  void mergeLast(oManParser& incoming);
+  // Archive command 40: the archive's items leave the queue.
+  void dropQueued(const iManArchive& archive);
+  // Marks the queued files complete (with `wait` false only for a file size of 0
+  // or more); with `wait`, idles until the queue is empty or a flag is set.
+  void flushQueue(bool wait);
+  // The supervision of the first item's send.
+  void checkSender();
+  // The sender thread's body; its one argument is the manager.
+  static void netSender(ManThread<ManRoot*>* thread);
+  // Waits at most `ms` for the sender thread to end.
+  void waitForSender(int32_t ms);
+  // Makes another of the remote hosts current: never the current one while there
+  // are others. Throws dpeAnswerEx when the choice cannot be written.
+  void selectRemoteHost();
+  void setRemoteHost(int32_t index);
+  // The random choice among `count` hosts; null restores srand/rand.
+  using HostChooser = int32_t (*)(int32_t count);
+  static void setHostChooser(HostChooser chooser);
+  // Queues the files left over in the archives' data paths; deletes those the
+  // plug-in does not take.
+  void recoverFiles();
+  ManSendQueue& sendQueue() { return *m_Queue; }
+  const ManSendQueue& sendQueue() const { return *m_Queue; }
 
   void dpeName(CharString& name, const dpe_dsc* record) override;
   const char* author() override;
@@ -99,9 +147,6 @@ class ManRoot : public Manager, public iManSettings {
   static void setBackupStatus(ManRoot& root, const dpe_vars& value);
   static void setMaxSendTime(ManRoot& root, const dpe_vars& value);
 
-  enum class Start { Ready, End, Suspend };
-  // Start-up from the settings to the configuration file.
-  Start startUp();
   // The live settings, registered in their order; throws dpeAnswerEx.
   void followSettings();
   // `Settings.tcp_MaxSendTime`, which may be missing: a warning then.
@@ -114,6 +159,21 @@ class ManRoot : public Manager, public iManSettings {
   void end();
   // The body of manager commands 10 and 20; false when the command is not recorded.
   bool reread();
+  // Command 20: every archive's metadata file, queued; false when the manager
+  // stopped or suspended on the way.
+  bool writeMetadata();
+  // Start-up step 10: the sender thread and event 10001; false when it did not start.
+  bool startSender();
+  // One pass over the archives.
+  void gatherArchives();
+  // Every archive's pending command, until a stop.
+  void commandArchives();
+  // After a send went through (statuses 2 to 4).
+  void removeSent(int32_t status);
+  // selectRemoteHost with its failure as event 10212.
+  void switchRemoteHost();
+  // Changes what the plug-in reads while it sends (ManSendQueue::whenNotSending).
+  void forPlugin(std::function<void()> change);
   // One section: its archive (made and connected when new) and its records; the
   // number of records.
   int configureSection(const CharString& section, pvector<CharString*>& lines, int& index);
@@ -121,6 +181,9 @@ class ManRoot : public Manager, public iManSettings {
   std::unique_ptr<ManMutex> m_Mutex;
   std::unique_ptr<ManPlugin> m_Plugin;  // outlives what its code made
   std::unique_ptr<oManNet> m_Net;
+  std::unique_ptr<ManSendQueue> m_Queue;  // items the plug-in made: before it goes
+  ManThread<ManRoot*> m_Sender;
+  bool m_SenderStarted = false;
   bool m_BindingFailed = false;
   std::unique_ptr<ManLiveAnswer<ManRoot>> dpeRootAnswer;
   std::vector<std::unique_ptr<ManArchive>> m_Archives;  // configuration order
@@ -146,4 +209,7 @@ class ManRoot : public Manager, public iManSettings {
   int64_t m_Deadline = 0;  // ms: the restart wait ends here
   bool m_NumWritten = false;
   int64_t m_LastNumWrite = 0;  // ms
+  // Inside a pass over the archives, commands 10 and 20 wait.
+  bool m_Gathering = false;
+  int64_t m_BehindUntil = 0;  // s; 0: no throttle deadline
 };

@@ -6,10 +6,12 @@
 #include "ManElements.h"
 #include "ManGlobals.h"
 #include "ManKinds.h"
+#include "ManParser.h"
 #include "ManRoot.h"
 #include "ManSignal.h"
 #include "SignalLine.h"
 #include "dpeAnswer.h"
+#include "yundlib_ex.h"
 
 namespace {
 
@@ -31,12 +33,7 @@ bool awaitConnection(ManagerState state) {
 }  // namespace
 
 void ManRoot::run() {
-  Manager::connectToData(3, nullptr, 0);
-  if (!awaitConnection(STATE_INIT)) return;
-  Manager::connectToEvent(0);
-  if (!awaitConnection(STATE_ADJUST)) return;
-  managerInfo("Mirelow");
-  m_Deadline = timeLongLong() + RESTART_WAIT_MS;
+  if (!connect()) return;
   switch (startUp()) {
     case Start::Suspend:
       suspend();
@@ -45,15 +42,33 @@ void ManRoot::run() {
       break;
     case Start::Ready:
       // Without a plug-in nothing can be sent: the run ends in order.
-      if (m_BindingFailed) s_Exit = true;
+      if (m_BindingFailed) {
+        s_Exit = true;
+      } else if (startSender()) {
+        recoverFiles();
+        command();
+        commandArchives();
+        gather();
+      }
       break;
   }
   end();
 }
 
+bool ManRoot::connect() {
+  Manager::connectToData(3, nullptr, 0);
+  if (!awaitConnection(STATE_INIT)) return false;
+  Manager::connectToEvent(0);
+  if (!awaitConnection(STATE_ADJUST)) return false;
+  managerInfo("Mirelow");
+  m_Deadline = timeLongLong() + RESTART_WAIT_MS;
+  return true;
+}
+
 ManRoot::Start ManRoot::startUp() {
   try {
     dpeGetSettings();
+    selectRemoteHost();
   } catch (const dpeAnswerEx& ex) {
     if (!isHostListError(ex)) {
       event(ETYP_ANY, EV_DATAPOINT, ex.mess());
@@ -101,7 +116,10 @@ void ManRoot::idle(int64_t ms) {
   while (ms == 0 || timeLongLong() - start < ms) {
     if (s_Exit || s_Hold) return;
     dpeAnswer::Dispatch(IDLE_STEP_MS);
-    if (ms > 0) dpeSetNum();
+    if (ms > 0) {
+      checkSender();
+      dpeSetNum();
+    }
     command();
   }
 }
@@ -112,7 +130,10 @@ void ManRoot::command() {
   switch (command) {
     case CMD_RANGE:
     case CMD_CONTINUOUS:
+      // Inside a pass no answer or slice may meet a changed record list.
+      if (m_Gathering) return;
       if (!reread()) return;
+      if (command == CMD_CONTINUOUS && !writeMetadata()) return;
       break;
     case CMD_EXIT:
       s_Exit = true;
@@ -151,6 +172,33 @@ bool ManRoot::reread() {
   }
   s_Hold = false;
   setState(ST_READY);
+  return true;
+}
+
+bool ManRoot::writeMetadata() {
+  if (m_BindingFailed) return true;
+  for (const auto& archive : m_Archives) {
+    auto parser = std::make_unique<ManParser>(ManParser::METADATA, *archive, nullptr);
+    oManParser* plugin = parser->plugin();
+    if (plugin == nullptr || plugin->files.empty()) {
+      archive->event(ETYP_ANY, EV_ARCHIVE, archive->name + " plug-in parser not created");
+      s_Exit = true;
+      return false;
+    }
+    try {
+      plugin->begin(true);
+      plugin->files.front()->open(true);
+      plugin->take(nullptr);
+      plugin->files.front()->close();
+    } catch (const netFileEx& ex) {
+      parser.reset();
+      archive->event(ETYP_ANY, EV_METADATA, ex.what());
+      // The suspension records the command itself.
+      suspend();
+      return false;
+    }
+    queueParser(std::move(parser));
+  }
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "MirelowFixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -108,11 +109,13 @@ void MirelowTest::SetUp() {
   testing::internal::CaptureStdout();
 }
 
-void MirelowTest::reloadStoreWithout(const std::string& without) {
+void MirelowTest::reloadStoreWithout(std::initializer_list<std::string> without) {
   std::istringstream lines(STORE);
   std::string kept;
   for (std::string line; std::getline(lines, line);) {
-    if (line.find(without) == std::string::npos) kept += line + "\n";
+    const bool dropped = std::any_of(without.begin(), without.end(),
+                                     [&line](const std::string& part) { return line.find(part) != std::string::npos; });
+    if (!dropped) kept += line + "\n";
   }
   Platform::store().clear();
   Platform::store().loadText(kept, "store");
@@ -138,6 +141,30 @@ ManRoot& MirelowTest::makeRoot(const char* library) {
   g_rootLibrary = library == nullptr ? PLUGIN : library;
   root = std::make_unique<ManRoot>();
   return *root;
+}
+
+ManRoot& MirelowTest::started(const std::string& config) {
+  writeConfig(config);
+  ManRoot& manager = makeRoot();
+  EXPECT_TRUE(manager.connect());
+  EXPECT_EQ(manager.startUp(), ManRoot::Start::Ready);
+  const std::string log = takeLog();
+  if (HasFailure()) std::fprintf(stderr, "%s", log.c_str());
+  Platform::clearRequests();
+  return manager;
+}
+
+void MirelowTest::commandManager(ManRoot& manager, int32_t command) {
+  write("Mir.State.st_CommandIn", IntegerVar(command));
+  deliver();
+  manager.command();
+}
+
+std::string MirelowTest::remoteAddress() const {
+  CharString host;
+  int32_t port = 0;
+  root->tcp_Remote.get(host, port);
+  return host.str() + ":" + std::to_string(port);
 }
 
 std::string MirelowTest::takeLog() {

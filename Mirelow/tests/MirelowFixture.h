@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,10 +18,17 @@ class MirelowTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Reloads the store without the lines that contain `without`.
-  static void reloadStoreWithout(const std::string& without);
+  // Reloads the store without the lines that contain one of `without`.
+  static void reloadStoreWithout(std::initializer_list<std::string> without);
   // A new manager object (the plug-in bound from `library`).
   ManRoot& makeRoot(const char* library = nullptr);
+  // A new manager, connected and started up to its configuration file `config`
+  // (no sender thread, no gathering); the log and the requests so far are dropped.
+  ManRoot& started(const std::string& config);
+  // A manager command as the operator writes it, then applied.
+  void commandManager(ManRoot& manager, int32_t command);
+  // The manager's current remote host and port, "<host>:<port>".
+  std::string remoteAddress() const;
   // The log written since the last call.
   std::string takeLog();
   // Writes the configuration file that `Settings.man_ConfigPath` names.

@@ -6,6 +6,7 @@
 #include "ManGlobals.h"
 #include "ManHooks.h"
 #include "ManCommon.h"
+#include "IntegerVar.hxx"
 #include "ManPlugin.h"
 #include "MirelowFixture.h"
 #include "Platform.hxx"
@@ -20,8 +21,14 @@ bool contains(const std::string& text, const std::string& part) {
 
 using StartupTest = MirelowTest;
 
+// Command 99, pending at start-up, ends a run before its gathering loop.
+void stopAtStartUp() {
+  Platform::writeAsOtherManager("Mir.State.st_CommandIn", IntegerVar(99));
+}
+
 TEST_F(StartupTest, ARunEndsWithTheRestartWaitState1090AndEvent10002) {
   writeConfig(CONFIG);
+  stopAtStartUp();
   ManRoot& manager = makeRoot();
   ASSERT_FALSE(manager.bindingFailed());
   ASSERT_NE(manager.net(), nullptr);
@@ -29,11 +36,12 @@ TEST_F(StartupTest, ARunEndsWithTheRestartWaitState1090AndEvent10002) {
   const std::string log = takeLog();
   EXPECT_TRUE(contains(log, ") Wait 64000 msec for proper automatic restart\n")) << log;
   EXPECT_TRUE(contains(log, ") The manager has been finished\n")) << log;
+  EXPECT_TRUE(contains(log, std::string(") The manager has been started with ") + PLUGIN + " library\n")) << log;
   EXPECT_EQ(writtenCodes("Mir.State.st_StateOut"), (std::vector<int32_t>{10000, 1090}));
-  EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{10002}));
+  EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{10001, 10002}));
   EXPECT_EQ(writtenCodes("Mir.Settings.man_NumPeriod"), (std::vector<int32_t>{5}));
   EXPECT_EQ(writtenCodes("MirArch1.Settings.arch_TotalDpe"), (std::vector<int32_t>{1}));
-  EXPECT_FALSE(s_Exit);
+  EXPECT_EQ(manager.lastCommand(), 99);
 }
 
 TEST_F(StartupTest, ABindingFailureRunsTheStartUpAndEndsInOrder) {
@@ -54,6 +62,7 @@ TEST_F(StartupTest, ABindingFailureRunsTheStartUpAndEndsInOrder) {
 
 TEST_F(StartupTest, ARunEndingTenSecondsAfterConnectingWaits54000Ms) {
   writeConfig(CONFIG);
+  stopAtStartUp();
   ManRoot& manager = makeRoot();
   Platform::script(DpRequestKind::Get, DpReaction::deliver(10000));
   manager.run();
@@ -73,8 +82,9 @@ TEST_F(StartupTest, AnExitWhileConnectingEndsAtOnce) {
 
 TEST_F(StartupTest, WrongHostListsAreAWarningAndTheSingleHostIsTaken) {
   writeConfig(CONFIG);
-  reloadStoreWithout("tcp_RemotePortList");
+  reloadStoreWithout({"tcp_RemotePortList"});
   Platform::store().loadText("element Mir.Settings.tcp_RemotePortList DYNINT = [1001]\n", "extra");
+  stopAtStartUp();
   ManRoot& manager = makeRoot();
   manager.run();
   const std::string log = takeLog();
@@ -93,7 +103,8 @@ TEST_F(StartupTest, WrongHostListsAreAWarningAndTheSingleHostIsTaken) {
 
 TEST_F(StartupTest, AMissingMaxSendTimeIsAWarningAndKeeps30000Ms) {
   writeConfig(CONFIG);
-  reloadStoreWithout("tcp_MaxSendTime");
+  reloadStoreWithout({"tcp_MaxSendTime"});
+  stopAtStartUp();
   ManRoot& manager = makeRoot();
   manager.run();
   const std::string log = takeLog();
@@ -121,7 +132,7 @@ class SuspendTest : public MirelowTest, public ::testing::WithParamInterface<Sus
 TEST_P(SuspendTest, AStartUpFailureSuspendsWithoutTheRestartWait) {
   const SuspendCase& c = GetParam();
   if (c.writeConfigFile) writeConfig(CONFIG);
-  if (c.storeWithout != nullptr) reloadStoreWithout(c.storeWithout);
+  if (c.storeWithout != nullptr) reloadStoreWithout({c.storeWithout});
   ManRoot& manager = makeRoot();
   s_Hold = true;
   manager.run();

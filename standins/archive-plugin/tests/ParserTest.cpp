@@ -132,10 +132,18 @@ TEST_F(ParserTest, LeftoverItWroteIsTakenAnotherGivesNoParser) {
   taken->files[0]->reopen();
   EXPECT_EQ(taken->files[0]->size, 2);
   EXPECT_FALSE(taken->files[0]->complete);
+  // Named with its directory, it is found whatever the archive's data path.
+  iManArchive elsewhere;
+  elsewhere.dataPath = "/nonexistent";
+  std::unique_ptr<oManParser> byPath(yundlib_iManData(&settings, &elsewhere, (directory + "/" + name).c_str()));
+  ASSERT_TRUE(byPath);
+  byPath->files[0]->reopen();
+  EXPECT_EQ(byPath->files[0]->size, 2);
 
   putFile("other.xml", "<row var=\"x\"/>\n");
   putFile("yund_foreign.xml", "<something/>\n");
-  for (const char* foreign : {"other.xml", "yund_foreign.xml", "yund_missing.xml"}) {
+  const std::string foreignPath = directory + "/yund_foreign.xml";
+  for (const char* foreign : {"other.xml", "yund_foreign.xml", "yund_missing.xml", foreignPath.c_str()}) {
     SCOPED_TRACE(foreign);
     EXPECT_EQ(yundlib_iManData(&settings, &archive, foreign), nullptr);
     EXPECT_EQ(yundlib_iManMetadata(&settings, &archive, foreign), nullptr);

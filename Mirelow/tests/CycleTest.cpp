@@ -1,0 +1,309 @@
+// The gathering of an archive: the summer-time hours, the file mapping, the splits of
+// a range, the continuous mode's trigger, the throttle and the resume after a stop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "BitVar.hxx"
+#include "DynVar.hxx"
+#include "IntegerVar.hxx"
+#include "ManGlobals.h"
+#include "ManHooks.h"
+#include "ManSummerHour.h"
+#include "MirelowFixture.h"
+#include "Platform.hxx"
+#include "PlatformClock.hxx"
+#include "ScopedTimeZone.hxx"
+#include "TextVar.hxx"
+#include "qryGatherEx.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// 2024-10-27 01:00 UTC: clocks go back from 03:00 summer time to 02:00 standard time.
+constexpr int64_t AUTUMN = 1729990800;
+// 2024-03-31 01:00 UTC: clocks go on from 02:00 to 03:00.
+constexpr int64_t SPRING = 1711846800;
+constexpr int64_t HOUR = 3600;
+
+TEST(SummerHourTest, TheTwoHoursTheClockShowsTwiceAreFoundOnlyInAutumn) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  struct Case {
+    const char* when;
+    int64_t seconds;
+    bool summer;
+    bool lastSummer;
+    bool firstWinter;
+  };
+  const Case cases[] = {
+      {"01:59:59 summer", AUTUMN - HOUR - 1, true, false, false},
+      {"02:00 summer", AUTUMN - HOUR, true, true, false},
+      {"02:59:59 summer", AUTUMN - 1, true, true, false},
+      {"02:00 standard", AUTUMN, false, false, true},
+      {"02:59:59 standard", AUTUMN + HOUR - 1, false, false, true},
+      {"03:00 standard", AUTUMN + HOUR, false, false, false},
+      {"spring 01:59:59", SPRING - 1, false, false, false},
+      {"spring 03:00", SPRING, true, false, false},
+      {"unset", 43200, false, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ManSummerHour::isSummer(c.seconds), c.summer) << c.when;
+    EXPECT_EQ(ManSummerHour::isStandard(c.seconds), !c.summer) << c.when;
+    EXPECT_EQ(ManSummerHour::isLastSummerHour(c.seconds), c.lastSummer) << c.when;
+    EXPECT_EQ(ManSummerHour::isFirstWinterHour(c.seconds), c.firstWinter) << c.when;
+  }
+  // Even in a zone whose summer time covers the epoch.
+  ScopedTimeZone south("AEST-10AEDT,M10.1.0,M4.1.0/3");
+  EXPECT_TRUE(ManSummerHour::isSummer(43201));
+  EXPECT_FALSE(ManSummerHour::isSummer(43200));
+  EXPECT_TRUE(ManSummerHour::isStandard(43200));
+}
+
+class CycleTest : public MirelowTest {
+ protected:
+  void SetUp() override {
+    MirelowTest::SetUp();
+    write("MirArch1.Settings.arch_DataPath", TextVar(directory.c_str()));
+    write("MirArch1.Settings.arch_LastDpe", IntegerVar(-1));
+  }
+  // Arch1 over `dpes` elements Plant.p<i>, in gathering mode `mode`, with the range
+  // (start, end) read.
+  ManArchive& archive(int64_t start, int64_t end, int32_t mode = 10, int dpes = 1) {
+    std::string store;
+    std::string config = "[Arch1]\n";
+    for (int i = 0; i < dpes; ++i) {
+      DpIdentifier id;
+      const std::string name = "Plant.p" + std::to_string(i);
+      if (!Platform::store().getId(name.c_str(), id)) store += "element " + name + " FLOAT = 1\n";
+      config += "dpe = Plant.p" + std::to_string(i) + "\nname = v" + std::to_string(i) + "\n";
+    }
+    Platform::store().loadText(store, "dpes");
+    write("MirArch1.Settings.arch_LastRefStart", TimeVar(start, 0));
+    write("MirArch1.Settings.arch_LastRefEnd", TimeVar(end, 0));
+    write("MirArch1.State.st_CommandIn", IntegerVar(mode));
+    started(config);
+    ManArchive& arch = *root->archive("Arch1");
+    arch.command();
+    EXPECT_EQ(arch.mode(), mode);
+    Platform::clearRequests();
+    return arch;
+  }
+  static void files(const std::vector<int64_t>& starts, const std::vector<int64_t>& ends) {
+    DynVar startList(TIME_VAR);
+    for (int64_t start : starts) startList.append(TimeVar(start, 0));
+    DynVar endList(TIME_VAR);
+    for (int64_t end : ends) endList.append(TimeVar(end, 0));
+    Platform::writeAsOtherManager("Arch1.files.startTime", startList);
+    Platform::writeAsOtherManager("Arch1.files.endTime", endList);
+  }
+  static std::vector<std::string> ranges() {
+    std::vector<std::string> texts;
+    for (const DpRequest& request : Platform::requests()) {
+      if (request.kind != DpRequestKind::Query) continue;
+      const std::string query = request.query.str();
+      texts.push_back(query.substr(query.find("TIMERANGE")));
+    }
+    return texts;
+  }
+};
+
+TEST_F(CycleTest, FilesAreMappedFromTheOneHoldingTheStart) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  constexpr int64_t B = 1705000000;
+  files({B + 300, B + 200, B + 100}, {B + 399, B + 299, B + 199});
+  struct Case {
+    int64_t start;
+    int64_t end;
+    int32_t newest;
+    int32_t count;
+  };
+  const Case cases[] = {
+      {B + 350, B + 360, 0, 1},
+      {B + 150, B + 250, 0, 3},  // up to the file that starts at or after the end
+      {B + 50, B + 120, 1, 2},   // before the oldest file: from the oldest
+      {B + 350, B + 50, 2, -1},  // nothing in between
+  };
+  ManArchive& arch = archive(B, B + 1);
+  for (const Case& c : cases) {
+    write("MirArch1.Settings.arch_LastRefStart", TimeVar(c.start, 0));
+    write("MirArch1.Settings.arch_LastRefEnd", TimeVar(c.end, 0));
+    ASSERT_TRUE(arch.dpeGetRefs(true));
+    if (c.count < 1) {
+      try {
+        arch.mapFiles();
+        ADD_FAILURE() << "mapped";
+      } catch (const qryGatherEx& ex) {
+        EXPECT_EQ(ex.code(), 10216);
+        EXPECT_STREQ(ex.mess(),
+                     "Wrong archive file mapping for the timerange: 2024.01.11 20:12:30 - 2024.01.11 20:07:30");
+      }
+      continue;
+    }
+    const ManArchive::FileSpan span = arch.mapFiles();
+    EXPECT_EQ(span.newest, c.newest) << c.start - B;
+    EXPECT_EQ(span.count, c.count) << c.start - B;
+  }
+}
+
+TEST_F(CycleTest, TheEndsOfARangeLeaveTheHoursTheClockShowsTwice) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  const int64_t halfPast2Summer = AUTUMN - HOUR / 2;
+  const int64_t halfPast2Standard = AUTUMN + HOUR / 2;
+  const int64_t at159Summer = AUTUMN - HOUR - 1;
+  const int64_t at3Standard = AUTUMN + HOUR;
+  struct Case {
+    int32_t mode;
+    int64_t start;
+    int64_t end;
+    int64_t startAfter;
+    int64_t endAfter;
+  };
+  const Case cases[] = {
+      {10, halfPast2Summer, AUTUMN + 5 * HOUR, at159Summer, AUTUMN + 5 * HOUR},
+      {10, halfPast2Standard, AUTUMN + 5 * HOUR, at159Summer, AUTUMN + 5 * HOUR},
+      {10, AUTUMN - 5 * HOUR, halfPast2Summer, AUTUMN - 5 * HOUR, at3Standard},
+      {10, AUTUMN - 5 * HOUR, halfPast2Standard, AUTUMN - 5 * HOUR, at3Standard},
+      {20, halfPast2Summer, AUTUMN + 5 * HOUR, halfPast2Summer - HOUR, AUTUMN + 5 * HOUR},
+      {20, halfPast2Standard, halfPast2Standard + 60, at159Summer, halfPast2Standard + 60},
+  };
+  for (const Case& c : cases) {
+    ManArchive& arch = archive(c.start, c.end, c.mode);
+    arch.adjustForSummerTime();
+    EXPECT_EQ(arch.lastRefStart(), c.startAfter) << c.mode << " " << c.start - AUTUMN;
+    EXPECT_EQ(arch.lastRefEnd(), c.endAfter) << c.mode << " " << c.end - AUTUMN;
+  }
+}
+
+TEST_F(CycleTest, ARangeIntoStandardTimeIsReadAsTwoThatCoverTheRepeatedHour) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  struct Case {
+    bool byTime;
+    const char* label;
+  };
+  const Case cases[] = {{true, "::splitByTime"}, {false, "::splitByFile"}};
+  for (const Case& c : cases) {
+    write("MirArch1.Settings.sql_AlwaysUsePeriod", BitVar(c.byTime));
+    write("MirArch1.Settings.sql_Period", IntegerVar(86400));
+    // 01:30 summer time to 04:00 standard time.
+    ManArchive& arch = archive(AUTUMN - 90 * 60, AUTUMN + 2 * HOUR);
+    write("Mir.Settings.man_ShowStatistics", TextVar("4"));
+    deliver();
+    arch.gather();
+    EXPECT_EQ(ranges(), (std::vector<std::string>{
+                            "TIMERANGE(\"2024.10.27 01:30:00.000\",\"2024.10.27 02:59:59.999\",1,0)",
+                            "TIMERANGE(\"2024.10.27 02:00:00.000\",\"2024.10.27 04:00:00.999\",1,0)"}))
+        << c.label;
+    EXPECT_TRUE(contains(takeLog(), std::string(") Arch1") + c.label +
+                                        " DST jump for the timerange: 2024.10.27 01:30:00.000 - "
+                                        "2024.10.27 04:00:00.999\n"))
+        << c.label;
+    EXPECT_EQ(arch.lastRefStart(), AUTUMN + 2 * HOUR + 1);
+    EXPECT_EQ(arch.state(), 1090);
+  }
+}
+
+TEST_F(CycleTest, StepsOfNoLengthStillPassTheRepeatedHours) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  write("MirArch1.Settings.sql_Period", IntegerVar(0));
+  ManArchive& arch = archive(AUTUMN - 2, AUTUMN + 2);
+  arch.splitByTime(0, 999);
+  EXPECT_EQ(ranges(), (std::vector<std::string>{
+                          "TIMERANGE(\"2024.10.27 02:59:58.000\",\"2024.10.27 02:59:59.999\",1,0)",
+                          "TIMERANGE(\"2024.10.27 02:00:00.000\",\"2024.10.27 02:00:02.999\",1,0)"}));
+}
+
+TEST_F(CycleTest, ARangeOverTwoFilesOfAThousandValuesAsksFor50DpesPerQuery) {
+  ManArchive& arch = archive(1705250000, 1705305600, 10, 120);
+  write("MirArch1.Settings.sql_MaxDpeNumber", IntegerVar(100));
+  deliver();
+  ASSERT_EQ(arch.mapFiles().count, 2);
+  arch.runCycle(0, 999);
+  EXPECT_EQ(arch.perQuery(), 50);
+  EXPECT_EQ(ranges().size(), 3u) << "120 DPEs in slices of 50";
+}
+
+TEST_F(CycleTest, TheContinuousModeReadsUpToNowLessItsLagOncePerPeriod) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  struct Case {
+    int64_t now;
+    int64_t start;
+    bool reads;
+  };
+  const Case cases[] = {
+      {1705309200, 1705309200 - 30 - 60, true},
+      {1705309200, 1705309200 - 30 - 59, false},
+      {AUTUMN - HOUR / 2 + 30, AUTUMN - 3 * HOUR, false},  // 02:30 summer time
+      {AUTUMN + HOUR / 2 + 30, AUTUMN - 3 * HOUR, false},  // 02:30 standard time
+      {AUTUMN + HOUR + 30, AUTUMN - 3 * HOUR, true},
+  };
+  for (const Case& c : cases) {
+    PlatformClock::useVirtual(c.now * 1000);
+    files({c.start - 1000}, {0});
+    ManArchive& arch = archive(c.start, c.start, 20);
+    arch.gather();
+    EXPECT_EQ(!ranges().empty(), c.reads) << c.now - c.start;
+    if (c.reads) {
+      EXPECT_EQ(intValue("MirArch1.Settings.arch_LastDpe"), -1);
+      EXPECT_GE(arch.lastRefStart(), c.now - 30 + 1) << "the range ended 30 s before it was read";
+      EXPECT_LT(arch.lastRefStart(), c.now) << "the range ended 30 s before it was read";
+    }
+  }
+}
+
+TEST_F(CycleTest, QueriesWaitWhileAFileSwitchOrABackupGoesOn) {
+  ManRoot& manager = MirelowTest::started("[Arch1]\ndpe = Plant.temp\nname = temp\n");
+  struct Step {
+    const char* what;
+    const char* element;
+    int32_t value;
+    int64_t advanceMs;
+    bool behind;
+  };
+  const Step steps[] = {
+      {"nothing", nullptr, 0, 0, false},
+      {"switch seen", "Arch1.action.fileSwitch.progress", 50, 0, true},
+      {"switch goes on", nullptr, 0, 10000, true},
+      {"switch over", "Arch1.action.fileSwitch.progress", 0, 19000, true},
+      {"30 s after it was seen", nullptr, 0, 1000, false},
+      {"backup", "_DataManager.Backup.Status", 1, 0, true},
+      {"backup over", "_DataManager.Backup.Status", 0, 29000, true},
+      {"30 s after the last report", nullptr, 0, 1000, false},
+  };
+  for (const Step& step : steps) {
+    if (step.element != nullptr) write(step.element, IntegerVar(step.value));
+    deliver();
+    PlatformClock::advance(step.advanceMs);
+    EXPECT_EQ(manager.isBehind(), step.behind) << step.what;
+  }
+}
+
+TEST_F(CycleTest, AStoppedRangeResumesAtItsNextDpe) {
+  write("MirArch1.Settings.sql_MaxDpeNumber", IntegerVar(1));
+  ManArchive& arch = archive(1705302000, 1705305600, 10, 3);
+  Platform::script(DpRequestKind::Query, DpReaction::deliver());
+  Platform::script(DpRequestKind::Query, DpReaction::silence());
+  arch.runCycle(0, 999);
+  ASSERT_TRUE(s_Exit) << "the second query timed out";
+  EXPECT_EQ(intValue("MirArch1.Settings.arch_LastDpe"), 1);
+  s_Exit = false;
+
+  started("[Arch1]\ndpe = Plant.p0\nname = v0\ndpe = Plant.p1\nname = v1\ndpe = Plant.p2\nname = v2\n");
+  ManArchive& again = *root->archive("Arch1");
+  ASSERT_TRUE(again.dpeGetRefs(true));
+  again.runCycle(0, 999);
+  std::vector<std::string> names;
+  for (const DpRequest& request : Platform::requests()) {
+    if (request.kind == DpRequestKind::Query) {
+      const std::string query = request.query.str();
+      names.push_back(query.substr(query.find("{") + 1, query.find("}") - query.find("{") - 1));
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Plant.p1", "Plant.p2"}));
+  EXPECT_EQ(again.resumeIndex(), -1);
+}
+
+}  // namespace

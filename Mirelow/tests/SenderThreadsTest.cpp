@@ -1,0 +1,142 @@
+// The sender thread with its back-off, and what the main thread may do to the queue
+// and the plug-in's settings while an item is being sent.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "FakePlugin.h"
+#include "IntegerVar.hxx"
+#include "ManGlobals.h"
+#include "ManHooks.h"
+#include "ManSendQueue.h"
+#include "ManSender.h"
+#include "ManTime.h"
+#include "MirelowFixture.h"
+#include "Platform.hxx"
+#include "yundlib_ex.h"
+
+namespace {
+
+std::mutex g_sleepMutex;
+std::vector<int64_t> g_sleeps;
+
+// Records the sender's pauses other than its idle polling, and sleeps only briefly.
+void recordSleep(int64_t ms) {
+  if (ms != ManSender::IDLE_MS) {
+    std::lock_guard<std::mutex> lock(g_sleepMutex);
+    g_sleeps.push_back(ms);
+  }
+  std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+void awaitFinalStatus(const oManParser& item) {
+  while (item.sendStatus.load() <= ManSendQueue::SENDING) std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+class SenderThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s_Exit = false;
+    g_sleeps.clear();
+    ManTime::setSleeper(&recordSleep);
+  }
+  void TearDown() override {
+    ManTime::setSleeper(nullptr);
+    s_Exit = false;
+  }
+};
+
+TEST_F(SenderThreads, FailuresDoubleTheBackOffUpTo32SecondsAndASuccessResetsIt) {
+  ManMutex mutex{80000};
+  iManSettings settings;
+  iManArchive archive;
+  const std::atomic<int32_t> state{0};
+  const FakeNet::Outcome fail = [] { throw netRepeatEx("again"); };
+  FakeNet net({fail, fail, fail, fail, fail, fail, nullptr, fail});
+  ManSendQueue queue(mutex, settings);
+  auto item = std::make_unique<FakeParser>(&settings, &archive);
+  item->addFile("file.xml");
+  const FakeParser& sent = *item;
+  queue.queue(std::move(item));
+  ManSender sender(queue, net, state);
+  std::thread thread([&sender] { sender.run(); });
+  // The test stands in for the supervision: every outcome puts the item back.
+  for (int send = 1; send <= 8; ++send) {
+    awaitFinalStatus(sent);
+    if (send == 8) s_Exit = true;
+    queue.first()->sendStatus = ManSendQueue::WAITING;
+  }
+  thread.join();
+  EXPECT_EQ(net.backoffs, (std::vector<int32_t>{1000, 2000, 4000, 8000, 16000, 32000, 32000, 1000}));
+  EXPECT_EQ(g_sleeps, (std::vector<int64_t>{2000, 4000, 8000, 16000, 32000, 32000, 100, 2000}));
+}
+
+// A send that lasts until the test lets it return.
+class BlockingNet : public oManNet {
+ public:
+  void send(oManParser*, bool, int32_t) override {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Entered = true;
+    m_Changed.notify_all();
+    m_Changed.wait(lock, [this] { return m_Released; });
+  }
+  void awaitEntered() {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Changed.wait(lock, [this] { return m_Entered; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Released = true;
+    m_Changed.notify_all();
+  }
+
+ private:
+  std::mutex m_Mutex;
+  std::condition_variable m_Changed;
+  bool m_Entered = false;
+  bool m_Released = false;
+};
+
+using SendingThreads = MirelowTest;
+
+TEST_F(SendingThreads, AnItemDroppedOrASettingChangedDuringItsSendWaitsForTheSendToReturn) {
+  started("[Arch1]\ndpe = Plant.temp\nname = temp\n");
+  ManTime::setSleeper(&recordSleep);
+  std::atomic<int> deletions{0};
+  auto item = std::make_unique<FakeParser>(root.get(), root->archive("Arch1"), &deletions);
+  item->addFile("file.xml");
+  const FakeParser& queued = *item;
+  root->sendQueue().queue(std::move(item));
+  const std::atomic<int32_t> state{0};
+  BlockingNet net;
+  ManSender sender(root->sendQueue(), net, state);
+  std::thread thread([&sender] { sender.run(); });
+  net.awaitEntered();
+
+  write("MirArch1.State.st_CommandIn", IntegerVar(40));
+  write("Mir.Settings.tcp_FileSize", IntegerVar(7));
+  deliver();
+  root->archive("Arch1")->command();
+  root->checkSender();
+  EXPECT_EQ(deletions, 0) << "the item is being sent";
+  EXPECT_EQ(root->sendQueue().items().size(), 1u);
+  EXPECT_EQ(root->tcp_FileSize, 0) << "the plug-in may be reading it";
+
+  net.release();
+  awaitFinalStatus(queued);
+  Platform::clearRequests();
+  root->checkSender();
+  EXPECT_EQ(deletions, 1);
+  EXPECT_TRUE(root->sendQueue().empty());
+  EXPECT_TRUE(writtenCodes("Mir.State.ev_MessageOut").empty()) << "a dropped item raises nothing";
+  EXPECT_EQ(root->tcp_FileSize, 7);
+  s_Exit = true;
+  thread.join();
+  ManTime::setSleeper(nullptr);
+}
+
+}  // namespace
