@@ -161,8 +161,8 @@ TEST_F(qelDevTest, TagOutsideTheTagPatternIsStillShown) {
   const size_t tagB = out.find(") TAG: tagB (within ");
   ASSERT_LT(tagA, tagB) << out;
   EXPECT_LT(out.find("\t\t   direction: 2\n\t\t   dimension: 1\n\t\tdpe is valid: 1\n", tagA), tagB) << out;
-  // Nothing received since its last computation, which cleared its rows.
-  EXPECT_NE(out.find("\t\t   direction: 0\n\t\t   dimension: 0\n\t\tdpe is valid: 0\n", tagB),
+  // Nothing received since its last computation: it keeps what it got then.
+  EXPECT_NE(out.find("\t\t   direction: 4\n\t\t   dimension: 2\n\t\tdpe is valid: 1\n", tagB),
             std::string::npos)
       << out;
 }
