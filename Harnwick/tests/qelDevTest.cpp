@@ -167,4 +167,15 @@ TEST_F(qelDevTest, TagOutsideTheTagPatternIsStillShown) {
       << out;
 }
 
+TEST_F(qelDevTest, OnlyErrorsIgnoresErrorsOfConnectionBlocksNoLongerComputed) {
+  qelConn* conn = propA("-m b00000", {});
+  conn->m_stKivProp->set(3, 6);
+  EXPECT_EQ(titles(printed([&] { dev_->show(); })),
+            (std::vector<std::string>{"devA device statistics", "PROPERTY: propA"}));
+  // Without the property category the connection blocks keep their last figures.
+  theRsrc.setArgs("-m 900000");
+  PlatformClock::advance(PERIOD_MS);
+  EXPECT_EQ(printed([&] { dev_->show(); }), "");
+}
+
 }  // namespace
