@@ -167,6 +167,20 @@ TEST_F(qelDevTest, TagOutsideTheTagPatternIsStillShown) {
       << out;
 }
 
+// A period without errors computes the blocks and shows none; the next one,
+// with errors, shows its own figures.
+TEST_F(qelDevTest, OnlyErrorsShowsThePeriodWithErrorsAfterOneWithout) {
+  qelConn* conn = propA("-m b00000", {});
+  EXPECT_EQ(printed([&] { dev_->show(); }), "");
+  PlatformClock::advance(PERIOD_MS);
+  conn->m_stKivProp->set(2, 6);
+  dev_->m_stKivDev->set(3, 7);
+  const std::string out = printed([&] { dev_->show(); });
+  EXPECT_EQ(titles(out), (std::vector<std::string>{"devA device statistics", "PROPERTY: propA"}));
+  EXPECT_NE(out.find("\n    send/receive errors: 3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n\t    send/receive errors: 2\n"), std::string::npos) << out;
+}
+
 TEST_F(qelDevTest, OnlyErrorsIgnoresErrorsOfConnectionBlocksNoLongerComputed) {
   qelConn* conn = propA("-m b00000", {});
   conn->m_stKivProp->set(3, 6);
