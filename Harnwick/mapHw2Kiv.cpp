@@ -18,9 +18,10 @@ mapHw2Kiv::~mapHw2Kiv() {
 void mapHw2Kiv::createStatistics() {
   const std::string title = std::string("TAG: ") + (m_hwTagRef != nullptr ? m_hwTagRef : "");
   auto block = std::make_unique<ManLog>(title.c_str(), STYP_QELTAG, theRsrc.m_cfgStatTime, false);
-  block->add("\t\t   direction: ", CALC_LAST, SHOW_INT, false, nullptr);
-  block->add("\t\t   dimension: ", CALC_LAST, SHOW_INT, false, nullptr);
-  block->add("\t\tdpe is valid: ", CALC_LAST, SHOW_INT, false, nullptr);
+  // Kept: a tag outside the tag pattern of -f is still shown, with what it last received.
+  block->add("\t\t   direction: ", CALC_LAST, SHOW_INT, true, nullptr);
+  block->add("\t\t   dimension: ", CALC_LAST, SHOW_INT, true, nullptr);
+  block->add("\t\tdpe is valid: ", CALC_LAST, SHOW_INT, true, nullptr);
   delete m_stKivTag;
   m_stKivTag = block.release();
 }

@@ -96,8 +96,8 @@ void qelDev::show() {
     ManLog& block = *entry.conn->m_stKivProp;
     block.set(entry.spont, PROP_SPONT_ROW);
     block.set(entry.polled, PROP_POLLED_ROW);
-    block.set(true);
-    errors += std::trunc(block.value(PROP_ERRORS_ROW));
+    // A block masked out is not computed; its figures are those of an earlier period.
+    if (block.set(true)) errors += std::trunc(block.value(PROP_ERRORS_ROW));
   }
   const bool onlyErrors = has(mask, STYP_QELONLYERR);
   if (onlyErrors && errors < 1) {

@@ -161,10 +161,35 @@ TEST_F(qelDevTest, TagOutsideTheTagPatternIsStillShown) {
   const size_t tagB = out.find(") TAG: tagB (within ");
   ASSERT_LT(tagA, tagB) << out;
   EXPECT_LT(out.find("\t\t   direction: 2\n\t\t   dimension: 1\n\t\tdpe is valid: 1\n", tagA), tagB) << out;
-  // Nothing received since its last computation, which cleared its rows.
-  EXPECT_NE(out.find("\t\t   direction: 0\n\t\t   dimension: 0\n\t\tdpe is valid: 0\n", tagB),
+  // Nothing received since its last computation: it keeps what it got then.
+  EXPECT_NE(out.find("\t\t   direction: 4\n\t\t   dimension: 2\n\t\tdpe is valid: 1\n", tagB),
             std::string::npos)
       << out;
+}
+
+// A period without errors computes the blocks and shows none; the next one,
+// with errors, shows its own figures.
+TEST_F(qelDevTest, OnlyErrorsShowsThePeriodWithErrorsAfterOneWithout) {
+  qelConn* conn = propA("-m b00000", {});
+  EXPECT_EQ(printed([&] { dev_->show(); }), "");
+  PlatformClock::advance(PERIOD_MS);
+  conn->m_stKivProp->set(2, 6);
+  dev_->m_stKivDev->set(3, 7);
+  const std::string out = printed([&] { dev_->show(); });
+  EXPECT_EQ(titles(out), (std::vector<std::string>{"devA device statistics", "PROPERTY: propA"}));
+  EXPECT_NE(out.find("\n    send/receive errors: 3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n\t    send/receive errors: 2\n"), std::string::npos) << out;
+}
+
+TEST_F(qelDevTest, OnlyErrorsIgnoresErrorsOfConnectionBlocksNoLongerComputed) {
+  qelConn* conn = propA("-m b00000", {});
+  conn->m_stKivProp->set(3, 6);
+  EXPECT_EQ(titles(printed([&] { dev_->show(); })),
+            (std::vector<std::string>{"devA device statistics", "PROPERTY: propA"}));
+  // Without the property category the connection blocks keep their last figures.
+  theRsrc.setArgs("-m 900000");
+  PlatformClock::advance(PERIOD_MS);
+  EXPECT_EQ(printed([&] { dev_->show(); }), "");
 }
 
 }  // namespace
