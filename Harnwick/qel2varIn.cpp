@@ -44,10 +44,15 @@ Variable* qel2var::iLLong2Char(const char* buffer, uint16_t length, uint16_t sub
 }
 Variable* qel2var::iLLong2Time(const char* buffer, uint16_t length, uint16_t subindex) {
   return fromItem<longlong, TimeVar>(buffer, length, subindex, [](longlong ms) {
-    // Seconds rounded down, so a time before the epoch has a fraction in 0 ... 999 ms.
+    // Seconds rounded down, so a time before the epoch has a fraction in 0 ... 999 ms;
+    // the fraction is the remainder, since 1000 x seconds overflows near the lowest item.
     longlong seconds = ms / 1000;
-    if (ms % 1000 < 0) --seconds;
-    return TimeVar(seconds, (ms - 1000 * seconds) * 1000000);
+    longlong fraction = ms % 1000;
+    if (fraction < 0) {
+      --seconds;
+      fraction += 1000;
+    }
+    return TimeVar(seconds, fraction * 1000000);
   });
 }
 

@@ -21,7 +21,8 @@
 #include "qelHWObject.h"
 
 // The driver's mapper over a fresh platform with the elements of datapoint A
-// (i1, i2 INT, f FLOAT, dyn DYNINT, arr INTARRAY of 5 items, txt TEXT), the
+// (i1, i2 INT, f FLOAT, dyn DYNINT, arr INTARRAY of 5 items, bare INTARRAY
+// without a value, txt TEXT), the
 // resources' defaults with "default" as conversion method, and every
 // connection and device gone afterwards.
 class HWMapperFixture : public ::testing::Test {
@@ -50,6 +51,7 @@ class HWMapperFixture : public ::testing::Test {
     store.addElement("A.f", DPELEMENT_FLOAT);
     store.addElement("A.dyn", DPELEMENT_DYNINT);
     store.addElement("A.arr", DPELEMENT_INTARRAY);
+    store.addElement("A.bare", DPELEMENT_INTARRAY);
     store.addElement("A.txt", DPELEMENT_TEXT);
     DynVar five(INTEGER_VAR);
     for (int32_t i = 0; i < 5; ++i) five.append(IntegerVar(i));

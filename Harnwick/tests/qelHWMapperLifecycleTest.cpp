@@ -53,6 +53,24 @@ TEST_F(qelHWMapperLifecycle, ArrayElementAddsItsSonsAndTakesThemAway) {
   EXPECT_EQ(theConn[0]->m_hwMaps.len(), 0);
 }
 
+// An array without sons yet still holds the address: removing another
+// element must not free the mapping its transformation converts with.
+TEST_F(qelHWMapperLifecycle, ArrayWithoutSonsKeepsTheAddress) {
+  PeriphAddr* bare = config("D$P$arr", 1003);
+  PeriphAddr* scalar = config("D$P$arr", 1003);
+  ASSERT_TRUE(add("A.bare", bare));
+  ASSERT_TRUE(add("A.i1", scalar));
+  qelHWObject* hw = object("D$P$arr");
+  ASSERT_NE(hw, nullptr);
+  EXPECT_EQ(hw->m_pMapper->m_hwArrSize, 2);
+  clr("A.i1", scalar);
+  ASSERT_EQ(object("D$P$arr"), hw);
+  EXPECT_EQ(static_cast<const qelTrans*>(bare->getTransform())->m_hwMap, hw->m_pMapper);
+  EXPECT_EQ(hw->m_pMapper->m_hwArrSize, 1);
+  clr("A.bare", bare);
+  EXPECT_EQ(object("D$P$arr"), nullptr);
+}
+
 // Dynamic elements and strings go as a holder reference, whatever the item size.
 TEST_F(qelHWMapperLifecycle, ObjectLengths) {
   const struct {

@@ -42,6 +42,12 @@ Value character(char value) {
 Value bit(bool value) {
   return std::make_shared<BitVar>(value);
 }
+// A dynamic value of `count` integers 0 ... count - 1.
+Value integers(int32_t count) {
+  auto list = std::make_shared<DynVar>(INTEGER_VAR);
+  for (int32_t i = 0; i < count; ++i) list->append(IntegerVar(i));
+  return list;
+}
 
 struct OutCase {
   const char* name;
@@ -163,6 +169,7 @@ TEST_F(qelTransTest, OutgoingRefusals) {
       {"item starting inside and ending beyond", 21, 1001, 12, 1, integer(1), exceeded.c_str()},
       {"holder reference into 2 bytes", 21, 1007, 2, 0, integer(1), exceeded.c_str()},
       {"dynamic holder into 2 bytes", 5, 1003, 2, 0, std::make_shared<DynVar>(INTEGER_VAR), exceeded.c_str()},
+      {"holder array beyond 16-bit lengths", 5, 1001, 8, 0, integers(8192), exceeded.c_str()},
       {"value of another kind", 21, 1002, 8, 0, text("1"), ""},
       {"dynamic element without a list", 5, 1002, 8, 0, integer(1), ""},
       {"text into a floating format", 22, 1007, 8, 0, text("e"), ""},
@@ -239,6 +246,11 @@ TEST_F(qelTransTest, IncomingItems) {
       {"longlong -1 is 1 ms before the epoch", 26, 1001, bytesOf<int64_t>({-1}), 0,
        std::make_shared<TimeVar>(-1, 999000000)},
       {"longlong milliseconds", 26, 1001, bytesOf<int64_t>({1500}), 0, std::make_shared<TimeVar>(1, 500000000)},
+      {"lowest longlong is a time far before the epoch", 26, 1001,
+       bytesOf<int64_t>({std::numeric_limits<int64_t>::min()}), 0,
+       std::make_shared<TimeVar>(-9223372036854776, 192000000)},
+      {"highest longlong", 26, 1001, bytesOf<int64_t>({std::numeric_limits<int64_t>::max()}), 0,
+       std::make_shared<TimeVar>(9223372036854775, 807000000)},
       {"longlong low 32 bits", 21, 1001, bytesOf<int64_t>({0x100000005}), 0, integer(5)},
       {"longlong to unsigned", 20, 1001, bytesOf<int64_t>({-1}), 0, unsignedInt(4294967295u)},
       {"longlong to float", 22, 1001, bytesOf<int64_t>({-3}), 0, real(-3.0)},
@@ -253,6 +265,7 @@ TEST_F(qelTransTest, IncomingItems) {
       {"double to unsigned", 20, 1004, bytesOf<double>({-2.5}), 0, unsignedInt(4294967293u)},
       {"double zero to bit", 23, 1004, bytesOf<double>({0.0}), 0, bit(false)},
       {"double to bit", 23, 1004, bytesOf<double>({0.1}), 0, bit(true)},
+      {"double NaN to bit", 23, 1004, bytesOf<double>({NOT_A_NUMBER}), 0, bit(false)},
       {"double to char", 19, 1004, bytesOf<double>({65.4}), 0, character('A')},
       {"double to float", 22, 1004, bytesOf<double>({0.1}), 0, real(0.1)},
       {"float widens", 22, 1005, bytesOf<float>({0.5f}), 0, real(0.5)},
