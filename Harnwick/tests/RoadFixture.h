@@ -19,8 +19,8 @@
 #include "ZavoSim.h"
 #include "dpeIntern.h"
 #include "kivData.h"
+#include "NoRequest.h"
 #include "kivReplyHandler.h"
-#include "kivRequest.h"
 #include "qelConn.h"
 #include "qelDev.h"
 #include "qelDrvManager.h"
@@ -49,14 +49,6 @@ class RoadManager : public qelDrvManager {
     hwService(service);
     theService = service;
   }
-};
-
-// The library's request, which the driver never reads.
-class NoRequest : public kivRequest {
- public:
-  const char* getPropertyName() const override { return ""; }
-  const char* getCycleSelector() const override { return ""; }
-  kivDeviceHandle* getDeviceHandle() const override { return nullptr; }
 };
 
 // A fresh platform, library and driver state on virtual time in UTC; the

@@ -3,73 +3,15 @@
 
 #include <string>
 
-#include "ConnFixture.h"
-#include "DrvHooks.h"
 #include "ManLog.h"
+#include "RegisteredConnFixture.h"
 #include "kivData.h"
 #include "kivException.h"
-#include "kivRequest.h"
-#include "qelDev.h"
 #include "qelReplyHandler.h"
 
 namespace {
 
-class NoRequest : public kivRequest {
- public:
-  const char* getPropertyName() const override { return ""; }
-  const char* getCycleSelector() const override { return ""; }
-  kivDeviceHandle* getDeviceHandle() const override { return nullptr; }
-};
-
-// A registered connection D$P with its statistics, its device and one
-// mapping "tg"; the reply-handler, connection and device categories on.
-class ReplyHandler : public ConnFixture {
- protected:
-  void SetUp() override {
-    ConnFixture::SetUp();
-    theRsrc.setArgs("-m 0x380000");
-    conn_ = registered("D", "P");
-    conn_->createStatistics();
-    device_ = std::make_unique<qelDev>("D");
-    conn_->m_qelDev = device_.get();
-    mapping_ = map(*conn_, "tg");
-    mapping_->m_hwDir = 2;
-  }
-
-  void TearDown() override {
-    s_Exit = false;
-    theRsrc.m_cfgMonitorOnDiscon = true;
-    ConnFixture::TearDown();
-    device_.reset();
-  }
-
-  qelReplyHandler& handler() { return *static_cast<qelReplyHandler*>(conn_->m_Reply); }
-  double serviceRow(int row) const { return theService->m_stHandleReply->current(row); }
-  double connRow(int row) const { return conn_->m_stKivProp->current(row); }
-  double deviceRow(int row) const { return device_->m_stKivDev->current(row); }
-
-  // The receive queue holds one property for the connection with these tags.
-  void expectQueued(const std::string& tags, bool invalid) const {
-    ASSERT_EQ(theReceiver.len(), 1);
-    ASSERT_EQ(conn_->m_Receiver.len(), 1);
-    const qelProp& prop = *conn_->m_Receiver.get(0);
-    EXPECT_EQ(prop.dpeInvalid, invalid);
-    std::string names;
-    for (const auto& [name, tag] : prop.kivTags) names += std::string(name) + (tag->valid ? " " : "! ");
-    EXPECT_EQ(names, tags);
-  }
-
-  template <class Run>
-  static std::string printed(Run run) {
-    ::testing::internal::CaptureStdout();
-    run();
-    return ::testing::internal::GetCapturedStdout();
-  }
-
-  qelConn* conn_ = nullptr;
-  mapHw2Kiv* mapping_ = nullptr;
-  std::unique_ptr<qelDev> device_;
-};
+using ReplyHandler = RegisteredConnFixture;
 
 TEST_F(ReplyHandler, RepliesBecomeProperties) {
   const struct {
@@ -90,7 +32,7 @@ TEST_F(ReplyHandler, RepliesBecomeProperties) {
     kivData data;
     for (int i = 0; i < c.good; ++i) data.insert(("tg" + std::to_string(i)).c_str(), int32_t{i});
     if (c.bad) data.newEntry("bad");
-    const std::string out = printed([&] { handler().handleReply(NoRequest(), data); });
+    const std::string out = printed([&] { conn_->m_Reply->handleReply(NoRequest(), data); });
     if (c.queued != nullptr) {
       expectQueued(c.queued, false);
     } else {
@@ -110,9 +52,9 @@ TEST_F(ReplyHandler, NothingAfterExit) {
   s_Exit = true;
   kivData data;
   data.insert("tg", int32_t{1});
-  handler().handleReply(NoRequest(), data);
-  handler().disconnected(NoRequest());
-  handler().reconnected(NoRequest());
+  conn_->m_Reply->handleReply(NoRequest(), data);
+  conn_->m_Reply->disconnected(NoRequest());
+  conn_->m_Reply->reconnected(NoRequest());
   EXPECT_EQ(theReceiver.len(), 0);
   EXPECT_EQ(theUnsubscr.len(), 0);
   for (int row = 0; row < 6; ++row) EXPECT_EQ(serviceRow(row), 0.0) << row;
@@ -127,8 +69,8 @@ TEST_F(ReplyHandler, WriteResults) {
     SetUp();
     mapping_->m_hwDir = direction;
     const bool output = direction != 2;
-    handler().done(NoRequest());
-    const std::string out = printed([&] { handler().handleError(NoRequest(), kivException("refused")); });
+    conn_->m_Reply->done(NoRequest());
+    const std::string out = printed([&] { conn_->m_Reply->handleError(NoRequest(), kivException("refused")); });
     EXPECT_NE(out.find("(ERRO"), std::string::npos);
     EXPECT_NE(out.find("kivHandle: D$P - refused"), std::string::npos) << out;
     ASSERT_EQ(theKivSetReply.len(), output ? 2 : 0);
@@ -146,7 +88,7 @@ TEST_F(ReplyHandler, DisconnectionInvalidatesAndMayUnsubscribe) {
     TearDown();
     SetUp();
     theRsrc.m_cfgMonitorOnDiscon = monitorOff;
-    handler().disconnected(NoRequest());
+    conn_->m_Reply->disconnected(NoRequest());
     expectQueued("tg! ", true);
     EXPECT_EQ(theUnsubscr.len(), monitorOff ? 1 : 0);
     EXPECT_EQ(conn_->m_ReconnRequest, monitorOff);
@@ -159,7 +101,7 @@ TEST_F(ReplyHandler, DisconnectionInvalidatesAndMayUnsubscribe) {
 }
 
 TEST_F(ReplyHandler, ReconnectionLocksTheWorkProcedure) {
-  handler().reconnected(NoRequest());
+  conn_->m_Reply->reconnected(NoRequest());
   EXPECT_TRUE(theService->isWorkProcLocked());
   EXPECT_EQ(serviceRow(5), 1.0);
   EXPECT_EQ(connRow(2), static_cast<double>(START_MS));
