@@ -15,10 +15,6 @@
 
 namespace {
 
-bool on(const mess& kind) {
-  return (theRsrc.messCode() & kind.id) != 0;
-}
-
 // A read the library refused: the error line for a selected connection,
 // both error rows, the values invalidated.
 void readFailed(const qelConnUse& use, const char* message) {
@@ -45,8 +41,9 @@ int qelConn::qelGetSync() {
   if (!data) return 0;
   auto prop = std::make_unique<qelProp>(this, false);
   prop->addTags(*data, "qelConn::qelGetSync: failure on ");
-  if (use->key && on(ITYP_QELGETSET_KIV)) {
-    log(ITYP_QELGETSET_KIV, "Receive sync Zavo propery " + *use->key + "\n" + qelProp::asciiDump(*data), true);
+  if (use->key && theRsrc.isOn(ITYP_QELGETSET_KIV)) {
+    log(ITYP_QELGETSET_KIV, "Receive sync Zavo propery " + *use->key + "\n" + qelProp::asciiDump(*data),
+        true);
   }
   const int tags = prop->kivTags.len();
   if (tags == 0) return 0;
@@ -66,7 +63,8 @@ void qelConn::qelGetAsync() {
     readFailed(*use, e.mess());
     return;
   }
-  if (use->key && on(ITYP_QELGETSET_KIV)) log(ITYP_QELGETSET_KIV, "Request async Zavo propery " + *use->key, true);
+  if (use->key && theRsrc.isOn(ITYP_QELGETSET_KIV))
+    log(ITYP_QELGETSET_KIV, "Request async Zavo propery " + *use->key, true);
 }
 
 void qelConn::popPseudoReq() {
@@ -95,7 +93,8 @@ void qelConn::popWatchdogReq() {
     try {
       keeps = conn != nullptr && conn->m_Apm->watchdog();
     } catch (const ManException& e) {
-      if (conn->hasKey()) log(WTYP_ANY, CharString("qelConn::popWatchdogReq - ") + e.mess() + " on " + conn->toKey(), true);
+      if (conn->hasKey())
+        log(WTYP_ANY, CharString("qelConn::popWatchdogReq - ") + e.mess() + " on " + conn->toKey(), true);
       conn->countErrors(1.0);
       conn->invalidate();
     }

@@ -19,7 +19,8 @@ constexpr int DEV_ERRORS_ROW = 7;
 // A registered connection has both blocks; an unregistered one feeds none.
 void feed(const qelConn& conn, double value, int connRow, int devRow) {
   if (conn.m_stKivProp != nullptr) conn.m_stKivProp->set(value, connRow);
-  if (conn.m_qelDev != nullptr && conn.m_qelDev->m_stKivDev != nullptr) conn.m_qelDev->m_stKivDev->set(value, devRow);
+  if (conn.m_qelDev != nullptr && conn.m_qelDev->m_stKivDev != nullptr)
+    conn.m_qelDev->m_stKivDev->set(value, devRow);
 }
 
 }  // namespace

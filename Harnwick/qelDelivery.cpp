@@ -24,10 +24,6 @@ constexpr uint32_t SINGLE_QUERY_BIT = 4;
 constexpr int32_t QUERY_SMOOTHING = 2;
 constexpr int32_t NORMAL_SMOOTHING = 1;
 
-bool on(const mess& kind) {
-  return (theRsrc.messCode() & kind.id) != 0;
-}
-
 // Bits are set and cleared from subindex 0 over the object's elements.
 void setBit(qelHWObject& object, uint32_t bit) {
   object.hwSbit(bit, 0, object.getNumberOfElements());
@@ -50,11 +46,11 @@ CharString invalidLine(const mapHw2Kiv& map) {
 qelDelivery::qelDelivery(qelProp& prop, qelDeliveryCounts& counts)
     : m_Prop(prop), m_Conn(*prop.conn()), m_Apm(*m_Conn.m_Apm), m_Counts(counts) {
   if (m_Conn.hasKey()) m_Key = m_Conn.toString(true, true);
-  if (m_Key && on(ITYP_WORKPROC_KIV)) m_Debug = "Calling workProc on Zavo propery " + *m_Key + "\n";
+  if (m_Key && theRsrc.isOn(ITYP_WORKPROC_KIV)) m_Debug = "Calling workProc on Zavo propery " + *m_Key + "\n";
 }
 
 void qelDelivery::run() {
-  const bool withProperty = on(STYP_QELONLYERR);
+  const bool withProperty = theRsrc.isOn(STYP_QELONLYERR);
   if (const auto error = failureOf([this] { m_Apm.begin(&m_Prop); })) failed(*error, true, withProperty);
   for (const auto& entry : m_Conn.m_hwMaps) {
     auto& map = static_cast<mapHw2Kiv&>(*entry.second);
@@ -82,8 +78,10 @@ void qelDelivery::mapping(mapHw2Kiv& map, const char* key) {
       tag = qualified.get();
     } else if (m_Apm.m_Id == 0 && tag->data.type != static_cast<int32_t>(map.m_hwTrType) && tag->valid) {
       if (m_Key) {
-        log(WTYP_ANY, CharString("qelHWService::workProc - ") + textOf(map.m_hwRef) +
-                          " doesn't match properly incoming KIV data", true);
+        log(WTYP_ANY,
+            CharString("qelHWService::workProc - ") + textOf(map.m_hwRef) +
+                " doesn't match properly incoming KIV data",
+            true);
       }
       tag->valid = false;
     }
@@ -110,7 +108,8 @@ void qelDelivery::validTag(mapHw2Kiv& map, const qelTag& tag) {
   qelHWObject& hwa = *map.hwaObj();
   qelHWObject& hwd = *map.hwdObj();
   const int64_t bytes = int64_t{tag.data.sizeof_type()} * tag.data.size;
-  if (char* buffer = hwd.buffer(bytes, tag.data.size, &map)) std::memcpy(buffer, tag.data.pVoid, size_t(bytes));
+  if (char* buffer = hwd.buffer(bytes, tag.data.size, &map))
+    std::memcpy(buffer, tag.data.pVoid, size_t(bytes));
   hwd.setOrgTime(tag.periph_time ? TimeVar(tag.sec, int64_t{tag.milli} * 1000000) : TimeVar());
   if (map.m_dpValid != 1) {
     if (theRsrc.m_cfgInvalidEna) clearBit(hwa, INVALID_BIT);
@@ -156,7 +155,9 @@ void qelDelivery::clearedTag(mapHw2Kiv& map) {
     debugLine(invalidLine(map));
   }
   if (m_Key) {
-    log(WTYP_ANY, CharString("qelHWService::workProc - ") + textOf(map.m_hwRef) + ", unable to extract from KIV property",
+    log(WTYP_ANY,
+        CharString("qelHWService::workProc - ") + textOf(map.m_hwRef) +
+            ", unable to extract from KIV property",
         true);
   }
   m_Conn.countErrors(1.0);

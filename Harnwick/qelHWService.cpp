@@ -96,7 +96,8 @@ void qelHWService::writeStartValues() {
   if (const dpeIntern* type = findIntern(theRsrc.m_cfgDpDT); type != nullptr && type->ident != nullptr) {
     Manager::dpSet(*type->ident, TextVar("ZAVO"));
   }
-  if (const dpeIntern* mess = findIntern(theRsrc.m_cfgKivSetMess); mess != nullptr && mess->ident != nullptr) {
+  if (const dpeIntern* mess = findIntern(theRsrc.m_cfgKivSetMess);
+      mess != nullptr && mess->ident != nullptr) {
     Manager::dpSet(*mess->ident, TextVar(""));
   }
 }

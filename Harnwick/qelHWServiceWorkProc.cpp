@@ -90,7 +90,7 @@ void qelHWService::receivingTurn(int n, int64_t start) {
       prop.reset();
     }
   }
-  if ((theRsrc.messCode() & STYP_PVSSWORKPROC.id) == 0) return;
+  if (!theRsrc.isOn(STYP_PVSSWORKPROC)) return;
   m_stWorkProc->set(1.0, PROCESSED_ROW);
   m_stWorkProc->set(static_cast<double>(timeLongLong() - start), TIME_ROW);
   m_stWorkProc->set(n, PROPERTIES_ROW);
@@ -107,7 +107,8 @@ void qelHWService::writeSetResults() {
     } catch (int) {
       return;
     }
-    if (element != nullptr && element->ident != nullptr) Manager::dpSet(*element->ident, TextVar(text.c_str()));
+    if (element != nullptr && element->ident != nullptr)
+      Manager::dpSet(*element->ident, TextVar(text.c_str()));
   }
 }
 

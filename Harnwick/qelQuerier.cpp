@@ -46,7 +46,7 @@ void qelQuerier::pass() {
     const int n = static_cast<int>(queued.size());
     theQuerier.clear(0, std::min(n, theQuerier.len()));
   }
-  if ((theRsrc.messCode() & STYP_PVSSPOLLER.id) == 0 || properties == 0) return;
+  if (!theRsrc.isOn(STYP_PVSSPOLLER) || properties == 0) return;
   ManLog& block = *m_Service.m_stPoller;
   block.set(properties, PROPERTIES_ROW);
   block.set(tags, TAGS_ROW);

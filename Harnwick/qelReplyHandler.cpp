@@ -24,12 +24,8 @@ constexpr int AVG_TIME_ROW = 3;
 constexpr int DISCONNECTIONS_ROW = 4;
 constexpr int RECONNECTIONS_ROW = 5;
 
-bool on(const mess& kind) {
-  return (theRsrc.messCode() & kind.id) != 0;
-}
-
 bool connectionRowsOn() {
-  return on(STYP_QELPROP) || on(STYP_QELDEV);
+  return theRsrc.isOn(STYP_QELPROP) || theRsrc.isOn(STYP_QELDEV);
 }
 
 }  // namespace
@@ -40,13 +36,13 @@ void qelReplyHandler::handleReply(const kivRequest&, const kivData& value) {
   auto prop = std::make_unique<qelProp>(m_pConn, false);
   const int failures = prop->addTags(value, "qelReplyHandler::handleReply: failure on ");
   const int received = prop->kivTags.len();
-  if (on(ITYP_QELGETSET_KIV)) {
+  if (theRsrc.isOn(ITYP_QELGETSET_KIV)) {
     if (const std::optional<CharString> key = m_pConn->lockedKey()) {
       log(ITYP_QELGETSET_KIV, "Receive async Zavo propery " + *key + "\n" + qelProp::asciiDump(value), true);
     }
   }
   if (received > 0) qelConn::pushRecv(prop.release());
-  if (on(STYP_QELREPLYHDL)) {
+  if (theRsrc.isOn(STYP_QELREPLYHDL)) {
     ManLog& block = *theService->m_stHandleReply;
     block.set(1.0, RECEIVED_PROPS_ROW);
     block.set(received, RECEIVED_TAGS_ROW);

@@ -77,7 +77,8 @@ qelSubscriber::Outcome qelSubscriber::attempt(qelConn& conn) {
     }
     if (key) {
       CharString line = "kivSubscribe: " + *key + " - ok";
-      if (conn.m_ContextData != nullptr) line += ", the context filter:\n" + qelProp::asciiDump(*conn.m_ContextData);
+      if (conn.m_ContextData != nullptr)
+        line += ", the context filter:\n" + qelProp::asciiDump(*conn.m_ContextData);
       log(ITYP_QELCONN, line, true);
     }
     conn.stampConnection(static_cast<double>(timeLongLong()));

@@ -13,13 +13,13 @@
 #include "DrvHooks.h"
 #include "ErrHdl.hxx"
 #include "ManClock.h"
+#include "NoRequest.h"
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
 #include "ScopedTimeZone.hxx"
 #include "ZavoSim.h"
 #include "dpeIntern.h"
 #include "kivData.h"
-#include "NoRequest.h"
 #include "kivReplyHandler.h"
 #include "qelConn.h"
 #include "qelDev.h"
@@ -86,7 +86,8 @@ class RoadFixture : public ::testing::Test {
     theConn.rm();
     theDev.rm();
     theDpeIntern.rm();
-    for (std::string* name : {&theRsrc.m_cfgKivSetMess, &theRsrc.m_cfgDpManNum, &theRsrc.m_cfgDpQueOvf}) name->clear();
+    for (std::string* name : {&theRsrc.m_cfgKivSetMess, &theRsrc.m_cfgDpManNum, &theRsrc.m_cfgDpQueOvf})
+      name->clear();
     theRsrc.m_cfgDefaultTCM.reset();
     theRsrc.m_cfgInvalidEna = true;
     theRsrc.m_cfgMonitorOnDiscon = true;
@@ -135,7 +136,8 @@ class RoadFixture : public ::testing::Test {
     EXPECT_TRUE(Platform::store().getId(element, id)) << element;
     std::vector<std::string> values;
     for (const DpRequest& request : Platform::requests()) {
-      if (request.ids.empty() || request.values.empty() || !DpStore::sameElement(request.ids[0], id)) continue;
+      if (request.ids.empty() || request.values.empty() || !DpStore::sameElement(request.ids[0], id))
+        continue;
       values.push_back(request.values[0]->formatValue(CharString()).str());
     }
     return values;

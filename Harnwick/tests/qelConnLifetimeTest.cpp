@@ -23,7 +23,8 @@ class ConnLifetimeThreads : public HWMapperFixture {
     theRsrc.m_cfgDefaultTCM = "plain";
     for (const char* device : {"PS1", "PS2"}) {
       ZavoSim::addProperty(device, "Acq", 3600000);
-      ZavoSim::addTag(device, "Acq", "a", SimValue::parse(kivDataEntry::TYPE_INT, "1"), SimGenerator::constant());
+      ZavoSim::addTag(device, "Acq", "a", SimValue::parse(kivDataEntry::TYPE_INT, "1"),
+                      SimGenerator::constant());
     }
   }
 

@@ -110,7 +110,8 @@ class Queries : public RoadFixture {
     for (const char* device : {"PS1", "PS2", "PS3"}) {
       ZavoSim::addProperty(device, "Acq", 3600000);
       for (const char* tag : {"a", "b", "c"}) {
-        ZavoSim::addTag(device, "Acq", tag, SimValue::parse(kivDataEntry::TYPE_INT, "3"), SimGenerator::constant());
+        ZavoSim::addTag(device, "Acq", tag, SimValue::parse(kivDataEntry::TYPE_INT, "3"),
+                        SimGenerator::constant());
       }
     }
   }
@@ -157,7 +158,7 @@ TEST_F(Queries, GeneralAndSingleQueries) {
   address("D.a", "PS1$Acq$a", 2003);
   address("D.b", "PS1$Acq$b", 2003);
   address("D.c", "PS2$Acq$c", 2003);
-  address("D.d", "PS9$Acq$d", 2003);   // an unknown device: never opened
+  address("D.d", "PS9$Acq$d", 2003);       // an unknown device: never opened
   address("D.out", "PS3$Acq$a", 2003, 1);  // output only
   theRsrc.setArgs("-m 0 -qf PS1*");
   std::vector<int> queued;

@@ -16,8 +16,8 @@ using ReplyHandler = RegisteredConnFixture;
 TEST_F(ReplyHandler, RepliesBecomeProperties) {
   const struct {
     const char* name;
-    bool bad;    // with an entry that does not convert
-    int good;    // Int entries
+    bool bad;            // with an entry that does not convert
+    int good;            // Int entries
     const char* queued;  // null: nothing queued
   } cases[] = {
       {"empty", false, 0, nullptr},
@@ -38,7 +38,8 @@ TEST_F(ReplyHandler, RepliesBecomeProperties) {
     } else {
       EXPECT_EQ(theReceiver.len(), 0);
     }
-    EXPECT_EQ(out.find("qelReplyHandler::handleReply: failure on D$P$bad") != std::string::npos, c.bad) << out;
+    EXPECT_EQ(out.find("qelReplyHandler::handleReply: failure on D$P$bad") != std::string::npos, c.bad)
+        << out;
     EXPECT_EQ(serviceRow(0), 1.0);
     EXPECT_EQ(serviceRow(1), c.good);
     EXPECT_EQ(connRow(5), 1.0);
@@ -70,7 +71,8 @@ TEST_F(ReplyHandler, WriteResults) {
     mapping_->m_hwDir = direction;
     const bool output = direction != 2;
     conn_->m_Reply->done(NoRequest());
-    const std::string out = printed([&] { conn_->m_Reply->handleError(NoRequest(), kivException("refused")); });
+    const std::string out =
+        printed([&] { conn_->m_Reply->handleError(NoRequest(), kivException("refused")); });
     EXPECT_NE(out.find("(ERRO"), std::string::npos);
     EXPECT_NE(out.find("kivHandle: D$P - refused"), std::string::npos) << out;
     ASSERT_EQ(theKivSetReply.len(), output ? 2 : 0);

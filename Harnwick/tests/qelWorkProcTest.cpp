@@ -8,13 +8,13 @@
 
 #include "DynVar.hxx"
 #include "HWMapper.hxx"
-#include "qelHWObject.h"
-#include "RoadFixture.h"
-#include "SimProperty.h"
 #include "ManStat.h"
 #include "Resources.hxx"
+#include "RoadFixture.h"
+#include "SimProperty.h"
 #include "TimeVar.hxx"
 #include "kivData.h"
+#include "qelHWObject.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ TEST_F(ReceiveRoad, DeviceValuesReachTheirElementsWithTheDeviceTime) {
       {"l", kivDataEntry::TYPE_LONG, "-1", "D.time", DPELEMENT_TIME, 1002, "time -1.999"},
       {"s", kivDataEntry::TYPE_SHORT, "-1", "D.uint", DPELEMENT_UINT, 1004, "4294967295"},
       {"t", kivDataEntry::TYPE_STRING, "12abc", "D.text", DPELEMENT_INT, 1008, "12"},
-      {"a", kivDataEntry::TYPE_DOUBLE_ARRAY, "0.5,1.5,2.5", "D.list", DPELEMENT_DYNFLOAT, 1005, "list 0.5 1.5 2.5"},
+      {"a", kivDataEntry::TYPE_DOUBLE_ARRAY, "0.5,1.5,2.5", "D.list", DPELEMENT_DYNFLOAT, 1005,
+       "list 0.5 1.5 2.5"},
   };
   ZavoSim::addProperty("PS1", "Acq", 3600000);
   for (const auto& c : cases) {
@@ -57,7 +58,8 @@ TEST_F(ReceiveRoad, DeviceValuesReachTheirElementsWithTheDeviceTime) {
     address(c.element, (std::string("PS1$Acq$") + c.tag).c_str(), c.transformation);
   }
   // A tag that no address names reaches no element.
-  ZavoSim::addTag("PS1", "Acq", "spare", SimValue::parse(kivDataEntry::TYPE_INT, "1"), SimGenerator::constant());
+  ZavoSim::addTag("PS1", "Acq", "spare", SimValue::parse(kivDataEntry::TYPE_INT, "1"),
+                  SimGenerator::constant());
   const int64_t stamp = ZavoSim::values("PS1", "Acq").extractLong(SimProperty::STAMP_TAG);
 
   run(30, [](uint64_t) { subscriberTurn(); });
@@ -140,7 +142,8 @@ TEST_F(ValueRoad, TypeMismatchOnAcquisitionZeroIsInvalid) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_TRUE(records[0].bits.test(2));
   EXPECT_NE(out.find("(WARN"), std::string::npos);
-  EXPECT_NE(out.find("qelHWService::workProc - PS1$Acq$v doesn't match properly incoming KIV data"), std::string::npos)
+  EXPECT_NE(out.find("qelHWService::workProc - PS1$Acq$v doesn't match properly incoming KIV data"),
+            std::string::npos)
       << out;
 }
 
@@ -227,7 +230,8 @@ TEST_F(ValueRoad, IdleTurns) {
     watchdogs.push_back(calls("apm::watchdog"));
   });
   theRsrc.m_cfgPeriodManNum = 10000;
-  EXPECT_EQ(setsOf("Drv.zavo_KivSetMess"), (std::vector<std::string>{"kivSet: first - ok", "kivSet: second - ok"}));
+  EXPECT_EQ(setsOf("Drv.zavo_KivSetMess"),
+            (std::vector<std::string>{"kivSet: first - ok", "kivSet: second - ok"}));
   const std::vector<ToDpRecord> records = deliveredTo("D.v");
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].value->formatValue(CharString()).str(), "9");

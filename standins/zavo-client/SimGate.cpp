@@ -4,7 +4,8 @@
 #include <chrono>
 
 std::vector<SimGate::Gate>::iterator SimGate::find(const std::string& operation) {
-  return std::find_if(m_Gates.begin(), m_Gates.end(), [&](const Gate& gate) { return gate.operation == operation; });
+  return std::find_if(m_Gates.begin(), m_Gates.end(),
+                      [&](const Gate& gate) { return gate.operation == operation; });
 }
 
 void SimGate::close(const std::string& operation, const std::string& device) {

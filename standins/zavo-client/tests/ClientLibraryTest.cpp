@@ -90,7 +90,10 @@ TEST_F(ClientLibrary, InFollowsItsScriptCallByCall) {
     bool valid;
     int32_t sec;
     int32_t milli;
-  } expected[] = {{false, 0, 0}, {true, -1, 999}, {true, (START_MS + 1000) / 1000, 45}, {true, (START_MS + 1000) / 1000, 45}};
+  } expected[] = {{false, 0, 0},
+                  {true, -1, 999},
+                  {true, (START_MS + 1000) / 1000, 45},
+                  {true, (START_MS + 1000) / 1000, 45}};
   for (const auto& want : expected) {
     std::unique_ptr<TestProp> prop = received(*data);
     qelTag* tag = prop->kivTags.get("current");
