@@ -2,6 +2,7 @@
 #define HARNWICK_DPEINTERN_H
 
 #include <memory>
+#include <string>
 
 #include "DpIdentifier.hxx"
 #include "ManMapper.h"
@@ -19,5 +20,8 @@ struct dpeIntern {
 // on the main thread at start-up, before any worker thread runs, and read
 // without a lock afterwards.
 extern pmapper<dpeIntern*> theDpeIntern;
+
+// The registry entry of a full name, or null.
+dpeIntern* findIntern(const std::string& name);
 
 #endif

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "DrvHooks.h"
 #include "ManClock.h"
@@ -21,6 +22,7 @@ pvector<qelConn*> theReceiver(false);
 pvector<qelConn*> theSender(false);
 pvector<qelConn*> theSubscr(false);
 pvector<qelConn*> theUnsubscr(false);
+pvector<qelConn*> theQuerier(false);
 pvector<char*> theKivSetReply;
 
 namespace {
@@ -113,6 +115,36 @@ void qelConn::invalidate() {
     }
   }
   if (prop->kivTags.len() > 0) pushRecv(prop.release());
+}
+
+std::optional<CharString> qelConn::lockedKey() const {
+  std::lock_guard<qelMutex> lock(mtxPvssAccess);
+  if (!hasKey()) return std::nullopt;
+  return toString(true, true);
+}
+
+void qelConn::replaceAccess(apm* made) {
+  // Declared before the lock, so the old object goes after it is released.
+  std::unique_ptr<apm> old;
+  std::lock_guard<qelMutex> lock(mtxPvssAccess);
+  old.reset(m_Apm);
+  m_Apm = made;
+  if (old && m_InFlight > 0) m_RetiredApms.push_back(std::move(old));
+}
+
+void qelConn::retire(imapHw2Kiv* mapping) {
+  std::unique_ptr<imapHw2Kiv> removed(mapping);
+  if (m_InFlight > 0) m_RetiredMaps.push_back(std::move(removed));
+}
+
+void qelConn::unpin() {
+  // Freed after the lock: an acquisition object may call into the library.
+  std::vector<std::unique_ptr<imapHw2Kiv>> maps;
+  std::vector<std::unique_ptr<apm>> apms;
+  std::lock_guard<qelMutex> lock(mtxPvssAccess);
+  if (--m_InFlight > 0) return;
+  maps.swap(m_RetiredMaps);
+  apms.swap(m_RetiredApms);
 }
 
 int qelConn::apmId() const {

@@ -1,7 +1,11 @@
 #ifndef HARNWICK_QELCONN_H
 #define HARNWICK_QELCONN_H
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "CharString.hxx"
 #include "ManMapper.h"
@@ -60,6 +64,26 @@ class qelConn : public qelHandler {
   void invalidate();
   // Makes the statistics block of a connection being registered.
   void createStatistics();
+  // Rows of the connection's and its device's blocks: send/receive errors,
+  // data received, last connection and disconnection time (ms since the epoch).
+  void countErrors(double count) const;
+  void countReceived() const;
+  void stampConnection(double now) const;
+  void stampDisconnection(double now) const;
+
+  // The key text when -f selects the connection; computed under pvssLock,
+  // which the caller does not hold, as the main thread may replace the
+  // acquisition object meanwhile.
+  std::optional<CharString> lockedKey() const;
+  // Puts a newly made acquisition object in place; the old one is freed, or
+  // retired while a library call uses it. Takes pvssLock.
+  void replaceAccess(apm* made);
+  // A library call is about to use the acquisition object or the mappings:
+  // until `unpin`, what is replaced or removed is retired, not freed.
+  // Caller holds pvssLock.
+  void pin() { ++m_InFlight; }
+  // The call returned; the last one frees what was retired. Takes pvssLock.
+  void unpin();
 
   // On a new, unregistered connection: fills it and a new mapping (then
   // `hw_obj`'s) from the address of `hw_obj`. The acquisition method's
@@ -70,6 +94,16 @@ class qelConn : public qelHandler {
   qelConn* newKivLink(mapHw2Kiv* mapper);
   // Unlinks and destroys the mapping once no element counts on it. Takes pvssLock.
   void rmKivLink(mapHw2Kiv* mapper);
+
+  // Reads the connection synchronously onto the receive queue: the number of
+  // tags of the property queued, 0 for none. Querier thread.
+  int qelGetSync();
+  // Asks the library for an asynchronous read. Querier thread.
+  void qelGetAsync();
+  // Moves the library's pseudo properties to the receive queue. Main thread.
+  static void popPseudoReq();
+  // Asks each watchdog property's access method whether it stays. Main thread.
+  static void popWatchdogReq();
 
   // Queues a received property (ownership passes). Takes kivLock.
   static void pushRecv(qelProp* prop);
@@ -97,8 +131,19 @@ class qelConn : public qelHandler {
   pvector<qelProp*> m_Receiver;
   pvector<qelProp*> m_Sender;
   ManLog* m_stKivProp;
+  // The handle is open and the context step done; set by the subscriber,
+  // read by the query hooks in place of the library's m_Handle.
+  std::atomic<bool> m_Ready{false};
 
  private:
+  // Frees the mapping, or retires it while pinned. Caller holds pvssLock.
+  void retire(imapHw2Kiv* mapping);
+
+  // Library calls in flight; under pvssLock.
+  int m_InFlight = 0;
+  std::vector<std::unique_ptr<imapHw2Kiv>> m_RetiredMaps;
+  std::vector<std::unique_ptr<apm>> m_RetiredApms;
+
   // The acquisition method's identifier; -1 without one.
   int apmId() const;
 };
@@ -112,6 +157,8 @@ extern pvector<qelConn*> theSender;
 // Connections to subscribe and to unsubscribe; pvssLock.
 extern pvector<qelConn*> theSubscr;
 extern pvector<qelConn*> theUnsubscr;
+// Connections to read, once per entry; kivLock.
+extern pvector<qelConn*> theQuerier;
 // Results of sets waiting for zavo_KivSetMess; pvssLock.
 extern pvector<char*> theKivSetReply;
 

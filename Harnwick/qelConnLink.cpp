@@ -122,6 +122,9 @@ void qelConn::rmKivLink(mapHw2Kiv* mapper) {
     if (m_hwMaps.get(i) == mapper) entry = i;
   }
   if (entry < 0 || mapper->m_hwArrSize >= 1) return;
+  // Out of the list first (its key goes), then freed or retired.
+  m_hwMaps[entry].second = nullptr;
   m_hwMaps.rm(entry);
+  retire(mapper);
   if (isAsync() && m_hwMaps.len() == 0) unsubscribe(false);
 }

@@ -78,6 +78,8 @@ class qelDrvRsrce : public DrvRsrce {
   static bool isBackup();
 
   int32_t messCode() const { return m_cMessCode.load(std::memory_order_relaxed); }
+  // The category is in the -m mask.
+  bool isOn(const mess& kind) const { return (messCode() & kind.id) != 0; }
   // The address filter of messages (-f) and of general queries (-qf).
   std::shared_ptr<const qelFilt> filt() const { return std::atomic_load(&m_cFilt); }
   std::shared_ptr<const qelFilt> qryFilt() const { return std::atomic_load(&m_cQryFilt); }

@@ -33,11 +33,16 @@ bool isDynamic(int32_t elementType) {
 // connections selected by -f and leaves the slot as the library left it.
 void createAccess(qelConn& conn, int id) {
   qelProp prop(&conn, false);
+  // Made aside and swapped in: a thread may be calling the library with the old one.
+  apm* made = nullptr;
   try {
-    qellib_apmCreate(conn.m_Apm, id, &prop);
+    qellib_apmCreate(made, id, &prop);
   } catch (const ManException& e) {
+    delete made;
     if (conn.hasKey()) log(ETYP_ANY, conn.toKey() + " - " + e.mess(), true);
+    return;
   }
+  conn.replaceAccess(made);
 }
 
 // Messages about an address go out when -f selects it.

@@ -21,12 +21,6 @@ namespace {
 // How long `stop` gives each thread to end.
 constexpr int32_t STOP_WAIT_MS = 10000;
 
-// The registry entry of an element name, or null.
-const dpeIntern* internal(const std::string& name) {
-  const int pos = theDpeIntern.n_key(name.c_str());
-  return pos < 0 ? nullptr : theDpeIntern.get(pos);
-}
-
 }  // namespace
 
 qelHWService::qelHWService() {
@@ -92,17 +86,18 @@ bool qelHWService::startWorkers() {
 }
 
 void qelHWService::writeStartValues() {
-  if (const dpeIntern* args = internal(theRsrc.m_cfgDpArgs); qelDrvRsrce::isDpeValid(args)) {
+  if (const dpeIntern* args = findIntern(theRsrc.m_cfgDpArgs); qelDrvRsrce::isDpeValid(args)) {
     Manager::dpSet(*args->ident, TextVar(theRsrc.getArgs().c_str()));
   }
-  if (const dpeIntern* overflow = internal(theRsrc.m_cfgDpQueOvf); qelDrvRsrce::isDpeValid(overflow)) {
+  if (const dpeIntern* overflow = findIntern(theRsrc.m_cfgDpQueOvf); qelDrvRsrce::isDpeValid(overflow)) {
     m_OverflowWritten = !m_RecvInrange;
     Manager::dpSet(*overflow->ident, BitVar(m_OverflowWritten));
   }
-  if (const dpeIntern* type = internal(theRsrc.m_cfgDpDT); type != nullptr && type->ident != nullptr) {
+  if (const dpeIntern* type = findIntern(theRsrc.m_cfgDpDT); type != nullptr && type->ident != nullptr) {
     Manager::dpSet(*type->ident, TextVar("ZAVO"));
   }
-  if (const dpeIntern* mess = internal(theRsrc.m_cfgKivSetMess); mess != nullptr && mess->ident != nullptr) {
+  if (const dpeIntern* mess = findIntern(theRsrc.m_cfgKivSetMess);
+      mess != nullptr && mess->ident != nullptr) {
     Manager::dpSet(*mess->ident, TextVar(""));
   }
 }

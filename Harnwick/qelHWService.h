@@ -26,6 +26,16 @@ class qelHWService : public HWService {
   void stop() override;
   // The driver follows the redundancy state through its redundancy element.
   void notifyDisableCommands(uint32_t value) override;
+  // One turn of the main loop: received properties to the platform, or, when
+  // none wait, set results, pseudo deliveries, the watchdog pass and the
+  // heartbeat. Main thread.
+  void workProc() override;
+  // Queue the connection of a registered input address, or every connection
+  // the -qf filter admits, for the querier. Main thread.
+  void singleQuery(HWObject* objPtr) override;
+  void generalQuery(const DpIdentifier& dpId, const Variable* value) override;
+  // Has the framework convert and send the value; warns when it refuses.
+  static void toDp(HWObject* data, HWObject* address, const char* hwRef);
 
   // Keeps the work procedure and the sender still for cfgWPLockTime ms from now.
   void lockWorkProc();
@@ -69,7 +79,16 @@ class qelHWService : public HWService {
   // Starts the four middleware threads; when one cannot start, ends those that did.
   bool startWorkers();
   void writeStartValues();
+  void idleTurn(int64_t now);
+  void receivingTurn(int n, int64_t start);
+  // Every queued set result into zavo_KivSetMess, oldest first.
+  static void writeSetResults();
+  // The manager number into drv_Num once its period has elapsed.
+  static void heartbeat();
 };
+
+// When the watchdog pass last ran, ms since the epoch; 0: never. Main thread.
+extern int64_t wp_WatchdogLast;
 
 // The installed service; null until `install_HWService`.
 extern qelHWService* theService;

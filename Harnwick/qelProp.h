@@ -25,6 +25,11 @@ class qelProp : public iqelProp {
   const char* filter() const override;
   qelConn* conn() const { return pConn; }
 
+  // One tag per entry of `data`, in entry order. An entry that does not
+  // convert is dropped, with the error line `where` + key + "$" + tag for a
+  // connection -f selects. Gives the number dropped.
+  int addTags(const kivData& data, const char* where);
+
   // One line per tag in tag-name order: TAB, name, " <", middleware type
   // name, ">: ", the value, "\n"; a value without dump shows "****".
   CharString asciiDump() const;

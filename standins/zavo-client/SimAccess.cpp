@@ -72,7 +72,13 @@ bool SimAccess::validate(iqelProp*, bool, imapHw2Kiv*) {
 
 bool SimAccess::in(iqelProp* prop, qelTag* tag, imapHw2Kiv* map) {
   check("apm::in");
+  const SimIn step = SimLibrary::instance().nextIn(m_Device);
+  if (step.kind == SimIn::Kind::ClearValid) tag->valid = false;
   if (!tag->valid) return true;
+  if (step.kind == SimIn::Kind::DeviceTime) {
+    stampAt(*tag, step.timeMs);
+    return true;
+  }
   if (m_Id == INDEXED && map->hasQlfs() && !takeElement(*prop, *tag, *map)) {
     tag->valid = false;
     return true;
@@ -137,8 +143,11 @@ void SimAccess::stamp(const iqelProp& prop, qelTag& tag) {
   if (found == prop.kivTags.end()) return;
   const kiv_vars& stampValue = found->second->data;
   if (stampValue.type != 1001 || stampValue.size < 1) return;
+  stampAt(tag, stampValue.pLong[0]);
+}
+
+void SimAccess::stampAt(qelTag& tag, int64_t ms) {
   // Floor division keeps the milliseconds in 0 ... 999 before 1970 too.
-  const int64_t ms = stampValue.pLong[0];
   int64_t seconds = ms / 1000;
   int64_t milli = ms % 1000;
   if (milli < 0) {

@@ -52,6 +52,8 @@ class SimAccess : public apm {
   // there is none.
   static bool takeElement(const iqelProp& prop, qelTag& tag, const imapHw2Kiv& map);
   static void stamp(const iqelProp& prop, qelTag& tag);
+  // The device time of `ms` ms since the epoch; none beyond 32-bit seconds.
+  static void stampAt(qelTag& tag, int64_t ms);
 
   std::string m_Device;
   std::string m_Property;

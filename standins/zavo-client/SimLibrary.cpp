@@ -66,6 +66,7 @@ void SimLibrary::destroy() {
     std::lock_guard<std::mutex> lock(g_LibraryMutex);
     std::swap(library, g_Library);
   }
+  if (library != nullptr) library->m_Gate.openAll();
   delete library;
 }
 
@@ -246,6 +247,7 @@ void SimLibrary::withdraw(SimAccess* access) {
 
 void SimLibrary::check(const char* operation, const char* device, const char* property) {
   record(operation, device, property);
+  m_Gate.pass(operation, textOf(device));
   const auto failing = m_Failures.take(operation, textOf(device));
   if (!failing) return;
   if (failing->kind == SimFailure::Crit) throw qelHandlerExCrit(failing->text.c_str());
@@ -303,6 +305,21 @@ void SimLibrary::setConnected(const std::string& device, bool connected) {
 void SimLibrary::setReplyDelay(const std::string& device, int64_t delayMs) {
   std::lock_guard<std::mutex> lock(m_Mutex);
   m_Delays[device] = delayMs;
+}
+
+void SimLibrary::scriptIn(const std::string& device, std::vector<SimIn> steps) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  std::deque<SimIn>& script = m_InSteps[device];
+  script.insert(script.end(), steps.begin(), steps.end());
+}
+
+SimIn SimLibrary::nextIn(const std::string& device) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  const auto found = m_InSteps.find(device);
+  if (found == m_InSteps.end() || found->second.empty()) return SimIn{};
+  const SimIn step = found->second.front();
+  found->second.pop_front();
+  return step;
 }
 
 void SimLibrary::registerWatchdog(const std::string& device, const std::string& property) {

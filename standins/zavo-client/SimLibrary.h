@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "CharString.hxx"
 #include "SimCallLog.h"
 #include "SimEngine.h"
+#include "SimGate.h"
 #include "SimModel.h"
 #include "SimRequest.h"
 #include "SimRules.h"
@@ -87,6 +89,10 @@ class SimLibrary {
   SimRules<SimReplyFailure>& replyFailures() { return m_ReplyFailures; }
   SimRules<SimTokenFailure>& tokenFailures() { return m_TokenFailures; }
   void setReplyDelay(const std::string& device, int64_t delayMs);
+  void scriptIn(const std::string& device, std::vector<SimIn> steps);
+  // The next scripted step of `in` for the device; Pass when none is left.
+  SimIn nextIn(const std::string& device);
+  SimGate& gate() { return m_Gate; }
   void registerWatchdog(const std::string& device, const std::string& property);
   void setWatchdogKeeps(const std::string& device, bool keeps);
   void pseudo(const std::string& device, const std::string& property, const kivData& tags);
@@ -140,12 +146,14 @@ class SimLibrary {
   std::map<uint64_t, Handle> m_Handles;
   std::vector<SimAccess*> m_Accesses;
   std::map<std::string, int64_t> m_Delays;
+  std::map<std::string, std::deque<SimIn>> m_InSteps;
   std::set<std::pair<std::string, std::string>> m_WatchdogRequests;
   std::map<std::string, bool> m_WatchdogKeeps;
   SimCallLog m_Calls;
   SimRules<SimFailure> m_Failures;
   SimRules<SimReplyFailure> m_ReplyFailures;
   SimRules<SimTokenFailure> m_TokenFailures;
+  SimGate m_Gate;
   // Last, so that its thread stops before the rest goes.
   SimEngine m_Engine;
 };

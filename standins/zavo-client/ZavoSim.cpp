@@ -50,6 +50,22 @@ void ZavoSim::failToken(SimTokenFailure failure, const char* text, int times) {
   SimLibrary::instance().tokenFailures().add(SimLibrary::TOKEN_OPERATION, "", failure, textOf(text), times);
 }
 
+void ZavoSim::scriptIn(const char* device, std::vector<SimIn> steps) {
+  SimLibrary::instance().scriptIn(textOf(device), std::move(steps));
+}
+
+void ZavoSim::hold(const char* operation, const char* device) {
+  SimLibrary::instance().gate().close(textOf(operation), textOf(device));
+}
+
+bool ZavoSim::waitHeld(const char* operation) {
+  return SimLibrary::instance().gate().waitHeld(textOf(operation), kSettleBoundMs);
+}
+
+void ZavoSim::open(const char* operation) {
+  SimLibrary::instance().gate().open(textOf(operation));
+}
+
 void ZavoSim::setReplyDelay(const char* device, int64_t delayMs) {
   SimLibrary::instance().setReplyDelay(textOf(device), delayMs);
 }

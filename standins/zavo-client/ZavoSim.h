@@ -35,6 +35,14 @@ enum class SimReplyFailure {
 // How kivKivService::setRBACToken refuses a token.
 enum class SimTokenFailure { NoPermission, InternalException };
 
+// What the access method's `in` does with one tag: what it always does, clear
+// the tag's valid flag, or give the tag a device time (ms since the epoch).
+struct SimIn {
+  enum class Kind { Pass, ClearValid, DeviceTime };
+  Kind kind = Kind::Pass;
+  int64_t timeMs = 0;
+};
+
 // Controls of the simulated devices behind the client library, for tests and
 // the demo. Operations are named as in the call record (SimCall); a device of
 // "" (or null) means any device; `times` below 0 means every time.
@@ -68,6 +76,18 @@ class ZavoSim {
   // replies, subscription updates) become failures.
   static void failReply(const char* device, SimReplyFailure failure, const char* text, int times = -1);
   static void failToken(SimTokenFailure failure, const char* text, int times = -1);
+  // The next calls of the access method's `in` for the device, one step
+  // each (after a scripted failure of "apm::in" has had its turn); then `in`
+  // works as usual.
+  static void scriptIn(const char* device, std::vector<SimIn> steps);
+
+  // The next call of the operation for the device (any device for "") waits
+  // inside the library until `open`. Open every gate before `reset`.
+  static void hold(const char* operation, const char* device);
+  // Waits until a call is held at the operation's gate; false after
+  // kSettleBoundMs of real time.
+  static bool waitHeld(const char* operation);
+  static void open(const char* operation);
   // Asynchronous replies of the device come this much later (platform clock).
   static void setReplyDelay(const char* device, int64_t delayMs);
 

@@ -77,6 +77,33 @@ TEST_F(ClientLibrary, InFillsTheDeviceTimeFromTheStamp) {
   EXPECT_EQ(45, tag->milli);
 }
 
+// Each scripted step serves one call of `in`; afterwards the stamp's time again.
+TEST_F(ClientLibrary, InFollowsItsScriptCallByCall) {
+  advance(1000);
+  TestHandle handle("PS1", "Acquisition");
+  handle.qelHandle();
+  std::unique_ptr<apm> method = made(0);
+  std::unique_ptr<kivData> data(method->syncGet(handle, nullptr));
+  imapHw2Kiv map(nullptr, "dp", "PS1$Acquisition$current");
+  ZavoSim::scriptIn("PS1", {{SimIn::Kind::ClearValid}, {SimIn::Kind::DeviceTime, -1}, {SimIn::Kind::Pass}});
+  const struct {
+    bool valid;
+    int32_t sec;
+    int32_t milli;
+  } expected[] = {{false, 0, 0},
+                  {true, -1, 999},
+                  {true, (START_MS + 1000) / 1000, 45},
+                  {true, (START_MS + 1000) / 1000, 45}};
+  for (const auto& want : expected) {
+    std::unique_ptr<TestProp> prop = received(*data);
+    qelTag* tag = prop->kivTags.get("current");
+    EXPECT_TRUE(method->in(prop.get(), tag, &map));
+    EXPECT_EQ(want.valid, tag->valid);
+    EXPECT_EQ(want.sec, tag->sec);
+    EXPECT_EQ(want.milli, tag->milli);
+  }
+}
+
 struct Indexed {
   const char* qualifier;
   bool valid;

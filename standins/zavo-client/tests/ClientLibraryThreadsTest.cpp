@@ -205,6 +205,26 @@ INSTANTIATE_TEST_SUITE_P(
         Failing{"ScriptedCrit", "PS1", "qelHandler::qelHandle", SimFailure::Crit, true, "no name server"}),
     [](const ::testing::TestParamInfo<Failing>& info) { return std::string(info.param.name); });
 
+TEST_F(ClientLibraryThreads, GateHoldsTheChosenCallUntilOpened) {
+  TestHandle handle("PS1", "Acquisition");
+  handle.qelHandle();
+  std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
+  ZavoSim::hold("apm::syncGet", "PS1");
+  std::atomic<bool> returned{false};
+  std::thread reader([&] {
+    std::unique_ptr<kivData> data(method->syncGet(handle, nullptr));
+    returned = true;
+  });
+  ASSERT_TRUE(ZavoSim::waitHeld("apm::syncGet"));
+  EXPECT_FALSE(returned);
+  ZavoSim::open("apm::syncGet");
+  reader.join();
+  EXPECT_TRUE(returned);
+  // Opened gates are gone: the next call passes.
+  std::unique_ptr<kivData> again(method->syncGet(handle, nullptr));
+  EXPECT_NE(again, nullptr);
+}
+
 TEST_F(ClientLibraryThreads, AnUnknownPropertyAndAClosedHandleThrowEx) {
   TestHandle unknown("PS1", "Nothing");
   EXPECT_THROW(unknown.qelHandle(), qelHandlerEx);

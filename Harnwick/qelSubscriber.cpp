@@ -1,0 +1,129 @@
+#include "qelSubscriber.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "DrvHooks.h"
+#include "ManClock.h"
+#include "ManLogLines.h"
+#include "kivData.h"
+#include "qelConn.h"
+#include "qelConnUse.h"
+#include "qelDrvRsrce.h"
+#include "qelHWService.h"
+
+void qelSubscriber::turn() {
+  subscriptions();
+  unsubscriptions();
+}
+
+void qelSubscriber::subscriptions() {
+  for (int i = 0; !s_Exit; ++i) {
+    qelConn* conn = nullptr;
+    {
+      std::lock_guard<qelMutex> lock(mtxPvssAccess);
+      if (i >= theSubscr.len()) return;
+      conn = theSubscr[i];
+    }
+    if (conn->withinPeriod()) continue;
+    const Outcome outcome = attempt(*conn);
+    if (outcome != Outcome::Retry) {
+      {
+        // Only this thread removes entries: position i still holds the connection.
+        std::lock_guard<qelMutex> lock(mtxPvssAccess);
+        if (i < theSubscr.len()) theSubscr.clear(i);
+      }
+      --i;
+      if (outcome == Outcome::Done) conn->m_Period = theRsrc.m_cfgMinTime;
+    }
+    std::this_thread::yield();
+  }
+}
+
+qelSubscriber::Outcome qelSubscriber::attempt(qelConn& conn) {
+  std::optional<CharString> key;
+  CharString text;
+  {
+    // The main thread may replace the acquisition object, which the texts name.
+    std::lock_guard<qelMutex> lock(mtxPvssAccess);
+    text = conn.toString(true, true);
+    if (conn.hasKey()) key = text;
+  }
+  try {
+    if (conn.m_Handle == nullptr) {
+      m_Service.lockWorkProc();
+      conn.qelHandle();
+    }
+    if (conn.m_qelContext != nullptr && conn.m_ContextData == nullptr) {
+      std::unique_ptr<kivData> context;
+      try {
+        context.reset(conn.hasContext());
+      } catch (const ManException& e) {
+        log(ETYP_ANY, "kivSubscribe: " + text + " - bad context filter, " + e.mess(), true);
+      }
+      if (context) conn.qelSetContext(context.release());
+    }
+    conn.m_Ready = true;
+    if (!conn.isAsync()) return Outcome::Done;
+    {
+      const std::unique_ptr<qelConnUse> use = qelConnUse::take(conn);
+      if (!use) {
+        conn.adjustPeriod();
+        return Outcome::Retry;
+      }
+      use->access.monitorOn(conn, use->first);
+    }
+    if (key) {
+      CharString line = "kivSubscribe: " + *key + " - ok";
+      if (conn.m_ContextData != nullptr)
+        line += ", the context filter:\n" + qelProp::asciiDump(*conn.m_ContextData);
+      log(ITYP_QELCONN, line, true);
+    }
+    conn.stampConnection(static_cast<double>(timeLongLong()));
+    return Outcome::Done;
+  } catch (const qelHandlerEx& e) {
+    if (key) log(WTYP_ANY, "kivSubscribe: " + *key + " - " + e.mess(), true);
+    failed(conn);
+    return Outcome::Retry;
+  } catch (const qelHandlerExCrit& e) {
+    if (key) log(ETYP_ANY, "kivSubscribe: " + *key + " - " + e.mess(), true);
+    failed(conn);
+    return theRsrc.m_cfgMonitorOnDNSEx ? Outcome::Retry : Outcome::Dropped;
+  }
+}
+
+void qelSubscriber::failed(qelConn& conn) {
+  conn.countErrors(1.0);
+  conn.adjustPeriod();
+  conn.invalidate();
+}
+
+void qelSubscriber::unsubscriptions() {
+  while (!s_Exit) {
+    qelConn* conn = nullptr;
+    std::unique_ptr<qelConnUse> use;
+    {
+      std::lock_guard<qelMutex> lock(mtxPvssAccess);
+      if (theUnsubscr.len() == 0) return;
+      conn = theUnsubscr[0];
+      // Without a mapping the library is not asked.
+      if (conn->m_hwMaps.len() > 0) use = std::make_unique<qelConnUse>(*conn);
+    }
+    if (use) {
+      try {
+        use->access.monitorOff(*conn, use->first);
+        if (use->key) log(ITYP_QELCONN, "kivUnsubscribe: " + *use->key + " - ok", true);
+      } catch (const qelHandlerEx& e) {
+        if (use->key) log(ETYP_ANY, "kivUnsubscribe: " + *use->key + " - " + e.mess(), true);
+      } catch (const qelHandlerExCrit& e) {
+        if (use->key) log(ETYP_ANY, "kivUnsubscribe: " + *use->key + " - " + e.mess(), true);
+      }
+      use.reset();
+    }
+    std::lock_guard<qelMutex> lock(mtxPvssAccess);
+    if (conn->m_ReconnRequest) conn->subscribe();
+    theUnsubscr.clear(0);
+  }
+}

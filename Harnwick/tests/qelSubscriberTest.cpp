@@ -1,0 +1,165 @@
+// The subscriber's turns on the driver's clock, over the simulated library.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "QelContextFilter.h"
+#include "RegisteredConnFixture.h"
+#include "ZavoSim.h"
+#include "qelSubscriber.h"
+
+namespace {
+
+// The connection D$P made with the library's default access method, the
+// device known to the library.
+class Subscriber : public RegisteredConnFixture {
+ protected:
+  void SetUp() override {
+    RegisteredConnFixture::SetUp();
+    ZavoSim::reset();
+    ZavoSim::addProperty("D", "P", 3600000);
+    delete conn_->m_Apm;
+    conn_->m_Apm = nullptr;
+    qelProp prop(conn_, false);
+    qellib_apmCreate(conn_->m_Apm, 0, &prop);
+  }
+
+  void TearDown() override {
+    theRsrc.m_cfgMonitorOnDNSEx = true;
+    theRsrc.m_cSCFilters.reset();
+    RegisteredConnFixture::TearDown();
+    ZavoSim::reset();
+  }
+
+  // One turn of the subscriber; its lines.
+  static std::string turn() {
+    return printed([] { qelSubscriber(*theService).turn(); });
+  }
+
+  static int calls(const char* operation) {
+    int count = 0;
+    for (const SimCall& call : ZavoSim::calls()) count += call.operation == operation ? 1 : 0;
+    return count;
+  }
+};
+
+// Failures are retried 2000, 4000 ... ms after the last attempt, never more
+// than 60000 apart; each is counted, logged for selected connections and
+// invalidates; a success brings the period back.
+TEST_F(Subscriber, RetriesWithADoublingPeriod) {
+  for (const char* filter : {"*", "other"}) {
+    SCOPED_TRACE(filter);
+    TearDown();
+    SetUp();
+    theRsrc.setArgs((std::string("-m 0x380000 -f ") + filter).c_str());
+    conn_->subscribe();
+    ZavoSim::failOperation("qelHandler::qelHandle", "D", SimFailure::Ex, "busy", 6);
+    std::vector<int64_t> attempts;
+    std::string out;
+    for (int64_t t = 0; t <= 130000; t += 100) {
+      const int before = calls("qelHandler::qelHandle");
+      out += turn();
+      if (calls("qelHandler::qelHandle") > before) attempts.push_back(t);
+      PlatformClock::advance(100);
+    }
+    EXPECT_EQ(attempts, (std::vector<int64_t>{0, 2000, 6000, 14000, 30000, 62000, 122000}));
+    const bool selected = filter[0] == '*';
+    EXPECT_EQ(out.find("(WARN") != std::string::npos, selected) << out;
+    EXPECT_EQ(out.find("kivSubscribe: D$P - busy") != std::string::npos, selected);
+    EXPECT_EQ(connRow(6), 6.0);
+    EXPECT_EQ(deviceRow(7), 6.0);
+    EXPECT_EQ(conn_->m_Receiver.len(), 6);
+    EXPECT_EQ(theSubscr.len(), 0);
+    EXPECT_EQ(conn_->m_Period, 1000);
+    EXPECT_TRUE(conn_->m_Ready);
+    EXPECT_EQ(calls("apm::monitorOn"), 1);
+    EXPECT_EQ(connRow(2), static_cast<double>(START_MS + 122000));
+  }
+}
+
+TEST_F(Subscriber, CriticalFailureEndsTheAttemptsUnlessTold) {
+  for (bool retry : {true, false}) {
+    SCOPED_TRACE(retry);
+    TearDown();
+    SetUp();
+    theRsrc.m_cfgMonitorOnDNSEx = retry;
+    conn_->subscribe();
+    ZavoSim::failOperation("apm::monitorOn", "D", SimFailure::Crit, "no name server", 1);
+    const std::string out = turn();
+    EXPECT_NE(out.find("(ERRO"), std::string::npos);
+    EXPECT_NE(out.find("kivSubscribe: D$P - no name server"), std::string::npos) << out;
+    EXPECT_EQ(theSubscr.len(), retry ? 1 : 0);
+    EXPECT_EQ(conn_->m_Period, 2000);
+    EXPECT_EQ(connRow(6), 1.0);
+  }
+}
+
+TEST_F(Subscriber, SynchronousConnectionIsOnlyOpened) {
+  conn_->m_Async = false;
+  conn_->m_Period = 4000;
+  conn_->subscribe();
+  turn();
+  EXPECT_NE(conn_->m_Handle, nullptr);
+  EXPECT_TRUE(conn_->m_Ready);
+  EXPECT_EQ(calls("apm::monitorOn"), 0);
+  EXPECT_EQ(theSubscr.len(), 0);
+  EXPECT_EQ(conn_->m_Period, 1000);
+}
+
+// A context that cannot be built is told and the connection subscribed
+// without it; one that can goes to the library and into the success line.
+TEST_F(Subscriber, Contexts) {
+  const struct {
+    const char* context;
+    const char* line;
+    bool handed;
+  } cases[] = {
+      {"nofilter", "kivSubscribe: D$P::nofilter - bad context filter, unknown filter", false},
+      {"bad/x=long,abc", "kivSubscribe: D$P::bad/x=long,abc - bad context filter, wrong data format", false},
+      {"flt/x=long,5", "kivSubscribe: D$P::flt/x=long,5 - ok, the context filter:\n\tx <Int>: 5\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.context);
+    TearDown();
+    SetUp();
+    theRsrc.setArgs("-m 0x4");
+    conn_->m_qelContext = common::strdup(c.context);
+    conn_->subscribe();
+    const std::string out = turn();
+    EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    EXPECT_NE(out.find(" - ok"), std::string::npos) << out;
+    EXPECT_EQ(conn_->m_ContextData != nullptr, c.handed);
+    EXPECT_EQ(calls("apm::monitorOn"), 1);
+    EXPECT_EQ(theSubscr.len(), 0);
+  }
+}
+
+TEST_F(Subscriber, Unsubscriptions) {
+  const struct {
+    const char* name;
+    bool mapped;
+    bool reconnect;
+  } cases[] = {{"mapped", true, false}, {"reconnect", true, true}, {"no mapping", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    theRsrc.setArgs("-m 0x4");
+    conn_->subscribe();
+    turn();
+    if (!c.mapped) conn_->m_hwMaps.rm();
+    {
+      std::lock_guard<qelMutex> lock(mtxPvssAccess);
+      conn_->unsubscribe(c.reconnect);
+    }
+    const std::string out = turn();
+    EXPECT_EQ(calls("apm::monitorOff"), c.mapped ? 1 : 0);
+    EXPECT_EQ(out.find("kivUnsubscribe: D$P - ok") != std::string::npos, c.mapped) << out;
+    EXPECT_EQ(theUnsubscr.len(), 0);
+    // A renewed subscription is made in the same turn's next pass.
+    EXPECT_EQ(theSubscr.len(), c.reconnect ? 1 : 0);
+  }
+}
+
+}  // namespace
