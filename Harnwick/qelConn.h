@@ -60,6 +60,9 @@ class qelConn : public qelHandler {
   void invalidate();
   // Makes the statistics block of a connection being registered.
   void createStatistics();
+  // (Re)makes the acquisition method `id` in place; a failure is told for
+  // connections selected by -f and leaves the slot as the library left it.
+  void createAccess(int id);
 
   // On a new, unregistered connection: fills it and a new mapping (then
   // `hw_obj`'s) from the address of `hw_obj`. The acquisition method's
