@@ -20,4 +20,11 @@ struct dpeIntern {
 // without a lock afterwards.
 extern pmapper<dpeIntern*> theDpeIntern;
 
+// Appends the eight internal elements under the names the resources built, in
+// the order the framework resolves them: drv_MainArgs, drv_Num,
+// zavo_QueueOverflow, zavo_KivSetMess, rbac_Token, the filter element, the
+// driver type and the redundancy state. Only drv_Num gets a period, which
+// follows cfgPeriodManNum.
+void registerDpeIntern();
+
 #endif
