@@ -7,12 +7,14 @@
 pmapper<dpeIntern*> theDpeIntern;
 
 void registerDpeIntern() {
-  const std::string* const names[] = {&theRsrc.m_cfgDpArgs,     &theRsrc.m_cfgDpManNum,    &theRsrc.m_cfgDpQueOvf,
-                                      &theRsrc.m_cfgKivSetMess, &theRsrc.m_cfgRbacToken,   &theRsrc.m_cfgDpSCFilters,
-                                      &theRsrc.m_cfgDpDT,       &theRsrc.m_cfgDpSuspOnBck};
+  const std::string* const names[] = {
+      &theRsrc.m_cfgDpArgs,    &theRsrc.m_cfgDpManNum,    &theRsrc.m_cfgDpQueOvf, &theRsrc.m_cfgKivSetMess,
+      &theRsrc.m_cfgRbacToken, &theRsrc.m_cfgDpSCFilters, &theRsrc.m_cfgDpDT,     &theRsrc.m_cfgDpSuspOnBck};
   for (const std::string* name : names) {
     auto entry = std::make_unique<dpeIntern>();
-    if (name == &theRsrc.m_cfgDpManNum) entry->period = std::make_unique<ManLogTimer>(theRsrc.m_cfgPeriodManNum, false);
+    if (name == &theRsrc.m_cfgDpManNum) {
+      entry->period = std::make_unique<ManLogTimer>(theRsrc.m_cfgPeriodManNum, false);
+    }
     theDpeIntern.add(name->c_str(), entry.get());
     entry.release();
   }

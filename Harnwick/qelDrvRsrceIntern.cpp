@@ -29,7 +29,8 @@ void addFilter(pmapper<qelContextFilt*>& filters, const CharString& item) {
     filter->init(definition);
   } catch (const CharString& e) {
     log(ETYP_ANY,
-        CharString("qelDrvRsrce::answer4DpId: \"") + definition + "\" context filter init error - " + e, true);
+        CharString("qelDrvRsrce::answer4DpId: \"") + definition + "\" context filter init error - " + e,
+        true);
     return;
   }
   // A definition of separators alone has no name.
@@ -121,13 +122,16 @@ bool qelDrvRsrce::takeSetting(int index, const Variable& value) {
 
 bool qelDrvRsrce::isConnected(int index) const {
   const char* name = theDpeIntern.key(index);
-  return name == m_cfgDpArgs || name == m_cfgRbacToken || name == m_cfgDpSCFilters || name == m_cfgDpSuspOnBck;
+  return name == m_cfgDpArgs || name == m_cfgRbacToken || name == m_cfgDpSCFilters ||
+         name == m_cfgDpSuspOnBck;
 }
 
 void qelDrvRsrce::takeFilters(const Variable* definitions) {
   auto filters = std::make_unique<pmapper<qelContextFilt*>>(true);
   if (const auto* list = dynamic_cast<const DynVar*>(definitions)) {
-    for (uint32_t i = 0; i < list->getNumberOfItems(); ++i) addFilter(*filters, list->getAt(i)->formatValue(CharString()));
+    for (uint32_t i = 0; i < list->getNumberOfItems(); ++i) {
+      addFilter(*filters, list->getAt(i)->formatValue(CharString()));
+    }
   }
   m_cSCFilters = std::move(filters);
   // The library reads the filters when it makes an acquisition method.
