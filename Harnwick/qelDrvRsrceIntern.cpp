@@ -1,7 +1,6 @@
 // The framework's hooks of the internal elements and what their values set.
 #include <memory>
 
-#include "DrvHooks.h"
 #include "DynVar.hxx"
 #include "IntegerVar.hxx"
 #include "ManCommon.h"
@@ -33,9 +32,7 @@ void addFilter(pmapper<qelContextFilt*>& filters, const CharString& item) {
         true);
     return;
   }
-  // A definition of separators alone has no name.
-  const char* name = filter->type() != nullptr ? filter->type() : "";
-  filters.add(name, filter.get());
+  filters.add(filter->type(), filter.get());
   filter.release();
 }
 
