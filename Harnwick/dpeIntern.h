@@ -24,4 +24,11 @@ extern pmapper<dpeIntern*> theDpeIntern;
 // The registry entry of a full name, or null.
 dpeIntern* findIntern(const std::string& name);
 
+// Appends the eight internal elements under the names the resources built, in
+// the order the framework resolves them: drv_MainArgs, drv_Num,
+// zavo_QueueOverflow, zavo_KivSetMess, rbac_Token, the filter element, the
+// driver type and the redundancy state. Only drv_Num gets a period, which
+// follows cfgPeriodManNum.
+void registerDpeIntern();
+
 #endif

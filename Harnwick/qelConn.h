@@ -64,6 +64,10 @@ class qelConn : public qelHandler {
   void invalidate();
   // Makes the statistics block of a connection being registered.
   void createStatistics();
+  // (Re)makes the acquisition method `id` in place; a failure is told for
+  // connections selected by -f and leaves the slot as the library left it.
+  void createAccess(int id);
+
   // Rows of the connection's and its device's blocks: send/receive errors,
   // data received, last connection and disconnection time (ms since the epoch).
   void countErrors(double count) const;

@@ -63,15 +63,7 @@ void qelDrvManager::install_HWMapper() {
   managerInfo("Harnwick");
   qellib_Init(this);
   log(CharString(qellib_Help()), true);
-  const std::string* const names[] = {&theRsrc.m_cfgDpArgs,      &theRsrc.m_cfgDpManNum,     &theRsrc.m_cfgDpQueOvf,
-                                      &theRsrc.m_cfgKivSetMess,  &theRsrc.m_cfgRbacToken,    &theRsrc.m_cfgDpSCFilters,
-                                      &theRsrc.m_cfgDpDT,        &theRsrc.m_cfgDpSuspOnBck};
-  for (const std::string* name : names) {
-    auto entry = std::make_unique<dpeIntern>();
-    if (name == &theRsrc.m_cfgDpManNum) entry->period = std::make_unique<ManLogTimer>(theRsrc.m_cfgPeriodManNum, false);
-    theDpeIntern.add(name->c_str(), entry.get());
-    entry.release();
-  }
+  registerDpeIntern();
   hwMapper(new qelHWMapper);
 }
 

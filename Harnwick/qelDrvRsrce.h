@@ -77,6 +77,38 @@ class qelDrvRsrce : public DrvRsrce {
   // The work procedure is to stand still because of the redundancy state.
   static bool isBackup();
 
+  // The framework's hooks of the internal elements (main thread).
+  // The registry's size.
+  int getNumberOfDpNames() override;
+  // The name at `index`, valid until the next call; throws the integer 0
+  // outside the registry.
+  const CharString& getDpName4Query(int index) override;
+  // Keeps a copy of the identifier the platform gave the name; false for a
+  // name that is not registered. An all-zero identifier is logged; for the
+  // filter element it also ends the wait for the filters, with none.
+  bool setDpIdentifier(const CharString& name, const DpIdentifier& id) override;
+  // Every name got an identifier.
+  bool allIdsGot() override;
+  int getNumberOfIds2Connect() override;
+  // The identifier of a connected element; for the others an all-zero one
+  // that lives as long as the program. Throws the integer 0 outside the registry.
+  const DpIdentifier& getId2Connect(int index) override;
+  // INTERNAL_DP_ID for a resolved, connected element, else 0.
+  int isInternalDpId(const DpIdentifier& id) override;
+  // The first value of a connected element (owned): the debug options, the
+  // named context filters or the redundancy state.
+  void answer4DpId(const DpIdentifier& id, Variable* value) override;
+
+  // The first registry position holding `id`; -1 when none. An all-zero
+  // identifier names no element.
+  int getIndexOfHotlink(const DpIdentifier& id) const;
+  // The identifier at `index`, all zero until resolved; throws the integer 0
+  // outside the registry.
+  const DpIdentifier& getInternalDpId(int index) const;
+  // Takes a value of the element at `index` when it is drv_MainArgs or the
+  // redundancy state; false for any other element.
+  bool takeSetting(int index, const Variable& value);
+
   int32_t messCode() const { return m_cMessCode.load(std::memory_order_relaxed); }
   // The category is in the -m mask.
   bool isOn(const mess& kind) const { return (messCode() & kind.id) != 0; }
@@ -135,6 +167,11 @@ class qelDrvRsrce : public DrvRsrce {
 
   void readEntry();
   void buildElementNames();
+  // The registry entry at `index` is one the framework connects.
+  bool isConnected(int index) const;
+  // Builds the named context filters from a list of definitions (null: none),
+  // re-makes every connection's acquisition method and clears s_Init.
+  void takeFilters(const Variable* definitions);
 
   std::atomic<int32_t> m_cMessCode{0};
   std::shared_ptr<const qelFilt> m_cFilt;

@@ -13,7 +13,6 @@
 #include "qelDrvRsrce.h"
 #include "qelHWAddress.h"
 #include "qelHWObject.h"
-#include "qelProp.h"
 #include "qelTrans.h"
 
 namespace {
@@ -27,22 +26,6 @@ CharString addressLine(const CharString& address, const char* text) {
 
 bool isDynamic(int32_t elementType) {
   return elementType >= DPELEMENT_DYNCHAR && elementType <= DPELEMENT_DYNTIME;
-}
-
-// (Re)makes the connection's acquisition method; a failure is told for
-// connections selected by -f and leaves the slot as the library left it.
-void createAccess(qelConn& conn, int id) {
-  qelProp prop(&conn, false);
-  // Made aside and swapped in: a thread may be calling the library with the old one.
-  apm* made = nullptr;
-  try {
-    qellib_apmCreate(made, id, &prop);
-  } catch (const ManException& e) {
-    delete made;
-    if (conn.hasKey()) log(ETYP_ANY, conn.toKey() + " - " + e.mess(), true);
-    return;
-  }
-  conn.replaceAccess(made);
 }
 
 // Messages about an address go out when -f selects it.
@@ -118,7 +101,7 @@ bool qelHWMapper::addDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
   }
   sizeObject(*hw, mapping);
   qelConn& conn = *hw->m_pConn;
-  createAccess(conn, conn.m_Apm->m_Id);
+  conn.createAccess(conn.m_Apm->m_Id);
   if (selected(mapping)) log(ITYP_PVSSCONN, CharString("qelHWMapper::addDpPa called on ") + address, true);
   return true;
 }
@@ -133,7 +116,7 @@ qelHWObject* qelHWMapper::registerAddress(const DpIdentifier& dpId, const Periph
   auto conn = std::make_unique<qelConn>(async);
   const int id = conn->Mapper(dpId, &conf, hw.get());
   std::unique_ptr<mapHw2Kiv> mapping(hw->m_pMapper);
-  if (id >= 0) createAccess(*conn, id);
+  if (id >= 0) conn->createAccess(id);
   // A connection is never without its acquisition method.
   if (id < 0 || conn->m_Apm == nullptr) {
     log(ETYP_ANY, addressLine(address, " - wrong HWAddress"), true);

@@ -24,6 +24,9 @@ class qelHWService : public HWService {
   bool initialize(int argc, char* argv[]) override;
   bool start() override;
   void stop() override;
+  // A later value (owned) of a connected internal element: the debug options
+  // or the redundancy state; an identifier of no element only frees it.
+  void hotLink2Internal(const DpIdentifier& dpId, Variable* value) override;
   // The driver follows the redundancy state through its redundancy element.
   void notifyDisableCommands(uint32_t value) override;
   // One turn of the main loop: received properties to the platform, or, when

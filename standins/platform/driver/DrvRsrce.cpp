@@ -1,26 +1,45 @@
 #include "DrvRsrce.hxx"
 
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "DriverState.hxx"
 
 namespace {
-std::atomic<DrvRsrce*> g_registered{nullptr};
+
+// Every resources object alive, oldest first. Function-local, so static objects
+// of any unit may register before main, and it outlives them.
+struct Registry {
+  std::mutex mutex;
+  std::vector<DrvRsrce*> alive;
+};
+
+Registry& registry() {
+  static Registry instance;
+  return instance;
+}
+
 }  // namespace
 
 DrvRsrce::DrvRsrce() {
-  g_registered = this;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.alive.push_back(this);
 }
 
 DrvRsrce::~DrvRsrce() {
-  DrvRsrce* self = this;
-  g_registered.compare_exchange_strong(self, nullptr);
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.alive.erase(std::remove(r.alive.begin(), r.alive.end(), this), r.alive.end());
 }
 
 DrvRsrce* DrvRsrce::registered() {
-  return g_registered;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  return r.alive.empty() ? nullptr : r.alive.back();
 }
 
 int DrvRsrce::getNumberOfDpNames() {

@@ -4,8 +4,8 @@
 //
 // By default a driver has no internal element. A driver derives its resources from
 // this class; constructing the object registers it with the framework (the latest
-// one constructed serves, until it is destroyed), so a static object needs no start-up
-// order.
+// one constructed serves; when it is destroyed, the latest one still alive), so a
+// static object needs no start-up order.
 //
 // Start-up as the framework runs it: for each of `getNumberOfDpNames` names
 // `getDpName4Query`, then `setDpIdentifier` with the name's identifier (all zero for a

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "DrvRsrce.hxx"
 #include "FakeDriver.hxx"
 #include "HWMapper.hxx"
 #include "HWObject.hxx"
@@ -102,6 +105,21 @@ TEST(PeriphAddr, OwnsItsTransformationUntilRemoved) {
     EXPECT_EQ(IntTransformation::alive, 2);
   }
   EXPECT_EQ(IntTransformation::alive, 0);
+}
+
+// The latest resources alive serve the framework, whatever order they go in.
+TEST(DrvRsrce, LatestAliveServes) {
+  DrvRsrce* before = DrvRsrce::registered();
+  auto first = std::make_unique<DrvRsrce>();
+  auto second = std::make_unique<DrvRsrce>();
+  auto third = std::make_unique<DrvRsrce>();
+  EXPECT_EQ(DrvRsrce::registered(), third.get());
+  second.reset();
+  EXPECT_EQ(DrvRsrce::registered(), third.get());
+  third.reset();
+  EXPECT_EQ(DrvRsrce::registered(), first.get());
+  first.reset();
+  EXPECT_EQ(DrvRsrce::registered(), before);
 }
 
 }  // namespace
