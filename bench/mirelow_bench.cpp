@@ -5,8 +5,8 @@
 // send. Mirelow's counters say where its time goes per range: the platform's answers
 // and their delivery (query_ms), the plug-in parser (transform_ms, from its own query
 // statistics), the send (send_ms, timed through the sleep seam the sender uses right
-// after it) and the rest: its pauses between passes, flush steps and the sender's
-// pick-up (pauses_ms).
+// after it) and the rest (pauses_ms): its pauses between passes and in the flush, the
+// sender's pick-up and the re-read of the settings that the command starts with.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,10 +62,15 @@ int64_t nanosSince(SteadyClock::time_point start) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - start).count();
 }
 
-std::string dpeName(int i) {
-  char name[32];
-  std::snprintf(name, sizeof name, "Plant.v%03d", i);
+// The logging variable of plant element i, and the element.
+std::string variableName(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "v%03d", i);
   return name;
+}
+
+std::string dpeName(int i) {
+  return "Plant." + variableName(i);
 }
 
 double valueOf(int dpe, int second) {
@@ -152,7 +157,7 @@ void buildPlatform(const std::string& directory, uint16_t port) {
     for (int s = 0; s < VALUES_PER_DPE; ++s) {
       Platform::store().archive(id, FloatVar(valueOf(i, s)), TimeVar::fromMilliSeconds((RANGE_START_S + s) * 1000));
     }
-    config << "dpe = " << name << "\nname = " << name.substr(6) << "\n";
+    config << "dpe = " << name << "\nname = " << variableName(i) << "\n";
   }
   std::ofstream(directory + "/config");
   const std::string project = directory + "/";
@@ -339,7 +344,7 @@ void BM_BareWriteAndSend(benchmark::State& state) {
     if (i % DPES_PER_QUERY == 0) tables.emplace_back(std::vector<CharString>{"_original.._value"});
     auto record = std::make_unique<dpe_dsc>();
     record->dpe = dpeName(i).c_str();
-    record->name = dpeName(i).substr(6).c_str();
+    record->name = variableName(i).c_str();
     for (int s = 0; s < VALUES_PER_DPE; ++s) {
       const FloatVar value(valueOf(i, s));
       tables.back().addRow(record->dpe, {&value});
