@@ -358,12 +358,15 @@ void BM_BareWriteAndSend(benchmark::State& state) {
   for (auto _ : state) {
     std::unique_ptr<oManParser> parser(plugin.data()(&settings, &archive, nullptr));
     const auto start = SteadyClock::now();
-    parser->firstDpe = 0;
-    parser->dpeCount = DPES;
     parser->begin(true);
     oManFile& file = *parser->files.front();
     file.open(true);
-    for (const ArchiveTable& table : tables) parser->take(&table.value());
+    // Each table with the records of its query, as the manager's parsers have them.
+    parser->dpeCount = DPES_PER_QUERY;
+    for (size_t t = 0; t < tables.size(); ++t) {
+      parser->firstDpe = static_cast<int32_t>(t) * DPES_PER_QUERY;
+      parser->take(&tables[t].value());
+    }
     file.close();
     file.complete = true;
     formatNanos += nanosSince(start);
