@@ -1,0 +1,396 @@
+// Mirelow's transfer: archived rows per second from a mode-10 range (one large range,
+// negative file size, CPU share 1) through the platform's query, the plug-in's parser
+// and its send to a logging service on loopback, against a bare baseline in the same
+// run: the plug-in's writer formatting the same rows from prepared tables and the same
+// send. Mirelow's counters say where its time goes per range: the platform's answers
+// and their delivery (query_ms), the plug-in parser (transform_ms, from its own query
+// statistics), the send (send_ms, timed through the sleep seam the sender uses right
+// after it) and the rest (pauses_ms): its pauses between passes and in the flush, the
+// sender's pick-up and the re-read of the settings that the command starts with.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ArchiveAnswer.hxx"
+#include "DynVar.hxx"
+#include "FloatVar.hxx"
+#include "IntegerVar.hxx"
+#include "LoggingService.h"
+#include "ManClock.h"
+#include "ManGlobals.h"
+#include "ManHooks.h"
+#include "ManPlugin.h"
+#include "ManRoot.h"
+#include "ManSender.h"
+#include "ManTime.h"
+#include "Platform.hxx"
+#include "PlatformClock.hxx"
+#include "RatioReporter.h"
+#include "Resources.hxx"
+#include "TimeVar.hxx"
+#include "ValueArchive.hxx"
+#include "yundlib_ex.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int DPES = 200;
+constexpr int VALUES_PER_DPE = 500;  // one a second
+constexpr int ROWS = DPES * VALUES_PER_DPE;
+constexpr int DPES_PER_QUERY = 50;
+constexpr int RANGES = 6;
+// 2024-01-15 00:00:00 UTC: the range's first second.
+constexpr int64_t RANGE_START_S = 1705276800;
+constexpr int64_t RANGE_END_S = RANGE_START_S + VALUES_PER_DPE - 1;
+constexpr const char* PLUGIN = YUND_PLUGIN_DIR "/libYundLogging";
+constexpr auto DELIVERY_WAIT = std::chrono::seconds(60);
+
+int64_t nanosSince(SteadyClock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - start).count();
+}
+
+// The logging variable of plant element i, and the element.
+std::string variableName(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "v%03d", i);
+  return name;
+}
+
+std::string dpeName(int i) {
+  return "Plant." + variableName(i);
+}
+
+double valueOf(int dpe, int second) {
+  return 20 + dpe * 0.25 + second * 0.125;
+}
+
+// A directory of the run's own, removed with it.
+class WorkDirectory {
+ public:
+  WorkDirectory() {
+    char pattern[] = "/tmp/mirelow_bench_XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no work directory");
+    path_ = pattern;
+  }
+  WorkDirectory(const WorkDirectory&) = delete;
+  WorkDirectory& operator=(const WorkDirectory&) = delete;
+  ~WorkDirectory() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The manager's and the archive's elements, the plant's archived values and the
+// configuration file naming every plant element.
+void buildPlatform(const std::string& directory, uint16_t port) {
+  Platform::reset();
+  Resources::reset();
+  const std::string range = std::to_string(RANGE_START_S * 1000);
+  const std::string fileStart = std::to_string((RANGE_START_S - 86400) * 1000);
+  Platform::store().loadText(
+      "element Bench.Settings.man_ConfigPath TEXT = \"mirelow.cfg\"\n"
+      "element Bench.Settings.man_ArchList DYNTEXT = [\"BenchArch1\"]\n"
+      "element Bench.Settings.tcp_LocalHost TEXT = \"localhost\"\n"
+      "element Bench.Settings.tcp_RemoteHostList DYNTEXT = [\"127.0.0.1\"]\n"
+      "element Bench.Settings.tcp_RemotePortList DYNINT = [" + std::to_string(port) + "]\n"
+      "element Bench.Settings.tcp_RemoteHost TEXT = \"127.0.0.1\"\n"
+      "element Bench.Settings.tcp_RemotePort INT = " + std::to_string(port) + "\n"
+      "element Bench.Settings.man_ShowStatistics TEXT = \"10000\"\n"
+      "element Bench.Settings.man_NumPeriod INT = 5\n"
+      "element Bench.Settings.man_WildChars TEXT = \"*?\"\n"
+      "element Bench.Settings.man_MilliResol INT = 3\n"
+      "element Bench.Settings.tcp_FileSize INT = -1\n"
+      "element Bench.Settings.tcp_DataSchema DYNTEXT = [\"d\"]\n"
+      "element Bench.Settings.tcp_MetadataSchema DYNTEXT = [\"m\"]\n"
+      "element Bench.Settings.tcp_DataPath TEXT = \"/data\"\n"
+      "element Bench.Settings.tcp_MetadataPath TEXT = \"/meta\"\n"
+      "element Bench.Settings.tcp_Timeout INT = 0\n"
+      "element Bench.Settings.sql_DataAttributes TEXT = \"_original.._value\"\n"
+      "element Bench.Settings.sql_Timeout INT = 60\n"
+      "element Bench.Settings.sql_BehindBackup INT = 30\n"
+      "element Bench.Settings.sql_BehindQuery INT = 30\n"
+      "element Bench.Settings.tcp_MaxSendTime INT = 30\n"
+      "element Bench.Settings.man_Num INT = 0\n"
+      "element Bench.State.st_CommandIn INT = 10\n"
+      "element Bench.State.st_StateOut INT = 0\n"
+      "element Bench.State.ev_MessageOut INT = 0\n"
+      "element _DataManager.Backup.Status INT = 0\n"
+      "element BenchArch1.Settings.arch_DataPath TEXT = \"" + directory + "/data\"\n"
+      "element BenchArch1.Settings.arch_MaxCpuUsage FLOAT = 1\n"
+      "element BenchArch1.Settings.sql_Period INT = 60\n"
+      "element BenchArch1.Settings.sql_AlwaysUsePeriod BIT = false\n"
+      "element BenchArch1.Settings.sql_MaxDpeNumber INT = " + std::to_string(DPES_PER_QUERY) + "\n"
+      "element BenchArch1.Settings.arch_OperationMode INT = 0\n"
+      "element BenchArch1.Settings.arch_LastRefStart TIME = " + range + "\n"
+      "element BenchArch1.Settings.arch_LastRefEnd TIME = " + range + "\n"
+      "element BenchArch1.Settings.arch_LastDpe INT = -1\n"
+      "element BenchArch1.Settings.arch_TotalDpe INT = 0\n"
+      "element BenchArch1.State.st_CommandIn INT = 10\n"
+      "element BenchArch1.State.st_StateOut INT = 0\n"
+      "element BenchArch1.State.ev_MessageOut INT = 0\n"
+      "element Arch1.state INT = 1\n"
+      "element Arch1.action.fileSwitch.progress INT = 0\n"
+      "element Arch1.size.maxDpElGet INT = 1000\n"
+      "element Arch1.size.maxValuesGet INT = " + std::to_string(VALUES_PER_DPE) + "\n"
+      "element Arch1.files.startTime DYNTIME = [" + fileStart + "]\n"
+      "element Arch1.files.endTime DYNTIME = [0]\n",
+      "bench");
+  std::ofstream config(directory + "/mirelow.cfg");
+  config << "[Arch1]\n";
+  for (int i = 0; i < DPES; ++i) {
+    const std::string name = dpeName(i);
+    const DpIdentifier id = Platform::store().addElement(name.c_str(), DPELEMENT_FLOAT);
+    for (int s = 0; s < VALUES_PER_DPE; ++s) {
+      Platform::store().archive(id, FloatVar(valueOf(i, s)), TimeVar::fromMilliSeconds((RANGE_START_S + s) * 1000));
+    }
+    config << "dpe = " << name << "\nname = " << variableName(i) << "\n";
+  }
+  std::ofstream(directory + "/config");
+  const std::string project = directory + "/";
+  const std::string configFile = directory + "/config";
+  std::vector<std::string> arguments = {"Mirelow", "-path", project, "-config", configFile};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(&argument[0]);
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(arguments.size());
+  Resources::begin(argc, argv.data());
+}
+
+// The platform's time building query answers.
+std::atomic<int64_t> g_answerNanos{0};
+
+void timedAnswer(const CharString& query, DpMsgAnswer& answer) {
+  const auto start = SteadyClock::now();
+  ValueArchive::answer(Platform::store(), query, 0, answer);
+  g_answerNanos += nanosSince(start);
+}
+
+// The sender sleeps right after each good send: the time it was awake before is
+// the send (with its look at the queue).
+std::atomic<int64_t> g_sendNanos{0};
+std::atomic<int64_t> g_senderAwakeNs{0};
+
+int64_t steadyNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
+}
+
+void timedSleep(int64_t ms) {
+  if (ms == ManSender::AFTER_SEND_MS) g_sendNanos += steadyNanos() - g_senderAwakeNs;
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  g_senderAwakeNs = steadyNanos();
+}
+
+// Standard output, where the manager logs, goes to a file while this lives.
+class CapturedLog {
+ public:
+  explicit CapturedLog(const std::string& path) : path_(path) {
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0) throw std::runtime_error("cannot capture the log");
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    dup2(file, STDOUT_FILENO);
+    close(file);
+  }
+  CapturedLog(const CapturedLog&) = delete;
+  CapturedLog& operator=(const CapturedLog&) = delete;
+  ~CapturedLog() { restore(); }
+
+  // Back to the terminal; the sum in ms of the durations after `label` in the log.
+  int64_t sumOf(const std::string& label) {
+    restore();
+    std::ifstream log(path_);
+    int64_t total = 0;
+    for (std::string line; std::getline(log, line);) {
+      const size_t at = line.find(label);
+      int hours = 0, minutes = 0, seconds = 0, ms = 0;
+      if (at != std::string::npos &&
+          std::sscanf(line.c_str() + at + label.size(), "%d:%d:%d.%d", &hours, &minutes, &seconds, &ms) == 4) {
+        total += ((hours * 60 + minutes) * 60 + seconds) * 1000 + ms;
+      }
+    }
+    return total;
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+
+  std::string path_;
+  int saved_ = -1;
+};
+
+bool waitUntil(const std::function<bool()>& done) {
+  const auto giveUp = SteadyClock::now() + DELIVERY_WAIT;
+  while (!done()) {
+    if (SteadyClock::now() > giveUp) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Holds the manager, puts the range back into the archive's settings, then lets the
+// manager re-read them: the timed part is from the release to the delivery.
+bool transferRange(ManRoot& manager, const LoggingService& service, int64_t& nanos) {
+  if (!waitUntil([&manager] { return manager.sendQueue().empty(); })) return false;
+  Platform::writeAsOtherManager("BenchArch1.Settings.arch_LastRefStart",
+                                TimeVar::fromMilliSeconds(RANGE_START_S * 1000));
+  Platform::writeAsOtherManager("BenchArch1.Settings.arch_LastRefEnd", TimeVar::fromMilliSeconds(RANGE_END_S * 1000));
+  Platform::writeAsOtherManager("BenchArch1.Settings.arch_LastDpe", IntegerVar(-1));
+  Platform::writeAsOtherManager("Bench.State.st_CommandIn", IntegerVar(100));
+  if (!waitUntil([] { return s_Hold.load(); })) return false;
+  const size_t delivered = service.deliveries();
+  const auto start = SteadyClock::now();
+  Platform::writeAsOtherManager("Bench.State.st_CommandIn", IntegerVar(10));
+  const bool done = service.waitForDeliveries(delivered + 1, DELIVERY_WAIT);
+  nanos = nanosSince(start);
+  return done;
+}
+
+void BM_MirelowRange(benchmark::State& state) {
+  WorkDirectory work;
+  LoggingService service;
+  CapturedLog log(work.path() + "/mirelow.log");
+  // The start-up runs on the wall clock; only the restart wait at the end is skipped.
+  PlatformClock::useSystem();
+  ManClock::bind(&PlatformClock::nowMs);
+  buildPlatform(work.path(), service.port());
+  Platform::setQueryAnswerer(&timedAnswer);
+  ManTime::setSleeper(&timedSleep);
+  g_rootManDpe = "Bench";
+  g_rootLibrary = PLUGIN;
+  s_Exit = false;
+  s_Hold = false;
+  g_answerNanos = 0;
+  g_sendNanos = 0;
+  auto manager = std::make_unique<ManRoot>();
+  std::thread runner([&manager] { manager->run(); });
+
+  int64_t totalNanos = 0;
+  for (auto _ : state) {
+    int64_t nanos = 0;
+    if (!transferRange(*manager, service, nanos)) {
+      state.SkipWithError("the range did not arrive");
+      break;
+    }
+    totalNanos += nanos;
+    state.SetIterationTime(static_cast<double>(nanos) / 1e9);
+  }
+
+  // The platform's restart wait of the ending manager passes on virtual time.
+  PlatformClock::useVirtual(PlatformClock::nowMs());
+  Platform::writeAsOtherManager("Bench.State.st_CommandIn", IntegerVar(99));
+  runner.join();
+  s_Exit = true;
+  manager->waitForSender(10000);
+  manager.reset();
+  const double ranges = static_cast<double>(state.iterations());
+  const double queryMs = static_cast<double>(g_answerNanos) / 1e6 + log.sumOf("Query execution time: ");
+  const double transformMs = static_cast<double>(log.sumOf("Data transformation time: "));
+  const double sendMs = static_cast<double>(g_sendNanos) / 1e6;
+  const double totalMs = static_cast<double>(totalNanos) / 1e6;
+  state.counters["query_ms"] = queryMs / ranges;
+  state.counters["transform_ms"] = transformMs / ranges;
+  state.counters["send_ms"] = sendMs / ranges;
+  state.counters["pauses_ms"] = (totalMs - queryMs - transformMs - sendMs) / ranges;
+  state.SetItemsProcessed(state.iterations() * ROWS);
+
+  ManTime::setSleeper(nullptr);
+  Platform::reset();
+  Resources::reset();
+  PlatformClock::useSystem();
+  ManClock::bind(nullptr);
+  s_Exit = false;
+}
+BENCHMARK(BM_MirelowRange)->UseManualTime()->Iterations(RANGES)->Unit(benchmark::kMillisecond);
+
+// The settings the plug-in reads, as a manager would give them.
+class BareSettings : public iManSettings {
+ public:
+  void dpeName(CharString& name, const dpe_dsc* record) override { name = record->dpe; }
+};
+
+void BM_BareWriteAndSend(benchmark::State& state) {
+  WorkDirectory work;
+  LoggingService service;
+  ManPlugin plugin(PLUGIN);
+  BareSettings settings;
+  settings.tcp_FileSize = -1;
+  settings.tcp_Remote.set("127.0.0.1", service.port());
+  iManArchive archive;
+  archive.name = "Arch1";
+  archive.dataPath = work.path().c_str();
+  // The tables the platform answers the manager's queries with, one per query.
+  std::vector<ArchiveTable> tables;
+  for (int i = 0; i < DPES; ++i) {
+    if (i % DPES_PER_QUERY == 0) tables.emplace_back(std::vector<CharString>{"_original.._value"});
+    auto record = std::make_unique<dpe_dsc>();
+    record->dpe = dpeName(i).c_str();
+    record->name = variableName(i).c_str();
+    for (int s = 0; s < VALUES_PER_DPE; ++s) {
+      const FloatVar value(valueOf(i, s));
+      tables.back().addRow(record->dpe, {&value});
+    }
+    archive.dpes.push_back(std::move(record));
+  }
+  std::unique_ptr<oManNet> net(plugin.net()(&settings));
+
+  int64_t formatNanos = 0;
+  int64_t sendNanos = 0;
+  for (auto _ : state) {
+    std::unique_ptr<oManParser> parser(plugin.data()(&settings, &archive, nullptr));
+    const auto start = SteadyClock::now();
+    parser->begin(true);
+    oManFile& file = *parser->files.front();
+    file.open(true);
+    // Each table with the records of its query, as the manager's parsers have them.
+    parser->dpeCount = DPES_PER_QUERY;
+    for (size_t t = 0; t < tables.size(); ++t) {
+      parser->firstDpe = static_cast<int32_t>(t) * DPES_PER_QUERY;
+      parser->take(&tables[t].value());
+    }
+    file.close();
+    file.complete = true;
+    formatNanos += nanosSince(start);
+    const auto sending = SteadyClock::now();
+    try {
+      net->send(parser.get(), false, ManSender::FIRST_BACKOFF_MS);
+    } catch (const netEx& ex) {
+      state.SkipWithError(ex.what());
+      break;
+    }
+    sendNanos += nanosSince(sending);
+    state.SetIterationTime(static_cast<double>(nanosSince(start)) / 1e9);
+  }
+  const double ranges = static_cast<double>(state.iterations());
+  state.counters["transform_ms"] = static_cast<double>(formatNanos) / 1e6 / ranges;
+  state.counters["send_ms"] = static_cast<double>(sendNanos) / 1e6 / ranges;
+  state.SetItemsProcessed(state.iterations() * ROWS);
+}
+BENCHMARK(BM_BareWriteAndSend)->UseManualTime()->Iterations(RANGES)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return runBenchmarksWithRatios(argc, argv,
+                                 {{"Mirelow range over bare write and send", "BM_MirelowRange/iterations:6/manual_time",
+                                   "BM_BareWriteAndSend/iterations:6/manual_time", "goal: at most 2"}});
+}
