@@ -112,6 +112,10 @@ class ManArchive : public iManArchive {
   // A range from summer time into standard time is read as two, split at the end
   // of the last summer hour; false when the range does not cross that end.
   bool splitAtSummerTimeEnd(const char* label, int32_t s0, int32_t e0, Split again);
+  // Runs `read` (given the range's end) and puts the end back when the reading
+  // stopped before it.
+  template <class Read>
+  void keepingRangeEnd(Read read);
   void writeResumeIndex(int32_t first);
   void readRefs();
   void writeRefStart();

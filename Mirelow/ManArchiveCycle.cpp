@@ -77,6 +77,26 @@ void ManArchive::adjustForSummerTime() {
   }
 }
 
+template <class Read>
+void ManArchive::keepingRangeEnd(Read read) {
+  const int64_t end = m_LastRefEnd;
+  // Stopped before the last piece (a flag, a piece left unfinished, a fault): the
+  // range keeps its end, so that a later pass resumes the piece and reads the rest.
+  // The pieces are cut again as before, so the resume index still fits the first.
+  auto keep = [this, end] {
+    if (m_LastRefEnd >= end) return;
+    m_LastRefEnd = end;
+    writeRefEnd();
+  };
+  try {
+    read(end);
+  } catch (...) {
+    keep();
+    throw;
+  }
+  keep();
+}
+
 bool ManArchive::splitAtSummerTimeEnd(const char* label, int32_t s0, int32_t e0, Split again) {
   if (!ManSummerHour::isSummer(m_LastRefStart) || !ManSummerHour::isStandard(m_LastRefEnd)) return false;
   log(ITYP_DST,
@@ -89,11 +109,10 @@ bool ManArchive::splitAtSummerTimeEnd(const char* label, int32_t s0, int32_t e0,
   // as on any other day rather than for ever.
   if (hour > m_LastRefEnd || !ManSummerHour::isSummer(firstEnd)) return false;
   const int64_t secondStart = withMinutesAndSeconds(hour + HOUR, 0);
-  const int64_t end = m_LastRefEnd;
-  m_LastRefEnd = firstEnd;
-  (this->*again)(s0, LAST_MS);
-  m_LastRefEnd = end;
-  writeRefEnd();
+  keepingRangeEnd([this, firstEnd, s0, again](int64_t) {
+    m_LastRefEnd = firstEnd;
+    (this->*again)(s0, LAST_MS);
+  });
   if (m_ResumeIndex < 0 && !s_Exit && !s_Hold) {
     m_LastRefStart = secondStart;
     writeRefStart();
@@ -104,65 +123,72 @@ bool ManArchive::splitAtSummerTimeEnd(const char* label, int32_t s0, int32_t e0,
 
 void ManArchive::splitByTime(int32_t s0, int32_t e0) {
   if (splitAtSummerTimeEnd("::splitByTime DST jump for the timerange: ", s0, e0, &ManArchive::splitByTime)) return;
-  const int64_t end = m_LastRefEnd;
-  // A step that would not grow past an hour the clock shows twice grows by a second.
-  const int64_t growth = std::max<int64_t>(m_SqlPeriod, 1);
-  int64_t step = m_SqlPeriod;
-  while (m_LastRefStart < end && !s_Exit && !s_Hold) {
-    const int64_t pieceEnd = m_LastRefStart + step;
-    if (pieceEnd >= end) {
-      m_LastRefEnd = end;
+  keepingRangeEnd([this, &s0, e0](int64_t end) {
+    // A step that would not grow past an hour the clock shows twice grows by a second.
+    const int64_t growth = std::max<int64_t>(m_SqlPeriod, 1);
+    int64_t step = m_SqlPeriod;
+    // Up to and with the range's last second, which a piece may leave on its own.
+    while (m_LastRefStart <= end && !s_Exit && !s_Hold) {
+      const int64_t pieceEnd = m_LastRefStart + step;
+      if (pieceEnd >= end) {
+        m_LastRefEnd = end;
+        writeRefEnd();
+        runCycle(s0, e0);
+        theRoot->flushQueue(false);
+        return;
+      }
+      if (isAmbiguous(pieceEnd)) {
+        step += growth;
+        continue;
+      }
+      m_LastRefEnd = pieceEnd;
       writeRefEnd();
-      runCycle(s0, e0);
+      runCycle(s0, LAST_MS);
+      s0 = 0;
+      step = m_SqlPeriod;
       theRoot->flushQueue(false);
-      return;
+      // A piece left unfinished (the archive went off-line) is resumed on a later pass.
+      if (m_ResumeIndex >= 0) return;
     }
-    if (isAmbiguous(pieceEnd)) {
-      step += growth;
-      continue;
-    }
-    m_LastRefEnd = pieceEnd;
-    writeRefEnd();
-    runCycle(s0, LAST_MS);
-    s0 = 0;
-    step = m_SqlPeriod;
-    theRoot->flushQueue(false);
-  }
+  });
 }
 
 void ManArchive::splitByFile(int32_t s0, int32_t e0) {
   if (splitAtSummerTimeEnd("::splitByFile DST jump for the timerange: ", s0, e0, &ManArchive::splitByFile)) return;
-  const int64_t end = m_LastRefEnd;
   const FileSpan span = mapFiles();
   if (span.count <= 1) {
     runCycle(s0, e0);
     theRoot->flushQueue(false);
     return;
   }
-  for (int32_t i = span.newest + span.count - 1; i >= span.newest && !s_Exit && !s_Hold; --i) {
-    if (i <= span.newest) {
-      m_LastRefEnd = end;
+  keepingRangeEnd([this, &s0, e0, span](int64_t end) {
+    for (int32_t i = span.newest + span.count - 1; i >= span.newest && !s_Exit && !s_Hold; --i) {
+      if (i <= span.newest) {
+        m_LastRefEnd = end;
+        writeRefEnd();
+        runCycle(s0, e0);
+        theRoot->flushQueue(false);
+        return;
+      }
+      // A file that ends in an hour the clock shows twice: the piece takes the next
+      // file too.
+      if (isAmbiguous(m_FileEnds[i])) {
+        m_LastRefEnd = end;
+        continue;
+      }
+      m_LastRefEnd = m_FileEnds[i];
       writeRefEnd();
-      runCycle(s0, e0);
+      runCycle(s0, LAST_MS);
+      if (m_ResumeIndex < 0) {
+        m_LastRefStart = m_FileStarts[i - 1];
+        writeRefStart();
+      }
+      s0 = 0;
       theRoot->flushQueue(false);
-      return;
+      // A piece left unfinished (the archive went off-line) is resumed on a later pass.
+      if (m_ResumeIndex >= 0) return;
     }
-    // A file that ends in an hour the clock shows twice: the piece takes the next
-    // file too.
-    if (isAmbiguous(m_FileEnds[i])) {
-      m_LastRefEnd = end;
-      continue;
-    }
-    m_LastRefEnd = m_FileEnds[i];
-    writeRefEnd();
-    runCycle(s0, LAST_MS);
-    if (m_ResumeIndex < 0) {
-      m_LastRefStart = m_FileStarts[i - 1];
-      writeRefStart();
-    }
-    s0 = 0;
-    theRoot->flushQueue(false);
-  }
+  });
 }
 
 ManArchive::FileSpan ManArchive::mapFiles() const {

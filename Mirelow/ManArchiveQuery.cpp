@@ -72,7 +72,11 @@ int32_t ManArchive::query(int32_t first, int64_t startS, int32_t startMs, int64_
       break;
   }
   setState(ST_QUERY_ANSWERED, true);
-  if (parser->result() == ManParser::WRITTEN) theRoot->queueParser(std::move(parser));
+  // A file that failed to open after it took over the last queued item's rows gives
+  // them back to the queue.
+  if (parser->result() == ManParser::WRITTEN || (parser->result() == ManParser::FAILED && parser->holdsData())) {
+    theRoot->queueParser(std::move(parser));
+  }
   if (pause > 0) theRoot->idle(pause);
   return next;
 }

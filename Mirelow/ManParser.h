@@ -47,6 +47,8 @@ class ManParser {
   void forgetAnswer() { m_Answer = nullptr; }
 
   oManParser* plugin() const { return m_Plugin.get(); }
+  // Its first file holds rows: of the answer, or taken over from the last queued item.
+  bool holdsData() const { return m_Plugin && !m_Plugin->files.empty() && m_Plugin->files.front()->size > 0; }
   // The plug-in parser, given up to the send queue.
   std::unique_ptr<oManParser> releasePlugin() { return std::move(m_Plugin); }
   ManArchive& archive() const { return m_Archive; }

@@ -83,11 +83,6 @@ void ManRoot::checkSender() {
   oManParser* item = m_Queue->first();
   if (item == nullptr) return;
   const int32_t status = item->sendStatus.load(std::memory_order_acquire);
-  if (status != ManSendQueue::SENDING && m_Queue->firstDropped()) {
-    // Dropped by archive command 40 while it was being sent.
-    m_Queue->removeFirst();
-    return;
-  }
   switch (status) {
     case ManSendQueue::WAITING:
       return;
@@ -122,8 +117,13 @@ void ManRoot::checkSender() {
       s_Exit = true;
       return;
   }
-  // Sent again.
-  item->sendStatus.store(ManSendQueue::WAITING, std::memory_order_release);
+  // Sent again, unless archive command 40 dropped it while it was being sent: its
+  // outcome is still reported above.
+  if (m_Queue->firstDropped()) {
+    m_Queue->removeFirst();
+  } else {
+    item->sendStatus.store(ManSendQueue::WAITING, std::memory_order_release);
+  }
 }
 
 void ManRoot::removeSent(int32_t status) {

@@ -16,6 +16,7 @@
 #include "PlatformClock.hxx"
 #include "ScopedTimeZone.hxx"
 #include "TextVar.hxx"
+#include "TimeVar.hxx"
 #include "qryGatherEx.h"
 
 namespace {
@@ -99,6 +100,16 @@ class CycleTest : public MirelowTest {
     for (int64_t end : ends) endList.append(TimeVar(end, 0));
     Platform::writeAsOtherManager("Arch1.files.startTime", startList);
     Platform::writeAsOtherManager("Arch1.files.endTime", endList);
+  }
+  // The DPE names of each query, as the query lists them.
+  static std::vector<std::string> names() {
+    std::vector<std::string> texts;
+    for (const DpRequest& request : Platform::requests()) {
+      if (request.kind != DpRequestKind::Query) continue;
+      const std::string query = request.query.str();
+      texts.push_back(query.substr(query.find('{') + 1, query.find('}') - query.find('{') - 1));
+    }
+    return texts;
   }
   static std::vector<std::string> ranges() {
     std::vector<std::string> texts;
@@ -295,15 +306,79 @@ TEST_F(CycleTest, AStoppedRangeResumesAtItsNextDpe) {
   ManArchive& again = *root->archive("Arch1");
   ASSERT_TRUE(again.dpeGetRefs(true));
   again.runCycle(0, 999);
-  std::vector<std::string> names;
-  for (const DpRequest& request : Platform::requests()) {
-    if (request.kind == DpRequestKind::Query) {
-      const std::string query = request.query.str();
-      names.push_back(query.substr(query.find("{") + 1, query.find("}") - query.find("{") - 1));
-    }
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"Plant.p1", "Plant.p2"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Plant.p1", "Plant.p2"}));
   EXPECT_EQ(again.resumeIndex(), -1);
+}
+
+TEST_F(CycleTest, ARangeHeldBetweenOrInsideItsPiecesIsReadToItsEndOnALaterPass) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  constexpr int64_t S = 1705302000;  // 08:00 standard time
+  const std::string byTime = "TIMERANGE(\"2024.01.15 08:30:01.000\",\"2024.01.15 09:00:00.999\",1,0)";
+  const std::string byFile = "TIMERANGE(\"2024.01.15 08:30:00.000\",\"2024.01.15 09:00:00.999\",1,0)";
+  const std::string firstByTime = "TIMERANGE(\"2024.01.15 08:00:00.000\",\"2024.01.15 08:30:00.999\",1,0)";
+  const std::string firstByFile = "TIMERANGE(\"2024.01.15 08:00:00.000\",\"2024.01.15 08:29:59.999\",1,0)";
+  const std::vector<std::string> both = {"Plant.p0", "Plant.p1", "Plant.p0", "Plant.p1"};
+  struct Case {
+    bool alwaysUsePeriod;
+    bool offline;  // else held
+    int dpes;      // one query per DPE: the hold or the off-line report comes with the first
+    std::vector<std::string> names;
+    std::vector<std::string> ranges;
+  };
+  const Case cases[] = {
+      {true, false, 1, {"Plant.p0", "Plant.p0"}, {firstByTime, byTime}},
+      {true, false, 2, both, {firstByTime, firstByTime, byTime, byTime}},
+      {true, true, 2, both, {firstByTime, firstByTime, byTime, byTime}},
+      {false, false, 1, {"Plant.p0", "Plant.p0"}, {firstByFile, byFile}},
+      {false, false, 2, both, {firstByFile, firstByFile, byFile, byFile}},
+      {false, true, 2, both, {firstByFile, firstByFile, byFile, byFile}},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.alwaysUsePeriod ? "by time, " : "by file, ") +
+                              (c.offline ? "off-line, " : "held, ") + std::to_string(c.dpes);
+    s_Hold = false;
+    write("Mir.State.st_CommandIn", IntegerVar(0));
+    write("Arch1.state", IntegerVar(1));
+    write("MirArch1.Settings.sql_AlwaysUsePeriod", BitVar(c.alwaysUsePeriod));
+    write("MirArch1.Settings.sql_Period", IntegerVar(1800));
+    write("MirArch1.Settings.sql_MaxDpeNumber", IntegerVar(1));
+    files({S + 1800, S - 1000}, {0, S + 1799});
+    ManArchive& arch = archive(S, S + 3600, 10, c.dpes);
+    // Arrives while the first query is waited for.
+    if (c.offline) {
+      write("Arch1.state", IntegerVar(0));
+    } else {
+      write("Mir.State.st_CommandIn", IntegerVar(100));
+    }
+    arch.gather();
+    ASSERT_EQ(s_Hold, !c.offline) << label;
+    EXPECT_EQ(static_cast<const TimeVar&>(*Platform::store().read("MirArch1.Settings.arch_LastRefEnd")).getSeconds(),
+              S + 3600)
+        << label;
+
+    // Gathering again from what the settings say, as after a restart.
+    s_Hold = false;
+    write("Arch1.state", IntegerVar(1));
+    deliver();
+    ASSERT_TRUE(arch.dpeGetRefs(true)) << label;
+    arch.gather();
+    EXPECT_EQ(names(), c.names) << label;
+    EXPECT_EQ(ranges(), c.ranges) << label;
+    EXPECT_EQ(arch.lastRefStart(), S + 3601) << label;
+  }
+}
+
+TEST_F(CycleTest, StepsThatLeaveTheLastSecondOfARangeReadItToo) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  constexpr int64_t S = 1705302000;
+  write("MirArch1.Settings.sql_AlwaysUsePeriod", BitVar(true));
+  write("MirArch1.Settings.sql_Period", IntegerVar(1799));
+  ManArchive& arch = archive(S, S + 1800);
+  arch.gather();
+  EXPECT_EQ(ranges(), (std::vector<std::string>{
+                          "TIMERANGE(\"2024.01.15 08:00:00.000\",\"2024.01.15 08:29:59.999\",1,0)",
+                          "TIMERANGE(\"2024.01.15 08:30:00.000\",\"2024.01.15 08:30:00.999\",1,0)"}));
+  EXPECT_EQ(arch.lastRefStart(), S + 1801);
 }
 
 }  // namespace

@@ -73,11 +73,12 @@ TEST_F(EndToEndThreads, AnArchivedRangeReachesTheSecondLoggingServiceAfterTheFir
   std::thread runner([&manager] { manager.run(); });
 
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (taking.deliveries() == 0 && std::chrono::steady_clock::now() < giveUp) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  // The range is done once its file has been sent; the manager is then told to end.
-  while (intValue("MirArch1.State.st_StateOut") != 1090 && std::chrono::steady_clock::now() < giveUp) {
+  // The range is done once its file has been sent and the supervision has taken it
+  // from the queue (a stop would leave it there); the manager is then told to end.
+  const auto done = [&] {
+    return taking.deliveries() > 0 && manager.sendQueue().empty() && intValue("MirArch1.State.st_StateOut") == 1090;
+  };
+  while (!done() && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   Platform::writeAsOtherManager("Mir.State.st_CommandIn", IntegerVar(99));

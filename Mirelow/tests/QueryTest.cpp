@@ -10,6 +10,7 @@
 #include "IntegerVar.hxx"
 #include "ManGlobals.h"
 #include "ManHooks.h"
+#include "ManLibrary.h"
 #include "ManParser.h"
 #include "ManQueryRules.h"
 #include "MirelowFixture.h"
@@ -17,6 +18,8 @@
 #include "PlatformClock.hxx"
 #include "ScopedTimeZone.hxx"
 #include "TextVar.hxx"
+#include "TimeVar.hxx"
+#include "YundControls.h"
 
 namespace {
 
@@ -254,6 +257,37 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"TimedOutStops", {DpReaction::silence()}, {10215}, ") Arch1 SQL query timeout has been expired\n",
                    true, 0, 0}),
     [](const ::testing::TestParamInfo<ResultCase>& info) { return std::string(info.param.name); });
+
+// The bound plug-in's own control (each copy of the stand-in has one): its next file
+// open fails with `text`.
+void failNextOpen(const char* text) {
+  const ManLibrary library(ManLibrary::fileName(PLUGIN));
+  using FailNext = void (*)(YundControls::Step, const char*);
+  const auto failNext = reinterpret_cast<FailNext>(library.symbol("_ZN12YundControls8failNextENS_4StepEPKc"));
+  failNext(YundControls::Step::Open, text);
+}
+
+TEST_F(QueryTest, AFileThatCannotBeOpenedGivesBackTheRowsItTookOver) {
+  write("Mir.Settings.tcp_FileSize", IntegerVar(-1));
+  archiveValues();
+  ManArchive& archive = archiveWith(TWO_DPES);
+  // The first range holds the value of Plant.temp, the second the one of Plant.level.
+  write("MirArch1.Settings.arch_LastRefEnd", TimeVar(RANGE_START + 90, 0));
+  ASSERT_TRUE(archive.dpeGetRefs(true));
+  archive.runCycle(0, 999);
+  ASSERT_EQ(root->sendQueue().items().size(), 1u) << "open until a flush";
+
+  failNextOpen("disk full");
+  write("MirArch1.Settings.arch_LastRefEnd", TimeVar(RANGE_END, 0));
+  ASSERT_TRUE(archive.dpeGetRefs(true));
+  archive.runCycle(0, 999);
+  EXPECT_TRUE(contains(takeLog(), ") disk full\n"));
+  int32_t rows = 0;
+  for (const oManParser* item : root->sendQueue().items()) {
+    for (const auto& file : item->files) rows += file->size;
+  }
+  EXPECT_EQ(rows, 2) << "both ranges' rows are queued";
+}
 
 TEST_F(QueryTest, TheQueryTextJoinsAnErrorLineWhenTheMaskAsks) {
   archiveValues();

@@ -242,50 +242,60 @@ TEST_F(SupervisionTest, TheFirstItemsStatusDecidesItsFate) {
     int32_t statusAfter;
     bool exits;
     bool switchesHost;
+    bool removedWhenDropped;  // dropped by archive command 40 during its send
   };
   const Case cases[] = {
-      {0, 0, 0, {}, "", false, 0, false, false},
-      {1, 20000, 1020, {}, "", false, 1, false, false},
-      {1, 20001, 1020, {10362}, ") Send/receive timeout\n", false, 1, true, false},
-      {2, 0, 0, {10000}, "(STAT at 2024.01.15 09:0", true, 0, false, false},
-      {3, 0, 0, {10000}, "(STAT at 2024.01.15 09:0", true, 0, false, true},
-      {4, 0, 0, {10000}, "(WARN at 2024.01.15 09:0", true, 0, false, false},
-      {5, 0, 0, {10153}, "(WARN at 2024.01.15 09:0", false, 0, false, false},
-      {6, 0, 0, {10152}, "(ERRO at 2024.01.15 09:0", false, 0, false, false},
-      {7, 0, 0, {10170}, "(ERRO at 2024.01.15 09:0", false, 0, false, true},
-      {8, 0, 0, {10361}, "(ERRO at 2024.01.15 09:0", false, 8, true, false},
+      {0, 0, 0, {}, "", false, 0, false, false, false},
+      {1, 20000, 1020, {}, "", false, 1, false, false, false},
+      {1, 20001, 1020, {10362}, ") Send/receive timeout\n", false, 1, true, false, false},
+      {2, 0, 0, {10000}, "(STAT at 2024.01.15 09:0", true, 0, false, false, true},
+      {3, 0, 0, {10000}, "(STAT at 2024.01.15 09:0", true, 0, false, true, true},
+      {4, 0, 0, {10000}, "(WARN at 2024.01.15 09:0", true, 0, false, false, true},
+      {5, 0, 0, {10153}, "(WARN at 2024.01.15 09:0", false, 0, false, false, true},
+      {6, 0, 0, {10152}, "(ERRO at 2024.01.15 09:0", false, 0, false, false, true},
+      {7, 0, 0, {10170}, "(ERRO at 2024.01.15 09:0", false, 0, false, true, true},
+      {8, 0, 0, {10361}, "(ERRO at 2024.01.15 09:0", false, 8, true, false, false},
   };
   ManRoot::setHostChooser(&firstIndex);
   started(CONFIG);
   write("Mir.Settings.man_ShowStatistics", TextVar("40000"));
   deliver();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.status);
-    s_Exit = false;
-    while (!root->sendQueue().empty()) root->sendQueue().removeFirst();
-    root->setState(0);
-    const std::string hostBefore = remoteAddress();
-    FakeParser& item = queueItem();
-    deletions = 0;
-    item.statusTime = PlatformClock::nowMs() - c.sendingForMs;
-    item.sendStatus = c.status;
-    Platform::clearRequests();
-    takeLog();
-    root->checkSender();
-    EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), c.events);
-    EXPECT_EQ(root->state(), c.state);
-    const std::string log = takeLog();
-    EXPECT_TRUE(contains(log, c.logged)) << log;
-    if (c.status >= 2) {
-      EXPECT_TRUE(contains(log, ") first second\n")) << log;
+  for (const bool dropped : {false, true}) {
+    for (const Case& c : cases) {
+      // Only an item being sent is marked as dropped.
+      if (dropped && c.status == 0) continue;
+      SCOPED_TRACE(std::to_string(c.status) + (dropped ? " dropped" : ""));
+      s_Exit = false;
+      while (!root->sendQueue().empty()) root->sendQueue().removeFirst();
+      root->setState(0);
+      const std::string hostBefore = remoteAddress();
+      FakeParser& item = queueItem();
+      deletions = 0;
+      if (dropped) {
+        item.sendStatus = ManSendQueue::SENDING;
+        root->dropQueued(*root->archive("Arch1"));
+      }
+      item.statusTime = PlatformClock::nowMs() - c.sendingForMs;
+      item.sendStatus = c.status;
+      Platform::clearRequests();
+      takeLog();
+      root->checkSender();
+      EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), c.events);
+      EXPECT_EQ(root->state(), c.state);
+      const std::string log = takeLog();
+      EXPECT_TRUE(contains(log, c.logged)) << log;
+      if (c.status >= 2) {
+        EXPECT_TRUE(contains(log, ") first second\n")) << log;
+      }
+      const bool removed = dropped ? c.removedWhenDropped : c.removed;
+      EXPECT_EQ(root->sendQueue().empty(), removed);
+      EXPECT_EQ(deletions, removed ? 1 : 0);
+      if (!removed && !root->sendQueue().empty()) {
+        EXPECT_EQ(item.sendStatus, c.statusAfter);
+      }
+      EXPECT_EQ(s_Exit.load(), c.exits);
+      EXPECT_EQ(remoteAddress() != hostBefore, c.switchesHost) << hostBefore;
     }
-    EXPECT_EQ(root->sendQueue().empty(), c.removed);
-    EXPECT_EQ(deletions, c.removed ? 1 : 0);
-    if (!c.removed) {
-      EXPECT_EQ(item.sendStatus, c.statusAfter);
-    }
-    EXPECT_EQ(s_Exit.load(), c.exits);
-    EXPECT_EQ(remoteAddress() != hostBefore, c.switchesHost) << hostBefore;
   }
   ManRoot::setHostChooser(nullptr);
 }

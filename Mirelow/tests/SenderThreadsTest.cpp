@@ -132,7 +132,7 @@ TEST_F(SendingThreads, AnItemDroppedOrASettingChangedDuringItsSendWaitsForTheSen
   root->checkSender();
   EXPECT_EQ(deletions, 1);
   EXPECT_TRUE(root->sendQueue().empty());
-  EXPECT_TRUE(writtenCodes("Mir.State.ev_MessageOut").empty()) << "a dropped item raises nothing";
+  EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), std::vector<int32_t>{10000}) << "its send went through";
   EXPECT_EQ(root->tcp_FileSize, 7);
   s_Exit = true;
   thread.join();
