@@ -189,8 +189,7 @@ class Watcher {
     const std::string address = host.str() + ":" + std::to_string(port);
     if (port == 0 || address == address_) return;
     if (address_.empty()) {
-      say("   Mirelow sends to %s: its settings named the other service, and at start it takes another one",
-          address.c_str());
+      say("   Mirelow starts with the logging service %s (its pick among the two)", address.c_str());
     } else {
       say("   Mirelow switched to the other logging service: %s", address.c_str());
     }
@@ -260,6 +259,8 @@ int main(int argc, char** argv) {
   // Mirelow's clock is the platform's: the wall clock, until the end.
   ManClock::bind(&PlatformClock::nowMs);
   Platform::setQueryAnswerer(&describedAnswer);
+  // The start picks one of the hosts at random; the demo has it pick the first, which fails.
+  ManRoot::setHostChooser([](int32_t) { return int32_t{0}; });
   g_rootManDpe = "Demo";
   g_rootLibrary = DEFAULT_LIBRARY;
 
