@@ -17,6 +17,7 @@
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
 #include "ScopedTimeZone.hxx"
+#include "TurnDriver.h"
 #include "ZavoSim.h"
 #include "dpeIntern.h"
 #include "kivData.h"
@@ -28,28 +29,6 @@
 #include "qelHWMapper.h"
 #include "qelHWService.h"
 #include "qelSubscriber.h"
-
-// The driver's service without its threads: the tests run their turns.
-class TurnService : public qelHWService {
- public:
-  bool start() override { return true; }
-  void stop() override {}
-};
-
-// The driver on the framework and the client library stand-ins, with the
-// driver's mapper and a service whose threads the test stands in for.
-class RoadManager : public qelDrvManager {
- public:
-  void install_HWMapper() override {
-    qellib_Init(this);
-    hwMapper(new qelHWMapper);
-  }
-  void install_HWService() override {
-    auto* service = new TurnService;
-    hwService(service);
-    theService = service;
-  }
-};
 
 // A fresh platform, library and driver state on virtual time in UTC; the
 // driver runs turn by turn in the test's thread.

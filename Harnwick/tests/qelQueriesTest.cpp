@@ -2,11 +2,15 @@
 // reads and the watchdog pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "ManLog.h"
 #include "RegisteredConnFixture.h"
 #include "RoadFixture.h"
 #include "kivData.h"
@@ -102,6 +106,17 @@ TEST_F(SyncRead, AdditionsDuringAPassWaitForTheNext) {
   EXPECT_EQ(theReceiver.len(), 3);
 }
 
+// Stopping during a read leaves the connections behind it unread.
+TEST_F(SyncRead, ExitInTheMiddleOfAPass) {
+  apm_->data.insert("tg", int32_t{1});
+  apm_->during = [] { s_Exit = true; };
+  theQuerier.add(conn_);
+  theQuerier.add(conn_);
+  qelQuerier(*theService).pass();
+  EXPECT_EQ(apm_->reads, 1);
+  EXPECT_EQ(theReceiver.len(), 1);
+}
+
 // Synchronous connections on the stand-ins, opened by the subscriber.
 class Queries : public RoadFixture {
  protected:
@@ -185,6 +200,58 @@ TEST_F(Queries, GeneralAndSingleQueries) {
   }
   EXPECT_TRUE(deliveredTo("D.c").empty());
   EXPECT_NE(out.find("qelHWService::singleQuery: X$Y$zis not exists"), std::string::npos) << out;
+}
+
+// A statistics block whose category is off keeps its rows at zero, while
+// the same polls, updates and turns feed it with the category on.
+TEST_F(Queries, StatisticsRowsStayUntouchedWithTheirCategoryOff) {
+  constexpr unsigned WORKPROC = 0x10000;
+  constexpr unsigned POLLER = 0x20000;
+  constexpr unsigned REPLIES = 0x80000;
+  constexpr unsigned DEVICE = 0x100000;
+  constexpr unsigned CONNECTION = 0x200000;
+  constexpr unsigned ALL = WORKPROC | POLLER | REPLIES | DEVICE | CONNECTION;
+  // The subscribed connection's blocks; the rows that the road feeds.
+  const auto subscribed = [] {
+    for (qelConn* conn : theConn) {
+      if (conn->isAsync()) return conn;
+    }
+    return static_cast<qelConn*>(nullptr);
+  };
+  const struct {
+    const char* name;
+    unsigned category;
+    std::function<const ManLog*()> block;
+    std::vector<int> rows;
+  } cases[] = {
+      {"work procedure", WORKPROC, [] { return theService->m_stWorkProc.get(); }, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"poller", POLLER, [] { return theService->m_stPoller.get(); }, {0, 1, 2, 3}},
+      {"reply handler", REPLIES, [] { return theService->m_stHandleReply.get(); }, {0, 1, 2, 3, 4, 5}},
+      {"device", DEVICE, [&] { return subscribed()->m_qelDev->m_stKivDev; }, {3, 4, 5, 6, 7}},
+      {"connection", CONNECTION, [&] { return subscribed()->m_stKivProp; }, {2, 3, 4, 5, 6}},
+  };
+  for (const auto& c : cases) {
+    for (bool on : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (on ? " on" : " off"));
+      TearDown();
+      SetUp();
+      element("D.a", DPELEMENT_INT);
+      element("D.c", DPELEMENT_INT);
+      address("D.a", "PS1$Acq$a", 2003, 4, 1000);
+      address("D.c", "PS2$Acq$c", 1003);
+      std::ostringstream mask;
+      mask << "-m 0x" << std::hex << (on ? ALL : ALL & ~c.category);
+      theRsrc.setArgs(mask.str().c_str());
+      std::vector<double> rows;
+      run(110, [&](uint64_t turn) {
+        queuedThenRead();
+        if (turn < 110) return;
+        for (int row : c.rows) rows.push_back(c.block()->current(row));
+      });
+      ASSERT_EQ(rows.size(), c.rows.size());
+      EXPECT_EQ(std::any_of(rows.begin(), rows.end(), [](double row) { return row != 0.0; }), on);
+    }
+  }
 }
 
 TEST_F(Queries, WatchdogPropertiesStayWhileTheirMethodSaysSo) {

@@ -135,6 +135,55 @@ TEST_F(Subscriber, Contexts) {
   }
 }
 
+// The work procedure stands still from each attempt to open a handle on,
+// failed or not; a handle already open is not opened again and locks nothing.
+TEST_F(Subscriber, EachFirstOpenLocksTheWorkProcedure) {
+  ZavoSim::failOperation("qelHandler::qelHandle", "D", SimFailure::Ex, "busy", 1);
+  conn_->subscribe();
+  turn();
+  EXPECT_EQ(theService->m_ServiceLocked, START_MS);
+  PlatformClock::advance(2000);
+  turn();
+  ASSERT_NE(conn_->m_Handle, nullptr);
+  EXPECT_EQ(theService->m_ServiceLocked, START_MS + 2000);
+  EXPECT_TRUE(theService->isWorkProcLocked());
+  PlatformClock::advance(5000);
+  EXPECT_FALSE(theService->isWorkProcLocked());
+  {
+    std::lock_guard<qelMutex> lock(mtxPvssAccess);
+    conn_->unsubscribe(true);
+  }
+  turn();
+  turn();
+  EXPECT_EQ(calls("apm::monitorOn"), 2);
+  EXPECT_EQ(calls("qelHandler::qelHandle"), 2);
+  EXPECT_EQ(theService->m_ServiceLocked, START_MS + 2000);
+}
+
+// Stopping during a subscription leaves the connections behind it queued and unopened.
+TEST_F(Subscriber, ExitInTheMiddleOfAPass) {
+  class ExitingApm : public IdleApm {
+   public:
+    ExitingApm() : IdleApm(0) {}
+    void monitorOn(qelHandler&, const imapHw2Kiv*) override { s_Exit = true; }
+  };
+  conn_->replaceAccess(new ExitingApm);
+  qelConn* next = registered("D", "Q");
+  map(*next, "tg");
+  conn_->subscribe();
+  {
+    std::lock_guard<qelMutex> lock(mtxPvssAccess);
+    next->subscribe();
+    conn_->unsubscribe(false);
+  }
+  turn();
+  EXPECT_EQ(calls("qelHandler::qelHandle"), 1);
+  EXPECT_EQ(next->m_Handle, nullptr);
+  ASSERT_EQ(theSubscr.len(), 1);
+  EXPECT_EQ(theSubscr[0], next);
+  EXPECT_EQ(theUnsubscr.len(), 1);
+}
+
 TEST_F(Subscriber, Unsubscriptions) {
   const struct {
     const char* name;

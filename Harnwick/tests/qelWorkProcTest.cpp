@@ -10,6 +10,7 @@
 #include "HWMapper.hxx"
 #include "ManStat.h"
 #include "Resources.hxx"
+#include "ConnFixture.h"
 #include "RoadFixture.h"
 #include "SimProperty.h"
 #include "TimeVar.hxx"
@@ -207,6 +208,31 @@ TEST_F(ValueRoad, TurnsThatStandStill) {
     EXPECT_EQ(waiting, 1);
     EXPECT_TRUE(deliveredTo("D.v").empty());
   }
+}
+
+// Stopping during a delivery leaves the properties behind it undelivered,
+// yet every taken property goes.
+TEST_F(ValueRoad, ExitInTheMiddleOfATurn) {
+  class ExitingApm : public IdleApm {
+   public:
+    ExitingApm() : IdleApm(0) {}
+    bool in(iqelProp*, qelTag*, imapHw2Kiv*) override {
+      s_Exit = true;
+      return true;
+    }
+  };
+  element("D.w", DPELEMENT_INT);
+  address("D.w", "PS2$Acq$w", 1003);
+  run(3, [](uint64_t turn) {
+    if (turn != 1) return;
+    theConn[0]->replaceAccess(new ExitingApm);
+    reply(*theConn[0], "v", 1);
+    reply(*theConn[1], "w", 2);
+  });
+  EXPECT_EQ(deliveredTo("D.v").size(), 1u);
+  EXPECT_TRUE(deliveredTo("D.w").empty());
+  EXPECT_EQ(theReceiver.len(), 0);
+  EXPECT_EQ(theConn[1]->m_Receiver.len(), 0);
 }
 
 // Idle turns write the set results in order, move pseudo deliveries on, and

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -67,8 +68,9 @@ class DrvFramework {
   void query(const CharString& address, ObjectSourceType source);
   void actOnTriggers();
 
-  // The accepted configurations that the framework's table holds, in order.
-  std::vector<const Active*> served() const;
+  // The accepted configurations that `wanted` takes and the framework's table
+  // holds, in order; the table is searched only for those taken.
+  std::vector<const Active*> served(const std::function<bool(const Active&)>& wanted) const;
   bool deliver(const HWObject& data, const Active& active);
   // False when the platform refused the value.
   bool write(const DpIdentifier& id, DpElementType type, const Variable& value, const TimeVar& time);

@@ -60,10 +60,12 @@ bool convertOutput(const Transformation& transformation, char* buffer, uint16_t 
 
 }  // namespace
 
-std::vector<const DrvFramework::Active*> DrvFramework::served() const {
+std::vector<const DrvFramework::Active*> DrvFramework::served(
+    const std::function<bool(const Active&)>& wanted) const {
   std::vector<const Active*> result;
   const std::vector<HWMapper::Config>& table = mapper_->getConfigs();
   for (const Active& active : configs_) {
+    if (!wanted(active)) continue;
     const bool entered = std::any_of(table.begin(), table.end(), [&](const HWMapper::Config& config) {
       return config.conf == active.conf.get();
     });
@@ -76,8 +78,8 @@ bool DrvFramework::toDp(const HWObject& data, const HWObject& address) {
   if (!mapper_) return false;
   bool found = false;
   bool delivered = true;
-  for (const Active* active : served()) {
-    if (active->conf->getAddress() != address.getAddress()) continue;
+  const CharString& wanted = address.getAddress();
+  for (const Active* active : served([&wanted](const Active& a) { return a.conf->getAddress() == wanted; })) {
     found = true;
     delivered = deliver(data, *active) && delivered;
   }
@@ -128,9 +130,8 @@ bool DrvFramework::write(const DpIdentifier& id, DpElementType type, const Varia
 
 void DrvFramework::outputChanged(const DpIdentifier& id, const Variable* value) {
   if (!value || echoes_->consume(id, *value)) return;
-  for (const Active* active : served()) {
-    if (active->dpId == id && isOutputDirection(active->conf->getDirection())) writeOutput(*active, *value);
-  }
+  const auto output = [&id](const Active& a) { return a.dpId == id && isOutputDirection(a.conf->getDirection()); };
+  for (const Active* active : served(output)) writeOutput(*active, *value);
 }
 
 void DrvFramework::writeOutput(const Active& active, const Variable& value) {
