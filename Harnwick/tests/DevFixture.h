@@ -8,6 +8,7 @@
 #include "ConnFixture.h"
 #include "ManCommon.h"
 #include "ManHooks.h"
+#include "Printed.h"
 #include "ScopedTimeZone.hxx"
 #include "dpePvssLock.h"
 #include "qelDev.h"
@@ -68,13 +69,6 @@ class DevFixture : public ConnFixture {
     mapping->m_dpValid = tag.valid;
     mapping->createStatistics();
     return mapping;
-  }
-
-  template <class Run>
-  static std::string printed(Run run) {
-    ::testing::internal::CaptureStdout();
-    run();
-    return ::testing::internal::GetCapturedStdout();
   }
 
   // The titles of the blocks written, in order.

@@ -12,6 +12,7 @@
 #include "ErrHdl.hxx"
 #include "IntegerVar.hxx"
 #include "Platform.hxx"
+#include "Printed.h"
 #include "ZavoSim.h"
 #include "mapHw2Kiv.h"
 #include "qelConn.h"
@@ -86,13 +87,6 @@ class HWMapperFixture : public ::testing::Test {
       if (conn.m_hwMaps.get(i) == mapping) return true;
     }
     return false;
-  }
-
-  template <class Run>
-  static std::string printedBy(Run run) {
-    ::testing::internal::CaptureStdout();
-    run();
-    return ::testing::internal::GetCapturedStdout();
   }
 
   std::unique_ptr<qelHWMapper> mapper_;

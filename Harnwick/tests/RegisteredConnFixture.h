@@ -10,6 +10,7 @@
 #include "DrvHooks.h"
 #include "ManLog.h"
 #include "NoRequest.h"
+#include "Printed.h"
 #include "qelDev.h"
 
 // A registered connection D$P with its statistics, its device and one input
@@ -47,13 +48,6 @@ class RegisteredConnFixture : public ConnFixture {
     std::string names;
     for (const auto& [name, tag] : prop.kivTags) names += std::string(name) + (tag->valid ? " " : "! ");
     EXPECT_EQ(names, tags);
-  }
-
-  template <class Run>
-  static std::string printed(Run run) {
-    ::testing::internal::CaptureStdout();
-    run();
-    return ::testing::internal::GetCapturedStdout();
   }
 
   qelConn* conn_ = nullptr;

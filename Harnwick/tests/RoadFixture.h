@@ -16,6 +16,7 @@
 #include "NoRequest.h"
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
+#include "Printed.h"
 #include "ScopedTimeZone.hxx"
 #include "TurnDriver.h"
 #include "ZavoSim.h"
@@ -152,13 +153,6 @@ class RoadFixture : public ::testing::Test {
     int count = 0;
     for (const SimCall& call : ZavoSim::calls()) count += call.operation == operation ? 1 : 0;
     return count;
-  }
-
-  template <class Run>
-  static std::string printed(Run run) {
-    ::testing::internal::CaptureStdout();
-    run();
-    return ::testing::internal::GetCapturedStdout();
   }
 
  private:

@@ -8,6 +8,7 @@
 #include "DrvHooks.h"
 #include "ErrHdl.hxx"
 #include "ManClock.h"
+#include "Printed.h"
 #include "ScopedTimeZone.hxx"
 #include "ZavoSim.h"
 #include "qelDrvRsrce.h"
@@ -37,13 +38,6 @@ class ServiceFixture : public ::testing::Test {
     ZavoSim::reset();
     ErrHdl::reset();
     ManClock::bind(nullptr);
-  }
-
-  template <class Run>
-  static std::string printed(Run run) {
-    ::testing::internal::CaptureStdout();
-    run();
-    return ::testing::internal::GetCapturedStdout();
   }
 
  private:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "KivVars.h"
+#include "Printed.h"
 #include "mapHw2Kiv.h"
 #include "qelTrans.h"
 
@@ -46,9 +47,9 @@ class TransFixture : public ::testing::Test {
       case 1003:
         return std::to_string(item<int16_t>(buffer, subindex));
       case 1004:
-        return printed(item<double>(buffer, subindex), 17);
+        return numberText(item<double>(buffer, subindex), 17);
       case 1005:
-        return printed(item<float>(buffer, subindex), 9);
+        return numberText(item<float>(buffer, subindex), 9);
       case 1006:
         return std::to_string(item<uint8_t>(buffer, subindex));
       case 1008:
@@ -84,13 +85,6 @@ class TransFixture : public ::testing::Test {
     freelocale(german);
   }
 
-  template <class Run>
-  static std::string printedBy(Run run) {
-    ::testing::internal::CaptureStdout();
-    run();
-    return ::testing::internal::GetCapturedStdout();
-  }
-
  private:
   template <class T>
   static T item(const char* buffer, uint16_t subindex) {
@@ -101,7 +95,7 @@ class TransFixture : public ::testing::Test {
 
   // As "%.<digits>g" prints in the C locale, whatever the test's locale.
   template <class T>
-  static std::string printed(T value, int digits) {
+  static std::string numberText(T value, int digits) {
     char text[64];
     const std::to_chars_result end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits);
     return std::string(text, end.ptr);

@@ -77,7 +77,7 @@ class InternalElements : public HWMapperFixture {
   // Every name gets the identifier the platform has for it, all zero when none,
   // as the framework does it.
   static std::string resolve() {
-    return printedBy([] {
+    return printed([] {
       for (int i = 0; i < theRsrc.getNumberOfDpNames(); ++i) {
         const CharString name = theRsrc.getDpName4Query(i);
         DpIdentifier id;
@@ -117,11 +117,11 @@ TEST_F(InternalElements, NamesResolveAndFourElementsConnect) {
   EXPECT_EQ(theRsrc.getNumberOfIds2Connect(), 8);
   EXPECT_FALSE(theRsrc.allIdsGot());
   EXPECT_FALSE(theRsrc.setDpIdentifier("Drv.other:_original.._value", id("Drv.drv_Num")));
-  const std::string printed = resolve();
+  const std::string logged = resolve();
   EXPECT_TRUE(theRsrc.allIdsGot());
-  EXPECT_EQ(printed.find("connection error"), printed.rfind("connection error")) << printed;
+  EXPECT_EQ(logged.find("connection error"), logged.rfind("connection error")) << logged;
   expectLogged(
-      printed,
+      logged,
       "qelDrvRsrce::setDpIdentifier: internal DPE Drv.rbac_Token:_original.._value connection error");
 
   const struct {
@@ -170,13 +170,13 @@ TEST_F(InternalElements, FirstFilterValueBuildsTheFiltersOnceAndRemakesEveryAcqu
   const int made = apmCreations();
   // The first method that cannot be remade does not keep the next from it.
   ZavoSim::failOperation("qellib_apmCreate", "D", SimFailure::Ex, "no memory", 1);
-  const std::string printed = printedBy([] {
+  const std::string logged = printed([] {
     theRsrc.answer4DpId(valueOf(FILTERS), texts({"", "x", "Bad/a=long,x", "\r\n Good/a=long,1 \n"}).clone());
   });
-  EXPECT_EQ(printed.find("context filter init error"), printed.rfind("context filter init error")) << printed;
-  expectLogged(printed,
+  EXPECT_EQ(logged.find("context filter init error"), logged.rfind("context filter init error")) << logged;
+  expectLogged(logged,
                "qelDrvRsrce::answer4DpId: \"Bad/a=long,x\" context filter init error - wrong data format");
-  EXPECT_NE(printed.find(") D$P - no memory\n"), std::string::npos) << printed;
+  EXPECT_NE(logged.find(") D$P - no memory\n"), std::string::npos) << logged;
   EXPECT_EQ(apmCreations(), made + 2);
   EXPECT_FALSE(s_Init);
   pmapper<qelContextFilt*>* filters = theRsrc.m_cSCFilters.get();
@@ -195,9 +195,9 @@ TEST_F(InternalElements, FirstFilterValueBuildsTheFiltersOnceAndRemakesEveryAcqu
 TEST_F(InternalElements, MissingFilterElementReleasesTheWorkersWithoutFilters) {
   ASSERT_TRUE(add("A.i1", config("D$P$tg", 1002)));
   const int made = apmCreations();
-  const std::string printed = printedBy([] { theRsrc.setDpIdentifier(FILTERS, DpIdentifier()); });
+  const std::string logged = printed([] { theRsrc.setDpIdentifier(FILTERS, DpIdentifier()); });
   expectLogged(
-      printed,
+      logged,
       "qelDrvRsrce::setDpIdentifier: internal DPE ZavoClient_Filters.:_original.._value connection error");
   EXPECT_FALSE(s_Init);
   qelDrvRsrce::waitSCFs();

@@ -96,7 +96,7 @@ TEST_F(qelHWMapperLifecycle, ObjectLengths) {
 
 TEST_F(qelHWMapperLifecycle, MixturesOnOneText) {
   ASSERT_TRUE(add("A.i1", config("D$P$m", 1003)));
-  const std::string printed = printedBy([&] {
+  const std::string logged = printed([&] {
     EXPECT_TRUE(add("A.f", config("D$P$m", 1003)));        // INT and FLOAT share it
     EXPECT_TRUE(add("A.i2", config("D$P$m", 1003, 1)));    // another direction is linked all the same
     EXPECT_FALSE(add("A.dyn", config("D$P$m", 1003)));     // a dynamic element is refused
@@ -105,7 +105,7 @@ TEST_F(qelHWMapperLifecycle, MixturesOnOneText) {
   for (const char* line : {"(WARN", "qelHWMapper::addDpPa on D$P$m - mixture of directions for the same HWAddress",
                            "qelHWMapper::addDpPa on D$P$m - mixture of element types for the same HWAddress",
                            "qelHWMapper::addDpPa on D$P$m - mixture of transformation types for the same HWAddress"}) {
-    EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+    EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
   }
   EXPECT_EQ(object("D$P$m")->m_pMapper->m_hwArrSize, 3);
 

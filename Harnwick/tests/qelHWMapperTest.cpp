@@ -77,8 +77,8 @@ TEST_F(qelHWMapperTest, AddressGrammarAndMessages) {
     fresh();
     PeriphAddr* conf = config(c.address, c.transformation);
     bool linked = false;
-    const std::string printed = printedBy([&] { linked = add("A.i1", conf); });
-    expectLogged(printed, c.line);
+    const std::string logged = printed([&] { linked = add("A.i1", conf); });
+    expectLogged(logged, c.line);
     const qelHWObject* hw = object(c.address);
     if (c.described == nullptr) {
       EXPECT_FALSE(linked);
@@ -119,11 +119,11 @@ TEST_F(qelHWMapperTest, ElementWithoutTypeIsReportedToTheErrorHandler) {
 TEST_F(qelHWMapperTest, AcquisitionMethodThatCannotBeMadeRefusesTheAddress) {
   ZavoSim::failOperation("qellib_apmCreate", "D", SimFailure::Ex, "no memory", 1);
   PeriphAddr* conf = config("D$P$tg/a:plain", 1002);
-  const std::string printed = printedBy([&] { EXPECT_FALSE(add("A.i1", conf)); });
-  const size_t reason = printed.find("D$P - no memory\n");
-  const size_t refusal = printed.find("qelHWMapper::addDpPa on D$P$tg/a:plain - wrong HWAddress\n");
-  EXPECT_NE(reason, std::string::npos) << printed;
-  EXPECT_NE(refusal, std::string::npos) << printed;
+  const std::string logged = printed([&] { EXPECT_FALSE(add("A.i1", conf)); });
+  const size_t reason = logged.find("D$P - no memory\n");
+  const size_t refusal = logged.find("qelHWMapper::addDpPa on D$P$tg/a:plain - wrong HWAddress\n");
+  EXPECT_NE(reason, std::string::npos) << logged;
+  EXPECT_NE(refusal, std::string::npos) << logged;
   EXPECT_LT(reason, refusal);
   EXPECT_EQ(theConn.len(), 0);
   EXPECT_EQ(tcm::live(), 0);
@@ -134,7 +134,7 @@ TEST_F(qelHWMapperTest, AcquisitionMethodThatCannotBeMadeRefusesTheAddress) {
   ASSERT_EQ(theConn.len(), 1);
   const apm* method = theConn[0]->m_Apm;
   ZavoSim::failOperation("qellib_apmCreate", "D", SimFailure::Ex, "no memory", 1);
-  const std::string again = printedBy([&] { EXPECT_TRUE(add("A.i2", config("D$P$tg/a:plain", 1002))); });
+  const std::string again = printed([&] { EXPECT_TRUE(add("A.i2", config("D$P$tg/a:plain", 1002))); });
   EXPECT_NE(again.find("D$P - no memory\n"), std::string::npos) << again;
   EXPECT_EQ(theConn[0]->m_Apm, method);
   EXPECT_EQ(object("D$P$tg/a:plain")->m_pMapper->m_hwArrSize, 2);

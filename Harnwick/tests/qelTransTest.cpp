@@ -62,9 +62,9 @@ class qelTransTest : public TransFixture {
   void expectOutgoing(const OutCase& c) {
     SCOPED_TRACE(c.name);
     std::vector<char> buffer(8, '\0');
-    const std::string printed =
-        printedBy([&] { EXPECT_TRUE(trans(c.element, c.type).toPeriph(buffer.data(), 8, *c.value, 0)); });
-    EXPECT_EQ(printed, "");
+    const std::string logged =
+        printed([&] { EXPECT_TRUE(trans(c.element, c.type).toPeriph(buffer.data(), 8, *c.value, 0)); });
+    EXPECT_EQ(logged, "");
     EXPECT_EQ(itemText(c.type, buffer.data(), 0), c.item);
   }
 };
@@ -177,9 +177,9 @@ TEST_F(qelTransTest, OutgoingRefusals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<char> buffer(16, '\0');
-    const std::string printed = printedBy(
+    const std::string logged = printed(
         [&] { EXPECT_FALSE(trans(c.element, c.type).toPeriph(buffer.data(), c.length, *c.value, c.subindex)); });
-    expectLogged(printed, c.line);
+    expectLogged(logged, c.line);
     EXPECT_EQ(buffer, std::vector<char>(16, '\0'));
   }
 }
@@ -286,10 +286,10 @@ TEST_F(qelTransTest, IncomingItems) {
   for (const InCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<Variable> got;
-    const std::string printed = printedBy([&] {
+    const std::string logged = printed([&] {
       got.reset(trans(c.element, c.type).toVar(c.bytes.data(), static_cast<uint16_t>(c.bytes.size()), c.subindex));
     });
-    EXPECT_EQ(printed, "");
+    EXPECT_EQ(logged, "");
     ASSERT_NE(got, nullptr);
     EXPECT_TRUE(got->isEqual(*c.want)) << got->formatValue() << " " << c.want->formatValue();
   }
@@ -330,9 +330,9 @@ TEST_F(qelTransTest, IncomingWithoutBytesOrBeyondThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<Variable> got;
-    const std::string printed = printedBy(
+    const std::string logged = printed(
         [&] { got.reset(trans(c.element, c.type).toVar(bytes.data(), c.length, c.subindex)); });
-    expectLogged(printed, c.line);
+    expectLogged(logged, c.line);
     if (!c.want) {
       EXPECT_EQ(got, nullptr);
       continue;

@@ -13,6 +13,7 @@
 #include "ManRsrc.h"
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
+#include "Printed.h"
 #include "ZavoServerControls.h"
 #include "zavolibs.h"
 
@@ -68,13 +69,6 @@ class SelvaneFixture : public ::testing::Test {
   }
 
   static void loadStore(const std::string& text) { Platform::store().loadText(text, "test"); }
-
-  template <class Run>
-  static std::string printed(Run run) {
-    ::testing::internal::CaptureStdout();
-    run();
-    return ::testing::internal::GetCapturedStdout();
-  }
 
  private:
   std::optional<std::string> savedZone_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ManTestHooks.h"
+#include "Printed.h"
 
 // Log output under a fixed clock and time zone: the toolkit's clock stands on
 // the virtual clock at 2012-02-22 21:23:28.045 Central European Time, the mask
@@ -38,14 +39,6 @@ class ManLogFixture : public ::testing::Test {
       unsetenv("TZ");
     }
     tzset();
-  }
-
-  // What `write` printed on standard output.
-  template <class Write>
-  static std::string printed(Write write) {
-    ::testing::internal::CaptureStdout();
-    write();
-    return ::testing::internal::GetCapturedStdout();
   }
 
  private:
