@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "../src/zavo-rbac/tests/TokenFactory.h"
 #include "TokenClass.h"
+#include "TokenFactory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const RBAC::Testing::TokenFactory factory;

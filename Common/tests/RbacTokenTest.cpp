@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Base64Decoder.h"
+#include "LogCapture.h"
+#include "LoginFixture.h"
+#include "ZavoSim.h"
+#include "kivData.h"
+#include "kivKivService.h"
+#include "rbacCredentials.h"
+#include "rbacToken.h"
+
+namespace {
+
+using RBAC::ByteVector;
+using RBAC::Testing::LoginFixture;
+using RBAC::Testing::TokenFactory;
+using Zavo::Serializer::Serializer;
+
+std::string messageOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const rbacEx& ex) {
+    return ex.mess();
+  }
+  return "no rbacEx";
+}
+
+std::vector<signed char> bytesOf(const rbacToken& holder) {
+  size_t count = 0;
+  std::unique_ptr<signed char[]> bytes(holder.getToken(count));
+  return std::vector<signed char>(bytes.get(), bytes.get() + count);
+}
+
+class RbacTokenTest : public LoginFixture {
+ protected:
+  void TearDown() override {
+    ZavoSim::reset();
+    LoginFixture::TearDown();
+  }
+
+  std::unique_ptr<rbacToken> holderOf(const ByteVector& bytes) const {
+    return std::unique_ptr<rbacToken>(new rbacToken(bytes.data(), bytes.size(), 1234));
+  }
+
+  kivKivService service_;
+};
+
+TEST_F(RbacTokenTest, AccessorsOfTokensFromBytes) {
+  struct Case {
+    const char* name;
+    int32_t expiresIn;
+    TokenFactory::Edit edit;
+    bool expired;
+    const char* roles;  // getRoles, or its rbacEx text
+    const char* rolesLine;
+  };
+  const auto roles = [](std::vector<const char*> names) {
+    return [names](Serializer& f) {
+      f.remove("Roles");
+      f.appendArray("Roles", names.data(), static_cast<unsigned int>(names.size()));
+    };
+  };
+  const Case cases[] = {
+      {"roles A and B", 3600, roles({"A", "B"}), false, "A, B", "\n    Available roles: A, B"},
+      {"no roles", 3600, roles({}), false, "rbacToken::getRoles ex - no RBAC roles",
+       "\n    Available roles: no"},
+      {"expires in 20 s", 20, nullptr, true, "Operator, Expert", "\n    Available roles: Operator, Expert"},
+      {"expires in 40 s", 40, nullptr, false, "Operator, Expert", "\n    Available roles: Operator, Expert"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ByteVector bytes = factory_.token(static_cast<int32_t>(NOW) + c.expiresIn, c.edit);
+    const auto holder = holderOf(bytes);
+    EXPECT_TRUE(holder->hasToken());
+    EXPECT_EQ(holder->expired(), c.expired);
+    EXPECT_EQ(holder->validUntil(), NOW + c.expiresIn);
+    EXPECT_EQ(holder->lifetime(), 1234);
+    EXPECT_STREQ(holder->getApp().c_str(), "app name");
+    EXPECT_STREQ(holder->getUser().c_str(), "operator");
+    EXPECT_EQ(messageOf([&] { throw rbacEx(holder->getRoles()); }), c.roles);
+    EXPECT_EQ(bytesOf(*holder), bytes);
+
+    const std::string text = holder->toString().c_str();
+    EXPECT_EQ(
+        text.rfind("        Application: app name\n               User: operator\n    Expiration time: ", 0),
+        0u)
+        << text;
+    EXPECT_EQ(text.substr(text.size() - std::string(c.rolesLine).size()), c.rolesLine);
+  }
+}
+
+TEST_F(RbacTokenTest, UnverifiedTokenCountsAsExpired) {
+  const std::string text = TokenFactory::fieldText(static_cast<int32_t>(NOW) + 3600);
+  ByteVector bytes = factory_.sign(text);
+  bytes[text.size() + 5] ^= 1;
+  const auto holder = holderOf(bytes);
+  EXPECT_TRUE(holder->hasToken());
+  EXPECT_TRUE(holder->expired());
+  EXPECT_EQ(bytesOf(*holder), bytes);
+}
+
+TEST_F(RbacTokenTest, MissingNamesAreReported) {
+  const auto holder = holderOf(factory_.token(static_cast<int32_t>(NOW) + 3600, [](Serializer& f) {
+    f.remove("ApplicationName");
+    f.remove("UserName");
+  }));
+  EXPECT_EQ(messageOf([&] { holder->getApp(); }), "rbacToken::getApp ex - unknown RBAC application");
+  EXPECT_EQ(messageOf([&] { holder->getUser(); }), "rbacToken::getUser ex - unknown RBAC user");
+  EXPECT_EQ(messageOf([&] { holder->toString(); }), "rbacToken::getApp ex - unknown RBAC application");
+}
+
+TEST_F(RbacTokenTest, EmptyHolder) {
+  rbacToken holder;
+  EXPECT_FALSE(holder.hasToken());
+  EXPECT_TRUE(holder.expired());
+  EXPECT_EQ(holder.validUntil(), 0);
+  EXPECT_EQ(holder.lifetime(), 0);
+  EXPECT_STREQ(holder.toString().c_str(), "");
+  EXPECT_EQ(messageOf([&] { holder.getApp(); }), "rbacToken::getApp ex - no RBAC token");
+  EXPECT_EQ(messageOf([&] { holder.getUser(); }), "rbacToken::getUser ex - no RBAC token");
+  EXPECT_EQ(messageOf([&] { holder.getRoles(); }), "rbacToken::getRoles ex - no RBAC token");
+  EXPECT_EQ(messageOf([&] { bytesOf(holder); }), "No RBAC token");
+
+  kivData data;
+  data.insert("other", 1);
+  holder.putToken2Kiv(data);
+  EXPECT_FALSE(data.contains(rbacToken::kivTag()));
+}
+
+TEST_F(RbacTokenTest, PutToken2KivCopiesTheBytes) {
+  const ByteVector bytes = factory_.token(static_cast<int32_t>(NOW) + 3600);
+  kivData data;
+  {
+    const auto holder = holderOf(bytes);
+    holder->putToken2Kiv(data);
+  }
+  ASSERT_TRUE(data.contains("_rbac.fullToken"));
+  kivCount count = 0;
+  const signed char* stored = data.getByteArray("_rbac.fullToken", count);
+  EXPECT_EQ(ByteVector(stored, stored + count), bytes);
+}
+
+TEST_F(RbacTokenTest, CredentialsAreHandedOverOnce) {
+  Credentials credentials("operator", "secret");
+  std::string user = "x", password = "y";
+  credentials.readCredentials(user, password);
+  EXPECT_EQ(user, "operator");
+  EXPECT_EQ(password, "secret");
+  credentials.readCredentials(user, password);
+  EXPECT_EQ(user, "");
+  EXPECT_EQ(password, "");
+
+  Credentials none(nullptr, nullptr);
+  none.readCredentials(user, password);
+  EXPECT_EQ(user, "");
+  EXPECT_EQ(password, "");
+}
+
+size_t tokenCalls() {
+  size_t count = 0;
+  for (const SimCall& call : ZavoSim::calls()) count += call.operation == "kivKivService::setRBACToken";
+  return count;
+}
+
+TEST_F(RbacTokenTest, TokenByLocHandsEveryTokenToTheServiceAndLogsNoToken) {
+  RBAC::Testing::LogCapture log;
+  const ByteVector token = factory_.token(static_cast<int32_t>(NOW) + 3600);
+  server_->setDefaultReply({"HTTP/1.1 200 OK", Zavo::Util::Base64Decoder::encodeBase64(token)});
+  {
+    rbacToken holder;
+    holder.tokenByLoc(&service_, "my app", RBAC::LOCATION);
+    EXPECT_TRUE(holder.hasToken());
+    EXPECT_EQ(ZavoSim::token(), token);
+    // The relogin thread's first check reports its login, and the service gets the token again.
+    for (int i = 0; i < 5000 && tokenCalls() < 2; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(tokenCalls(), 2u);
+    EXPECT_EQ(ZavoSim::token(), token);
+    EXPECT_EQ(bytesOf(holder), token);
+  }
+  {
+    const std::string base64 = Zavo::Util::Base64Decoder::encodeBase64(token);
+    const std::string raw(token.begin(), token.end());
+    for (const auto& line : log.lines()) {
+      EXPECT_EQ(line.text.find(base64), std::string::npos) << line.text;
+      EXPECT_EQ(line.text.find(raw), std::string::npos) << line.text;
+    }
+  }
+}
+
+TEST_F(RbacTokenTest, FailedLoginsLeaveTheHolderEmpty) {
+  struct Case {
+    const char* name;
+    std::function<void(rbacToken&, kivKivService&)> login;
+    bool refusedByService;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"location login refused",
+       [](rbacToken& h, kivKivService& s) { h.tokenByLoc(&s, "my app", RBAC::LOCATION); }, false,
+       "rbacToken::tokenByLoc ex - "},
+      {"location token refused by the service",
+       [](rbacToken& h, kivKivService& s) { h.tokenByLoc(&s, "my app", RBAC::LOCATION); }, true,
+       "rbacToken::tokenByLoc ex - not allowed"},
+      {"user login refused",
+       [](rbacToken& h, kivKivService& s) { h.tokenByUser(&s, "my app", "operator", "pw"); }, false,
+       "rbacToken::tokenByUser ex - "},
+      {"user token refused by the service",
+       [](rbacToken& h, kivKivService& s) { h.tokenByUser(&s, "my app", "operator", "pw"); }, true,
+       "rbacToken::tokenByUser ex - not allowed"},
+      {"master login refused",
+       [](rbacToken& h, kivKivService& s) { h.tokenMasterByUser(&s, "my app", "operator", "pw"); }, false,
+       "rbacToken::tokenByUserMaster ex - "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restartServer();
+    if (c.refusedByService) {
+      server_->setDefaultReply(reply("{APP}"));
+      ZavoSim::failToken(SimTokenFailure::NoPermission, "not allowed", 1);
+    } else {
+      server_->setDefaultReply(reply("", "HTTP/1.1 403 Forbidden"));
+    }
+    // A token held before is gone after a failed login.
+    const auto holder = holderOf(factory_.token(static_cast<int32_t>(NOW) + 3600));
+    const std::string message = messageOf([&] { c.login(*holder, service_); });
+    if (c.refusedByService)
+      EXPECT_EQ(message, c.message);
+    else
+      EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+    EXPECT_FALSE(holder->hasToken());
+    EXPECT_EQ(holder->lifetime(), 0);
+  }
+}
+
+TEST_F(RbacTokenTest, TokenByUserHandsTheTokenToTheService) {
+  server_->setDefaultReply(reply("{APP}"));
+  rbacToken holder;
+  holder.tokenByUser(&service_, "my app", "operator", "pw");
+  EXPECT_TRUE(holder.hasToken());
+  EXPECT_EQ(ZavoSim::token(), bytesOf(holder));
+}
+
+}  // namespace
