@@ -1,7 +1,6 @@
 #include "qelConn.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -105,8 +104,7 @@ void qelConn::invalidate() {
     std::lock_guard<qelMutex> lock(mtxPvssAccess);
     for (const auto& entry : m_hwMaps) {
       // The work procedure looks a tag up by the key without qualifiers.
-      const char* key = entry.first;
-      const CharString name(key, std::strcspn(key, ":"));
+      const CharString name = qelProp::tagName(entry.first);
       if (prop->kivTags.find(name.c_str()) != prop->kivTags.end()) continue;
       auto tag = std::make_unique<qelTag>(name.c_str());
       tag->valid = false;

@@ -69,8 +69,10 @@ class qelConn : public qelHandler {
   void createAccess(int id);
 
   // Rows of the connection's and its device's blocks: send/receive errors,
-  // data received, last connection and disconnection time (ms since the epoch).
+  // data sent, data received, last connection and disconnection time (ms
+  // since the epoch).
   void countErrors(double count) const;
+  void countSent() const;
   void countReceived() const;
   void stampConnection(double now) const;
   void stampDisconnection(double now) const;

@@ -1,5 +1,5 @@
-// The rows that the receive road feeds in a connection's block and in its
-// device's block; each block ignores them while its category is off.
+// The rows that the receive and write roads feed in a connection's block and
+// in its device's block; each block ignores them while its category is off.
 #include "ManLog.h"
 #include "qelConn.h"
 #include "qelDev.h"
@@ -9,10 +9,12 @@ namespace {
 // Rows of the connection's block and of the device's block.
 constexpr int CONN_CONNECTED_ROW = 2;
 constexpr int CONN_DISCONNECTED_ROW = 3;
+constexpr int CONN_SENT_ROW = 4;
 constexpr int CONN_RECEIVED_ROW = 5;
 constexpr int CONN_ERRORS_ROW = 6;
 constexpr int DEV_CONNECTED_ROW = 3;
 constexpr int DEV_DISCONNECTED_ROW = 4;
+constexpr int DEV_SENT_ROW = 5;
 constexpr int DEV_RECEIVED_ROW = 6;
 constexpr int DEV_ERRORS_ROW = 7;
 
@@ -27,6 +29,10 @@ void feed(const qelConn& conn, double value, int connRow, int devRow) {
 
 void qelConn::countErrors(double count) const {
   feed(*this, count, CONN_ERRORS_ROW, DEV_ERRORS_ROW);
+}
+
+void qelConn::countSent() const {
+  feed(*this, 1.0, CONN_SENT_ROW, DEV_SENT_ROW);
 }
 
 void qelConn::countReceived() const {

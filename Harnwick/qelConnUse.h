@@ -16,7 +16,7 @@ class qelConn;
 // retired instead of freed; going, it unpins (pvssLock must then be free).
 class qelConnUse {
  public:
-  // Caller holds pvssLock; the connection has a mapping.
+  // Caller holds pvssLock.
   explicit qelConnUse(qelConn& conn);
   // Takes pvssLock for a moment; null when the connection has no mapping.
   static std::unique_ptr<qelConnUse> take(qelConn& conn);
@@ -26,6 +26,7 @@ class qelConnUse {
 
   qelConn& conn;
   apm& access;
+  // Null when the connection has no mapping.
   const imapHw2Kiv* first;
   // The key text when -f selects the connection.
   std::optional<CharString> key;

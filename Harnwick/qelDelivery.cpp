@@ -63,7 +63,7 @@ void qelDelivery::run() {
 
 void qelDelivery::mapping(mapHw2Kiv& map, const char* key) {
   // Tags are named without the qualifiers of the mapping's key.
-  const CharString name(key, std::strcspn(key, ":"));
+  const CharString name = qelProp::tagName(key);
   const auto found = m_Prop.kivTags.find(name.c_str());
   if (found == m_Prop.kivTags.end()) return;
   ++m_Counts.mappings;

@@ -37,6 +37,10 @@ class qelHWService : public HWService {
   // the -qf filter admits, for the querier. Main thread.
   void singleQuery(HWObject* objPtr) override;
   void generalQuery(const DpIdentifier& dpId, const Variable* value) override;
+  // Queues the converted output value as a one-tag property on its address's
+  // connection, for the sender; false for an address the driver does not
+  // know or a buffer that cannot hold the value. Main thread.
+  bool writeData(HWObject* objPtr) override;
   // Has the framework convert and send the value; warns when it refuses.
   static void toDp(HWObject* data, HWObject* address, const char* hwRef);
 

@@ -12,6 +12,7 @@
 #include "qelFailure.h"
 #include "qelHWService.h"
 #include "qelQuerier.h"
+#include "qelSender.h"
 #include "qelSubscriber.h"
 
 namespace {
@@ -42,8 +43,10 @@ void qelHWService::kivSubscriber(Thread* thread) {
   workerFrame("KIV subscriber thread", 10, [&subscriber] { subscriber.turn(); });
 }
 
-void qelHWService::kivSender(Thread*) {
-  workerFrame("KIV sender thread", 10, [] {});
+void qelHWService::kivSender(Thread* thread) {
+  qelSender sender(serviceOf(thread));
+  // A pass ends with nothing to send or the work procedure locked: only then the frame sleeps.
+  workerFrame("KIV sender thread", 10, [&sender] { sender.pass(); });
 }
 
 void qelHWService::kivQuerier(Thread* thread) {

@@ -79,6 +79,11 @@ const char* qelProp::filter() const {
   return pConn->m_qelContext;
 }
 
+CharString qelProp::tagName(const char* key) {
+  if (key == nullptr) return CharString();
+  return CharString(key, std::strcspn(key, ":"));
+}
+
 CharString qelProp::asciiDump() const {
   CharString out;
   for (const auto& [name, tag] : kivTags) {

@@ -30,6 +30,10 @@ class qelProp : public iqelProp {
   // connection -f selects. Gives the number dropped.
   int addTags(const kivData& data, const char* where);
 
+  // The tag a mapping's key names: the key up to its first ':', after which
+  // its qualifiers follow; the empty text for a null key.
+  static CharString tagName(const char* key);
+
   // One line per tag in tag-name order: TAB, name, " <", middleware type
   // name, ">: ", the value, "\n"; a value without dump shows "****".
   CharString asciiDump() const;

@@ -142,7 +142,9 @@ void SimLibrary::close(uint64_t id) {
 void SimLibrary::setSync(const qelHandler& handler, const kivData& request) {
   check("qelHandler::qelSetSync", handler.m_Device, handler.m_Property);
   std::lock_guard<std::mutex> lock(m_Mutex);
-  const std::string refused = propertyOf(handleOf(handler), "qelSetSync").set(request, kTokenTag);
+  const Handle& handle = handleOf(handler);
+  recordSet(handle, false, request);
+  const std::string refused = propertyOf(handle, "qelSetSync").set(request, kTokenTag);
   if (!refused.empty()) throw qelHandlerEx(("qelSetSync: " + refused).c_str());
 }
 
@@ -151,6 +153,7 @@ void SimLibrary::setAsync(const qelHandler& handler, const kivData& request) {
   auto copy = std::make_shared<const kivData>(request);
   std::lock_guard<std::mutex> lock(m_Mutex);
   const Handle& handle = handleOf(handler);
+  recordSet(handle, true, request);
   post(handle.handle->id(), delayOf(handle.device), [this, copy](Handle& target) {
     return replyOf(target, [&copy](SimProperty& property) {
       const std::string refused = property.set(*copy, kTokenTag);
@@ -434,6 +437,16 @@ SimLibrary::Handle& SimLibrary::handleOf(const qelHandler& handler) {
     if (found != m_Handles.end()) return found->second;
   }
   throw qelHandlerEx("handle not open");
+}
+
+std::vector<SimSetRequest> SimLibrary::setRequests() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return {m_SetRequests.begin(), m_SetRequests.end()};
+}
+
+void SimLibrary::recordSet(const Handle& handle, bool async, const kivData& request) {
+  m_SetRequests.push_back(SimSetRequest{handle.device, handle.property, async, request});
+  if (m_SetRequests.size() > SimCallLog::kMaxCalls) m_SetRequests.pop_front();
 }
 
 SimProperty& SimLibrary::propertyOf(const Handle& handle, const char* operation) {

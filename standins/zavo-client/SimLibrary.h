@@ -98,6 +98,7 @@ class SimLibrary {
   void pseudo(const std::string& device, const std::string& property, const kivData& tags);
   bool settle() { return m_Engine.settle(ZavoSim::kSettleBoundMs); }
   std::vector<SimCall> calls() const { return m_Calls.calls(); }
+  std::vector<SimSetRequest> setRequests() const;
   std::vector<signed char> token();
 
  private:
@@ -135,6 +136,8 @@ class SimLibrary {
   int64_t delayOf(const std::string& device) const;
   Handle& handleOf(const qelHandler& handler);
   SimProperty& propertyOf(const Handle& handle, const char* operation);
+  // Keeps a copy of a set that reached the handle. Lock held.
+  void recordSet(const Handle& handle, bool async, const kivData& request);
   void readFileOnce();
 
   mutable std::mutex m_Mutex;
@@ -150,6 +153,7 @@ class SimLibrary {
   std::set<std::pair<std::string, std::string>> m_WatchdogRequests;
   std::map<std::string, bool> m_WatchdogKeeps;
   SimCallLog m_Calls;
+  std::deque<SimSetRequest> m_SetRequests;
   SimRules<SimFailure> m_Failures;
   SimRules<SimReplyFailure> m_ReplyFailures;
   SimRules<SimTokenFailure> m_TokenFailures;

@@ -90,6 +90,10 @@ std::vector<SimCall> ZavoSim::calls() {
   return SimLibrary::instance().calls();
 }
 
+std::vector<SimSetRequest> ZavoSim::setRequests() {
+  return SimLibrary::instance().setRequests();
+}
+
 std::vector<signed char> ZavoSim::token() {
   return SimLibrary::instance().token();
 }

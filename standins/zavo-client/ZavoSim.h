@@ -9,8 +9,7 @@
 #include "SimCallLog.h"
 #include "SimGenerator.h"
 #include "SimValue.h"
-
-class kivData;
+#include "kivData.h"
 
 // How a scripted operation fails: qelHandlerEx or qelHandlerExCrit (for the
 // access method's begin, end, watchdog and qellib_apmCreate both are the
@@ -41,6 +40,15 @@ struct SimIn {
   enum class Kind { Pass, ClearValid, DeviceTime };
   Kind kind = Kind::Pass;
   int64_t timeMs = 0;
+};
+
+// One set as the library took it from the driver: the handle's device and
+// property, how it was asked for, and a copy of the request's entries.
+struct SimSetRequest {
+  std::string device;
+  std::string property;
+  bool async = false;
+  kivData entries;
 };
 
 // Controls of the simulated devices behind the client library, for tests and
@@ -105,6 +113,9 @@ class ZavoSim {
   static bool settle();
 
   static std::vector<SimCall> calls();
+  // The sets that reached an open handle, oldest first (a scripted failure
+  // of the call stops it before); the last SimCallLog::kMaxCalls are kept.
+  static std::vector<SimSetRequest> setRequests();
   // The last token the service took.
   static std::vector<signed char> token();
   // Stops the library's thread and forgets devices, controls, calls and the driver.

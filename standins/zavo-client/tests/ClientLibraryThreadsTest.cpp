@@ -233,6 +233,35 @@ TEST_F(ClientLibraryThreads, AnUnknownPropertyAndAClosedHandleThrowEx) {
   EXPECT_THROW(closed.qelSetSync(request), qelHandlerEx);
 }
 
+// What reached an open handle is recorded with its entries, also a set the
+// device refuses; a scripted failure or a closed handle stops it before.
+TEST_F(ClientLibraryThreads, SetsAreRecordedWithTheirEntries) {
+  TestHandle handle("PS1", "Acquisition");
+  handle.qelHandle();
+  TestHandle closed("PS1", "Acquisition");
+  kivData refused;
+  refused.insert("mode", 2.5);
+  kivData taken;
+  taken.insert("mode", 3);
+  taken.insert("list", std::vector<float>{1, 2}.data(), 2);
+  EXPECT_THROW(handle.qelSetSync(refused), qelHandlerEx);
+  ZavoSim::failOperation("qelHandler::qelSetAsync", "PS1", SimFailure::Ex, "busy", 1);
+  EXPECT_THROW(handle.qelSetAsync(taken), qelHandlerEx);
+  EXPECT_THROW(closed.qelSetAsync(taken), qelHandlerEx);
+  handle.qelSetAsync(taken);
+
+  const std::vector<SimSetRequest> sets = ZavoSim::setRequests();
+  ASSERT_EQ(2u, sets.size());
+  EXPECT_EQ("PS1", sets[0].device);
+  EXPECT_EQ("Acquisition", sets[0].property);
+  EXPECT_FALSE(sets[0].async);
+  EXPECT_EQ(2.5, sets[0].entries.extractDouble("mode"));
+  EXPECT_TRUE(sets[1].async);
+  EXPECT_EQ(2, sets[1].entries.size());
+  EXPECT_EQ(kivDataEntry::TYPE_FLOAT_ARRAY, sets[1].entries.get("list")->getValueType());
+  EXPECT_EQ(3, sets[1].entries.extractInt("mode"));
+}
+
 TEST_F(ClientLibraryThreads, PseudoPropertyReachesTheDriverFromTheLibraryThread) {
   std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
   kivData tags;
