@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "DemoLines.h"
 #include "DpStore.hxx"
 #include "DriverPlatform.hxx"
 #include "HWObject.hxx"
@@ -44,23 +44,6 @@ constexpr int CHANGES_SHOWN = 2;
 constexpr auto INPUT_WAIT = std::chrono::seconds(10);
 constexpr auto SET_WAIT = std::chrono::seconds(3);
 constexpr auto STOP_WAIT = std::chrono::seconds(10);
-
-std::mutex g_printing;
-
-// One line of the demo's own, whole even while the driver logs.
-void say(const char* format, ...) {
-  std::lock_guard<std::mutex> lock(g_printing);
-  va_list arguments;
-  va_start(arguments, format);
-  std::vprintf(format, arguments);
-  va_end(arguments);
-  std::printf("\n");
-  std::fflush(stdout);
-}
-
-void step(int number, const char* text) {
-  say("\n== Step %d: %s", number, text);
-}
 
 std::string startOf(const std::string& text, size_t length) {
   return text.size() <= length ? text : text.substr(0, length) + "...";
@@ -95,7 +78,8 @@ class Watcher : public HotLinkWaitForAnswer {
   // when one is unknown or refused.
   bool watch(const std::vector<AddressConfig>& configs) {
     for (const AddressConfig& config : configs) {
-      const bool input = config.mode != 1;
+      // Direction 1 is output only.
+      const bool input = (config.mode & 0x0F) != 1;
       watched_.push_back(Watched{config.element.str(), config.address.str(), input, DpIdentifier(), 0});
     }
     watched_.push_back(Watched{SET_MESSAGE, std::string(), false, DpIdentifier(), 0});
