@@ -10,18 +10,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "DemoLines.h"
 #include "DynVar.hxx"
 #include "FloatVar.hxx"
 #include "IntegerVar.hxx"
@@ -44,23 +43,6 @@ constexpr int64_t RANGE_START_MS = 1705302000000;
 constexpr int VALUES_PER_ELEMENT = 120;  // one every 30 s
 constexpr int64_t VALUE_STEP_MS = 30000;
 constexpr auto GIVE_UP = std::chrono::seconds(60);
-
-std::mutex g_printing;
-
-// One line of the demo's own, whole even while the manager logs.
-void say(const char* format, ...) {
-  std::lock_guard<std::mutex> lock(g_printing);
-  va_list arguments;
-  va_start(arguments, format);
-  std::vprintf(format, arguments);
-  va_end(arguments);
-  std::printf("\n");
-  std::fflush(stdout);
-}
-
-void step(int number, const char* text) {
-  say("\n== Step %d: %s", number, text);
-}
 
 size_t countRows(const std::string& content) {
   size_t rows = 0;
