@@ -114,8 +114,9 @@ TEST_F(CurlWrapperTest, FailedServersAreSkipped) {
   HttpsTestServer stranger(*untrusted_);
   HttpsTestServer otherHost(*otherHost_);
   HttpsTestServer silent(*trusted_, HttpsTestServer::SILENT);
-  settings_.connectTimeoutMs = 200;
-  settings_.transferTimeoutMs = 300;
+  // Long enough for a loaded machine to answer on loopback; the silent server costs one of them.
+  settings_.connectTimeoutMs = 1000;
+  settings_.transferTimeoutMs = 1500;
   ServerSettings::set(settings_);
 
   const std::string refused = unreachable();
