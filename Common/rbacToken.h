@@ -32,6 +32,9 @@ class rbacToken {
   rbacToken(const rbacToken&) = delete;
   rbacToken& operator=(const rbacToken&) = delete;
 
+  // Stops the relogin service (waiting for its thread), then drops the listener and the token.
+  void release();
+
   // Login by location; hands the token to the service and keeps it renewed.
   void tokenByLoc(kivKivService* service, const char* app, RBAC::Configuration conf);
   // One explicit login, handed to the service, not renewed.
@@ -65,7 +68,6 @@ class rbacToken {
   // The token held, shared so that a reader keeps it while a renewal replaces it.
   TokenRef current() const;
   void install(TokenRef token);
-  void release();
   // Runs the login steps after a release; a failure releases again and becomes rbacEx with the prefix.
   void login(const char* prefix, const std::function<void()>& steps);
 

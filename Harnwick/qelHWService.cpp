@@ -12,6 +12,7 @@
 #include "TextVar.hxx"
 #include "dpeIntern.h"
 #include "qelDrvRsrce.h"
+#include "qelExitWait.h"
 #include "qelLib.h"
 
 qelHWService* theService = nullptr;
@@ -20,6 +21,8 @@ namespace {
 
 // How long `stop` gives each thread to end.
 constexpr int32_t STOP_WAIT_MS = 10000;
+// How often `start` looks whether the application token is there.
+constexpr int32_t TOKEN_LOOK_MS = 100;
 
 }  // namespace
 
@@ -52,15 +55,32 @@ bool qelHWService::initialize(int, char*[]) {
 }
 
 bool qelHWService::start() {
-  if (theRsrc.m_cfgUseRbac) {
-    // Never run without the access control asked for.
-    log(ETYP_ANY, "qelHWService::start: cfgUseRbac is not supported yet", true);
-    return false;
-  }
+  if (theRsrc.m_cfgUseRbac && !startTokenThreads()) return false;
   if (!startWorkers()) return false;
   warnReceiveBound();
   writeStartValues();
   return true;
+}
+
+bool qelHWService::launch(Thread& thread, Thread::RunFunction body, int argc, void** argv) {
+  try {
+    thread.run(body, argc, argv);
+    return true;
+  } catch (int) {
+    ErrHdl::error(0, 1, 54, "qelHWService::start", "KivConnector initialization error");
+    return false;
+  }
+}
+
+bool qelHWService::startTokenThreads() {
+  void* args[] = {&m_kivService, &m_Rbac, const_cast<char*>(theRsrc.m_cfgAppRbac.c_str()),
+                  &theRsrc.m_cfgTestRbac};
+  bool started = launch(m_thrRbacToken, &rbacToken, 4, args);
+  // No limit: the token thread reports each failed login and tries again.
+  while (started && !m_Rbac.hasToken()) started = qelExitWait::sleep(TOKEN_LOOK_MS);
+  if (started && launch(m_thrRbacUserToken, &rbacUserToken, 0, nullptr)) return true;
+  endStarted();
+  return false;
 }
 
 bool qelHWService::startWorkers() {
@@ -72,17 +92,29 @@ bool qelHWService::startWorkers() {
                  {m_thrKivQuerier, &kivQuerier},
                  {m_thrKivStatistics, &kivStatistics}};
   void* self = this;
-  try {
-    for (const auto& worker : workers) worker.thread.run(worker.body, 1, &self);
-    return true;
-  } catch (int) {
-    ErrHdl::error(0, 1, 54, "qelHWService::start", "KivConnector initialization error");
+  for (const auto& worker : workers) {
+    if (!launch(worker.thread, worker.body, 1, &self)) {
+      endStarted();
+      return false;
+    }
   }
-  // Those started must not outlive the service they run under.
+  return true;
+}
+
+void qelHWService::askThreadsToEnd() {
   s_Exit = true;
   qelDrvRsrce::wakeSCFs();
-  for (const auto& worker : workers) worker.thread.join();
-  return false;
+  qelExitWait::wake();
+}
+
+void qelHWService::endStarted() {
+  // Those started must not outlive the service they run under.
+  askThreadsToEnd();
+  for (Thread* thread : {&m_thrRbacToken, &m_thrRbacUserToken, &m_thrKivSubscriber, &m_thrKivSender,
+                         &m_thrKivQuerier, &m_thrKivStatistics}) {
+    thread->join();
+  }
+  m_Rbac.release();
 }
 
 void qelHWService::writeStartValues() {
@@ -103,12 +135,13 @@ void qelHWService::writeStartValues() {
 }
 
 void qelHWService::stop() {
-  s_Exit = true;
-  qelDrvRsrce::wakeSCFs();
+  askThreadsToEnd();
   const struct {
     Thread& thread;
     const char* name;
-  } workers[] = {{m_thrKivSubscriber, "KIV subscriber thread"},
+  } workers[] = {{m_thrRbacToken, "RBAC token thread"},
+                 {m_thrRbacUserToken, "RBAC user token thread"},
+                 {m_thrKivSubscriber, "KIV subscriber thread"},
                  {m_thrKivSender, "KIV sender thread"},
                  {m_thrKivQuerier, "PVSS SQ,GQ and polling thread"},
                  {m_thrKivStatistics, "Statistics thread"}};
@@ -126,6 +159,7 @@ void qelHWService::stop() {
     log(ETYP_ANY, (std::string("qelHWService::stop: ") + hanging + " has not ended").c_str(), true);
     std::quick_exit(0);
   }
+  m_Rbac.release();
 }
 
 void qelHWService::notifyDisableCommands(uint32_t) {}

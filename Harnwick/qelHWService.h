@@ -8,6 +8,7 @@
 #include "HWService.hxx"
 #include "ManStat.h"
 #include "ManThread.h"
+#include "rbacToken.h"
 
 class kivKivService;
 struct dpeIntern;
@@ -60,6 +61,10 @@ class qelHWService : public HWService {
   static void kivSender(Thread* thread);
   static void kivQuerier(Thread* thread);
   static void kivStatistics(Thread* thread);
+  // Arguments: the address of m_kivService, of m_Rbac, the application name
+  // and the address of the test-servers flag.
+  static void rbacToken(Thread* thread);
+  static void rbacUserToken(Thread* thread);
 
   std::unique_ptr<ManLog> m_stWorkProc;
   std::unique_ptr<ManLog> m_stPoller;
@@ -68,6 +73,8 @@ class qelHWService : public HWService {
   std::atomic<bool> m_RecvInrange{true};
   std::atomic<int64_t> m_ServiceLocked{0};
   kivKivService* m_kivService = nullptr;
+  // The application's token; the member function rbacToken hides the class name.
+  ::rbacToken m_Rbac;
   Thread m_thrKivSubscriber;
   Thread m_thrKivSender;
   Thread m_thrKivQuerier;
@@ -83,8 +90,19 @@ class qelHWService : public HWService {
   // Warns when cfgMaxRecvSz is below four properties per connection.
   static void warnReceiveBound();
   void makeBlocks();
-  // Starts the four middleware threads; when one cannot start, ends those that did.
+  // Starts the application-token thread, waits until the token is there and
+  // starts the user-token thread; false when a thread cannot start or the
+  // driver stops meanwhile.
+  bool startTokenThreads();
+  // Starts the four middleware threads.
   bool startWorkers();
+  // Starts the thread; reports to the error handler when it cannot.
+  static bool launch(Thread& thread, Thread::RunFunction body, int argc, void** argv);
+  // Sets s_Exit and wakes every thread that waits.
+  static void askThreadsToEnd();
+  // Stops and joins every thread started and releases the application token,
+  // after a start that failed half-way.
+  void endStarted();
   void writeStartValues();
   void idleTurn(int64_t now);
   void receivingTurn(int n, int64_t start);

@@ -196,48 +196,74 @@ TEST_F(RbacTokenTest, TokenByLocHandsEveryTokenToTheServiceAndLogsNoToken) {
 }
 
 TEST_F(RbacTokenTest, FailedLoginsLeaveTheHolderEmpty) {
+  typedef std::function<void(rbacToken&, kivKivService&)> Login;
+  const Login byLoc = [](rbacToken& h, kivKivService& s) { h.tokenByLoc(&s, "my app", RBAC::LOCATION); };
+  const Login byUser = [](rbacToken& h, kivKivService& s) { h.tokenByUser(&s, "my app", "operator", "pw"); };
+  const Login master = [](rbacToken& h, kivKivService& s) {
+    h.tokenMasterByUser(&s, "my app", "operator", "pw");
+  };
   struct Case {
     const char* name;
-    std::function<void(rbacToken&, kivKivService&)> login;
-    bool refusedByService;
+    Login login;
+    const char* refusal;  // the service's refusal; null: the server refuses the login
+    SimTokenFailure failure;
     const char* message;
   };
   const Case cases[] = {
-      {"location login refused",
-       [](rbacToken& h, kivKivService& s) { h.tokenByLoc(&s, "my app", RBAC::LOCATION); }, false,
-       "rbacToken::tokenByLoc ex - "},
-      {"location token refused by the service",
-       [](rbacToken& h, kivKivService& s) { h.tokenByLoc(&s, "my app", RBAC::LOCATION); }, true,
+      {"location login refused", byLoc, nullptr, SimTokenFailure::NoPermission, "rbacToken::tokenByLoc ex - "},
+      {"location token refused by the service", byLoc, "not allowed", SimTokenFailure::NoPermission,
        "rbacToken::tokenByLoc ex - not allowed"},
-      {"user login refused",
-       [](rbacToken& h, kivKivService& s) { h.tokenByUser(&s, "my app", "operator", "pw"); }, false,
-       "rbacToken::tokenByUser ex - "},
-      {"user token refused by the service",
-       [](rbacToken& h, kivKivService& s) { h.tokenByUser(&s, "my app", "operator", "pw"); }, true,
+      {"location token fails inside the service", byLoc, "broken", SimTokenFailure::InternalException,
+       "rbacToken::tokenByLoc ex - broken"},
+      {"user login refused", byUser, nullptr, SimTokenFailure::NoPermission, "rbacToken::tokenByUser ex - "},
+      {"user token refused by the service", byUser, "not allowed", SimTokenFailure::NoPermission,
        "rbacToken::tokenByUser ex - not allowed"},
-      {"master login refused",
-       [](rbacToken& h, kivKivService& s) { h.tokenMasterByUser(&s, "my app", "operator", "pw"); }, false,
+      {"user token fails inside the service", byUser, "broken", SimTokenFailure::InternalException,
+       "rbacToken::tokenByUser ex - broken"},
+      {"master login refused", master, nullptr, SimTokenFailure::NoPermission,
        "rbacToken::tokenByUserMaster ex - "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     restartServer();
-    if (c.refusedByService) {
+    if (c.refusal != nullptr) {
       server_->setDefaultReply(reply("{APP}"));
-      ZavoSim::failToken(SimTokenFailure::NoPermission, "not allowed", 1);
+      ZavoSim::failToken(c.failure, c.refusal, 1);
     } else {
       server_->setDefaultReply(reply("", "HTTP/1.1 403 Forbidden"));
     }
     // A token held before is gone after a failed login.
     const auto holder = holderOf(factory_.token(static_cast<int32_t>(NOW) + 3600));
     const std::string message = messageOf([&] { c.login(*holder, service_); });
-    if (c.refusedByService)
+    if (c.refusal != nullptr)
       EXPECT_EQ(message, c.message);
     else
       EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
     EXPECT_FALSE(holder->hasToken());
     EXPECT_EQ(holder->lifetime(), 0);
+    EXPECT_TRUE(ZavoSim::token().empty());
   }
+}
+
+// The master login hands nothing to the service itself: the relogin thread's first check renews the
+// token and its listener hands the renewal over.
+TEST_F(RbacTokenTest, TokenMasterByUserHandsOnlyRenewalsToTheService) {
+  server_->script(reply("{MASTER}"));
+  server_->script(reply("{APP}"));
+  server_->setDefaultReply(reply("{APP}"));
+  rbacToken holder;
+  holder.tokenMasterByUser(&service_, "my app", "operator", "pw");
+  EXPECT_TRUE(holder.hasToken());
+  for (int i = 0; i < 5000 && ZavoSim::token().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(ZavoSim::token(), bytesOf(holder));
+  for (const SimCall& call : ZavoSim::calls()) {
+    if (call.operation == "kivKivService::setRBACToken") {
+      EXPECT_NE(call.thread, std::this_thread::get_id());
+    }
+  }
+  holder.release();
+  EXPECT_FALSE(holder.hasToken());
 }
 
 TEST_F(RbacTokenTest, TokenByUserHandsTheTokenToTheService) {
@@ -246,6 +272,26 @@ TEST_F(RbacTokenTest, TokenByUserHandsTheTokenToTheService) {
   holder.tokenByUser(&service_, "my app", "operator", "pw");
   EXPECT_TRUE(holder.hasToken());
   EXPECT_EQ(ZavoSim::token(), bytesOf(holder));
+}
+
+using RbacTokenThreads = RbacTokenTest;
+
+// A renewal held inside the service while the holder is released: the release waits for it without
+// deadlock, and no token is left installed after it.
+TEST_F(RbacTokenThreads, ReleaseWhileTheReloginThreadHandsOverATokenLeavesNone) {
+  server_->script(reply("{MASTER}"));
+  server_->script(reply("{APP}"));
+  server_->setDefaultReply(reply("{APP}"));
+  rbacToken holder;
+  ZavoSim::hold("kivKivService::setRBACToken", "");
+  holder.tokenMasterByUser(&service_, "my app", "operator", "pw");
+  ASSERT_TRUE(ZavoSim::waitHeld("kivKivService::setRBACToken"));
+  std::thread releasing([&holder] { holder.release(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ZavoSim::open("kivKivService::setRBACToken");
+  releasing.join();
+  EXPECT_FALSE(holder.hasToken());
+  EXPECT_FALSE(ZavoSim::token().empty());
 }
 
 }  // namespace

@@ -64,15 +64,6 @@ TEST_F(ServiceTest, WorkProcedureLockLastsTheConfiguredTime) {
   theRsrc.m_cfgWPLockTime = 100;
 }
 
-TEST_F(ServiceTest, StartRefusesAccessControlNotYetBuilt) {
-  theRsrc.m_cfgUseRbac = true;
-  qelHWService service;
-  const std::string out = printed([&] { EXPECT_FALSE(service.start()); });
-  theRsrc.m_cfgUseRbac = false;
-  EXPECT_EQ(out, "(ERRO at 2012.02.22 21:23:28.045) qelHWService::start: cfgUseRbac is not supported yet\n");
-  EXPECT_FALSE(service.m_thrKivSubscriber.running());
-}
-
 TEST_F(ServiceTest, BlocksShowTheirTitlesAndRows) {
   theRsrc.setArgs("");
   qelHWService service;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CharVar.hxx"
 #include "DrvHooks.h"
 #include "DynVar.hxx"
 #include "HWMapperFixture.h"
@@ -14,8 +15,10 @@
 #include "ManClock.h"
 #include "QelContextFilter.h"
 #include "TextVar.hxx"
+#include "TokenFactory.h"
 #include "dpeIntern.h"
 #include "qelHWService.h"
+#include "qelTokens.h"
 
 namespace {
 
@@ -248,6 +251,19 @@ TEST_F(InternalElements, RedundancyStateStopsTheWorkProcedure) {
   service_.hotLink2Internal(backup, new IntegerVar(0));
   now += 501;
   EXPECT_FALSE(qelDrvRsrce::isBackup());
+}
+
+// Values of rbac_Token become users' tokens under their address texts.
+TEST_F(InternalElements, UserTokenValuesAreStoredByAddress) {
+  const RBAC::Testing::TokenFactory factory;
+  Platform::store().loadText("element Drv.rbac_Token DYNCHAR\n", "token");
+  resolve();
+  DynVar value(CHAR_VAR);
+  for (char c : std::string("D$P\0x", 5)) value.append(CharVar(c));
+  service_.hotLink2Internal(valueOf(TOKEN), value.clone());
+  EXPECT_TRUE(theTokens.contains("D$P"));
+  EXPECT_EQ(theTokens.size(), 1u);
+  theTokens.clear();
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ kivKivService* SimLibrary::openService(const char* names, const char* testServer
 
 void SimLibrary::takeToken(const std::vector<signed char>& token) {
   record(TOKEN_OPERATION, nullptr, nullptr);
+  m_Gate.pass(TOKEN_OPERATION, "");
   if (const auto refused = m_TokenFailures.take(TOKEN_OPERATION, "")) {
     if (refused->kind == SimTokenFailure::NoPermission) throw kivNoPermission(refused->text.c_str());
     throw kivInternalException(refused->text.c_str());

@@ -1,0 +1,64 @@
+#ifndef HARNWICK_TESTS_TOKENFIXTURE_H
+#define HARNWICK_TESTS_TOKENFIXTURE_H
+
+#include <string>
+
+#include "CharVar.hxx"
+#include "DrvHooks.h"
+#include "DynVar.hxx"
+#include "LoginFixture.h"
+#include "ManClock.h"
+#include "PlatformClock.hxx"
+#include "Printed.h"
+#include "ScopedTimeZone.hxx"
+#include "ZavoSim.h"
+#include "qelDrvRsrce.h"
+#include "qelTokens.h"
+
+// The access-control servers on loopback with the tests' token key, the
+// driver's clock on virtual time at the servers' NOW, no user tokens, and a
+// fresh client library.
+class TokenFixture : public RBAC::Testing::LoginFixture {
+ public:
+  static constexpr int64_t START_MS = NOW * 1000;
+
+ protected:
+  void SetUp() override {
+    LoginFixture::SetUp();
+    PlatformClock::useVirtual(START_MS);
+    ManClock::bind(&PlatformClock::nowMs);
+    s_Exit = false;
+    ZavoSim::reset();
+    theTokens.clear();
+  }
+
+  void TearDown() override {
+    theTokens.clear();
+    theRsrc.setArgs("-m 0");
+    theRsrc.m_cfgUseRbac = false;
+    theRsrc.m_cfgTestRbac = false;
+    s_Exit = false;
+    ZavoSim::reset();
+    ManClock::bind(nullptr);
+    PlatformClock::useSystem();
+    LoginFixture::TearDown();
+  }
+
+  // A rbac_Token value of these characters.
+  static DynVar charList(const std::string& characters) {
+    DynVar list(CHAR_VAR);
+    for (char c : characters) list.append(CharVar(c));
+    return list;
+  }
+  // The characters of a value for the address: the address, a zero byte and the token.
+  static std::string valueText(const std::string& address, const RBAC::ByteVector& token) {
+    return address + '\0' + std::string(token.begin(), token.end());
+  }
+  // A verified token for the servers' NOW + seconds.
+  RBAC::ByteVector tokenFor(int32_t seconds) const { return factory_.token(static_cast<int32_t>(NOW) + seconds); }
+
+ private:
+  ScopedTimeZone zone_{"UTC0"};
+};
+
+#endif

@@ -1,0 +1,189 @@
+// Users' tokens from rbac_Token values: how a value is split and stored, the
+// scan that drops them after their second, and the lookup for a set.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Base64Decoder.h"
+#include "LoggedLine.h"
+#include "PublicKey.h"
+#include "TokenFixture.h"
+#include "kivData.h"
+
+namespace {
+
+using RBAC::ByteVector;
+using UserTokens = TokenFixture;
+
+// The token bytes the lookup copies for the address, or none.
+ByteVector tokenSent(const char* address) {
+  kivData request;
+  const bool put = theTokens.putToken2Kiv(address, request);
+  EXPECT_EQ(put, request.contains("_rbac.fullToken")) << address;
+  if (!put) return ByteVector();
+  kivCount count = 0;
+  const signed char* bytes = request.getByteArray("_rbac.fullToken", count);
+  return ByteVector(bytes, bytes + count);
+}
+
+std::string hexOf(const ByteVector& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (signed char b : bytes) {
+    hex += digits[(static_cast<unsigned char>(b) >> 4) & 0xF];
+    hex += digits[static_cast<unsigned char>(b) & 0xF];
+  }
+  return hex;
+}
+
+TEST_F(UserTokens, ValuesAreSplitAtTheFirstZeroByte) {
+  const ByteVector token = tokenFor(3600);
+  const struct {
+    const char* name;
+    std::string characters;
+    const char* address;
+    bool usable;
+  } cases[] = {
+      {"address, zero byte, token", valueText("D$P", token), "D$P", true},
+      {"no zero byte: all of it is the address, no token bytes", "D$P", "D$P", false},
+      {"empty value", "", "", false},
+      {"zero byte first", valueText("", token), "", true},
+      {"token bytes that are no token", valueText("D$P", ByteVector{1, 0, 2}), "D$P", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    theTokens.clear();
+    theTokens.take(charList(c.characters));
+    EXPECT_EQ(theTokens.size(), 1u);
+    EXPECT_TRUE(theTokens.contains(c.address));
+    EXPECT_EQ(tokenSent(c.address), c.usable ? token : ByteVector());
+  }
+}
+
+TEST_F(UserTokens, ANewValueReplacesTheAddresssToken) {
+  const ByteVector first = tokenFor(3600);
+  const ByteVector second = tokenFor(7200);
+  theTokens.take(charList(valueText("D$P", first)));
+  theTokens.take(charList(valueText("D$Q", first)));
+  theTokens.take(charList(valueText("D$P", second)));
+  EXPECT_EQ(theTokens.size(), 2u);
+  EXPECT_EQ(tokenSent("D$P"), second);
+  EXPECT_EQ(tokenSent("D$Q"), first);
+  // An unusable token replaces a usable one too.
+  theTokens.take(charList("D$P"));
+  EXPECT_EQ(tokenSent("D$P"), ByteVector());
+}
+
+// Only a token within its second, verified and not about to expire goes out with a set.
+TEST_F(UserTokens, OnlyALiveVerifiedTokenIsCopiedIntoARequest) {
+  ByteVector unverified = tokenFor(3600);
+  unverified[3] ^= 1;
+  const struct {
+    const char* name;
+    ByteVector token;  // empty: no value for the address
+    int64_t laterMs;
+    bool sent;
+  } cases[] = {
+      {"no token", {}, 0, false},
+      {"valid", tokenFor(3600), 0, true},
+      {"valid, at the end of its life", tokenFor(3600), 999, true},
+      {"unverified", unverified, 0, false},
+      {"expiring within 30 s", tokenFor(20), 0, false},
+      {"past its end of life, not yet scanned", tokenFor(3600), 1000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    theTokens.clear();
+    if (!c.token.empty()) theTokens.take(charList(valueText("D$P", c.token)));
+    PlatformClock::advance(c.laterMs);
+    EXPECT_EQ(tokenSent("D$P"), c.sent ? c.token : ByteVector());
+    EXPECT_EQ(tokenSent("D$Q"), ByteVector());
+  }
+}
+
+TEST_F(UserTokens, ScanRemovesTokensAfterTheirSecond) {
+  theRsrc.m_cfgUseRbac = true;
+  theRsrc.setArgs("-m 0x40");
+  theTokens.take(charList(valueText("D$P", tokenFor(3600))));
+  PlatformClock::advance(999);
+  std::string out = printed([] { theTokens.removeExpired(); });
+  EXPECT_EQ(out, "");
+  EXPECT_TRUE(theTokens.contains("D$P"));
+  PlatformClock::advance(51);
+  out = printed([] { theTokens.removeExpired(); });
+  EXPECT_EQ(out, "(INFO at 2023.11.14 22:13:21.050) RBAC user token of D$P has been removed\n");
+  EXPECT_EQ(theTokens.size(), 0u);
+}
+
+TEST_F(UserTokens, TokensExpiringTogetherGoInOneScan) {
+  theRsrc.m_cfgUseRbac = true;
+  theRsrc.setArgs("-m 0x40");
+  theTokens.take(charList(valueText("D$Q", tokenFor(3600))));
+  PlatformClock::advance(10);
+  theTokens.take(charList(valueText("D$P", tokenFor(3600))));
+  theTokens.take(charList(valueText("D$R", tokenFor(3600))));
+  PlatformClock::advance(1000);
+  const std::string out = printed([] { theTokens.removeExpired(); });
+  EXPECT_EQ(out,
+            "(INFO at 2023.11.14 22:13:21.010) RBAC user token of D$P has been removed\n"
+            "(INFO at 2023.11.14 22:13:21.010) RBAC user token of D$Q has been removed\n"
+            "(INFO at 2023.11.14 22:13:21.010) RBAC user token of D$R has been removed\n");
+  EXPECT_EQ(theTokens.size(), 0u);
+}
+
+// Without access control no scan runs: the next value takes the old ones away.
+TEST_F(UserTokens, WithoutAccessControlTheNextValuePrunes) {
+  for (const bool useRbac : {false, true}) {
+    SCOPED_TRACE(useRbac ? "access control on" : "access control off");
+    theTokens.clear();
+    theRsrc.m_cfgUseRbac = useRbac;
+    theRsrc.setArgs("-m 0x40");
+    theTokens.take(charList(valueText("D$P", tokenFor(3600))));
+    PlatformClock::advance(500);
+    theTokens.take(charList(valueText("D$Q", tokenFor(3600))));
+    PlatformClock::advance(500);
+    const std::string out = printed([this] { theTokens.take(charList(valueText("D$R", tokenFor(3600)))); });
+    EXPECT_EQ(theTokens.contains("D$P"), useRbac);
+    EXPECT_TRUE(theTokens.contains("D$Q"));
+    EXPECT_TRUE(theTokens.contains("D$R"));
+    EXPECT_EQ(out.find("RBAC user token of D$P has been removed\n") != std::string::npos, !useRbac) << out;
+  }
+}
+
+// The received line shows the token's summary; no line shows its bytes, in any form.
+TEST_F(UserTokens, LogLinesNameTheTokenButNeverShowIt) {
+  theRsrc.setArgs("-m 0x68");
+  const ByteVector token = tokenFor(3600);
+  std::string out = printed([&] { theTokens.take(charList(valueText("D$P", token))); });
+  EXPECT_EQ(out,
+            "(INFO at 2023.11.14 22:13:20.000) RBAC user token: received for D$P\n"
+            "        Application: app name\n"
+            "               User: operator\n"
+            "    Expiration time: 2023.11.14 23:13:20.000\n"
+            "    Available roles: Operator, Expert\n");
+  PlatformClock::advance(1000);
+  out += printed([] { theTokens.removeExpired(); });
+  for (const std::string& form : {std::string(token.begin(), token.end()), Zavo::Util::Base64Decoder::encodeBase64(token),
+                                  hexOf(token)}) {
+    EXPECT_EQ(out.find(form), std::string::npos) << out;
+  }
+}
+
+TEST_F(UserTokens, TokensThatCannotBeMadeOrSummedAreWarnings) {
+  theRsrc.setArgs("-m 0x40");
+  const ByteVector nameless = factory_.token(static_cast<int32_t>(NOW) + 3600,
+                                             [](Zavo::Serializer::Serializer& f) { f.remove("ApplicationName"); });
+  std::string out = printed([&] { theTokens.take(charList(valueText("D$P", nameless))); });
+  expectLogged(out.substr(out.find(") ") + 2), "rbacToken::getApp ex - unknown RBAC application");
+  EXPECT_EQ(out.rfind("(WARN at ", 0), 0u) << out;
+  EXPECT_TRUE(theTokens.contains("D$P")) << "stored before its summary failed";
+
+  RBAC::PublicKey::resetServerPublicKey(RBAC::Testing::absentKeyFile());
+  out = printed([&] { theTokens.take(charList(valueText("D$Q", tokenFor(3600)))); });
+  factory_.install();
+  EXPECT_EQ(out.rfind("(WARN at ", 0), 0u) << out;
+  EXPECT_FALSE(theTokens.contains("D$Q"));
+}
+
+}  // namespace
