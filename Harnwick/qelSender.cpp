@@ -14,6 +14,7 @@
 #include "qelConnUse.h"
 #include "qelDrvRsrce.h"
 #include "qelHWService.h"
+#include "qelTokens.h"
 
 namespace {
 
@@ -39,14 +40,19 @@ void qelSender::pass() {
 void qelSender::send(const qelProp& prop) {
   const int64_t start = timeLongLong();
   std::unique_ptr<qelConnUse> use;
+  bool withToken = false;
   {
     // The main thread may replace the acquisition object, which the texts name.
     std::lock_guard<qelMutex> lock(mtxPvssAccess);
     use = std::make_unique<qelConnUse>(*prop.conn());
+    withToken = use->conn.m_RbacFlag;
   }
   qelConn& conn = use->conn;
   kivData data;
   const int tags = request(prop, use->key, data);
+  // The set carries the user's rights when the platform gave a usable token;
+  // without one the device decides.
+  if (withToken) theTokens.putToken2Kiv(use->text.c_str(), data);
   const CharString result = "kivSet: " + use->text + " - ";
   try {
     if (conn.isAsync()) {
