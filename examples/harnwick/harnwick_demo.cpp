@@ -285,6 +285,5 @@ int main(int argc, char** argv) {
 
   say("\n== Inputs: %s; set: %s; stop: %s", inputs ? "ok" : "FAILED", set ? "ok" : "FAILED",
       stopped ? "ok" : "FAILED");
-  // The set is told, not yet counted: the driver's writes to devices are still to come.
-  return inputs && stopped ? 0 : 1;
+  return inputs && set && stopped ? 0 : 1;
 }
