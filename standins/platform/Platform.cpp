@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "DynVar.hxx"
 #include "Manager.hxx"
@@ -44,7 +45,7 @@ struct Core {
   std::vector<ForgottenAnswerObject> forgotten;
   std::vector<DpIdentifier> typeless;  // elements whose type request fails
   std::map<DpRequestKind, std::deque<DpReaction>> scripts;
-  std::vector<DpRequest> requests;
+  std::deque<DpRequest> requests;  // a deque: records never move as it grows
   Platform::QueryAnswerer queryAnswerer;
   uint32_t archiveRowsPerTable = 0;
   ManagerState state = STATE_INIT;
@@ -174,9 +175,11 @@ bool request(DpRequest record, DpMsgType answerOn, WaitForAnswer* wait, bool del
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
   const DpReaction reaction = c.nextReaction(record.kind);
-  record.accepted = reaction.kind != DpReaction::Refuse;
-  c.requests.push_back(record);
-  if (!record.accepted) return false;
+  const bool accepted = reaction.kind != DpReaction::Refuse;
+  record.accepted = accepted;
+  c.requests.push_back(std::move(record));
+  if (c.requests.size() > Platform::MAX_RECORDED_REQUESTS) c.requests.pop_front();
+  if (!accepted) return false;
   auto answer = std::make_unique<DpMsgAnswer>(answerOn);
   if (reaction.kind == DpReaction::Error) {
     answer->appendGroup(AnswerGroup(ErrClass(reaction.errorCode, reaction.errorText)));
@@ -280,7 +283,7 @@ void Platform::injectHotlink(HotLinkWaitForAnswer* target, DpHLGroup group) {
 std::vector<DpRequest> Platform::requests() {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
-  return c.requests;
+  return std::vector<DpRequest>(c.requests.begin(), c.requests.end());
 }
 
 void Platform::clearRequests() {
@@ -434,7 +437,7 @@ uint32_t Manager::getNumberOfSons(const DpIdentifier& id) {
 
 bool Manager::dpGet(const DpIdentList& ids, const ManagerIdentifier&, WaitForAnswer* wait, bool del) {
   DpRequest record(DpRequestKind::Get, idsOf(ids));
-  return request(record, DP_MSG_SIMPLE_REQUEST, wait, del, [](Core& c, DpMsgAnswer& answer) {
+  return request(std::move(record), DP_MSG_SIMPLE_REQUEST, wait, del, [](Core& c, DpMsgAnswer& answer) {
     for (const DpIdentifier& id : c.requests.back().ids) {
       const auto value = c.store.read(id);
       if (!value) {
@@ -478,27 +481,28 @@ bool Manager::dpSetTimed(const TimeVar& sourceTime, const DpIdentifier& id, cons
 bool Manager::dpConnect(const DpIdentList& ids, const ManagerIdentifier&, HotLinkWaitForAnswer* wait,
                         bool answerWithValues) {
   DpRequest record(DpRequestKind::Connect, idsOf(ids));
-  return request(record, DP_MSG_CONNECT, wait, false, [wait, answerWithValues](Core& c, DpMsgAnswer& answer) {
-    const std::vector<DpIdentifier>& connected = c.requests.back().ids;
-    std::vector<std::unique_ptr<Variable>> values;
-    for (const DpIdentifier& id : connected) {
-      values.push_back(c.store.read(id));
-      if (!values.back()) {
-        answer.appendGroup(
-            AnswerGroup(ErrClass(DP_WRITE_NO_ELEMENT, DpStore::writeResultText(DP_WRITE_NO_ELEMENT))));
-        return;
-      }
-    }
-    if (wait) c.connections.push_back(Connection{wait, connected});
-    AnswerGroup& group = answer.appendGroup();
-    if (!answerWithValues) return;
-    for (size_t i = 0; i < connected.size(); ++i) group.appendItem(connected[i], values[i].get());
-  });
+  return request(
+      std::move(record), DP_MSG_CONNECT, wait, false, [wait, answerWithValues](Core& c, DpMsgAnswer& answer) {
+        const std::vector<DpIdentifier>& connected = c.requests.back().ids;
+        std::vector<std::unique_ptr<Variable>> values;
+        for (const DpIdentifier& id : connected) {
+          values.push_back(c.store.read(id));
+          if (!values.back()) {
+            answer.appendGroup(
+                AnswerGroup(ErrClass(DP_WRITE_NO_ELEMENT, DpStore::writeResultText(DP_WRITE_NO_ELEMENT))));
+            return;
+          }
+        }
+        if (wait) c.connections.push_back(Connection{wait, connected});
+        AnswerGroup& group = answer.appendGroup();
+        if (!answerWithValues) return;
+        for (size_t i = 0; i < connected.size(); ++i) group.appendItem(connected[i], values[i].get());
+      });
 }
 
 bool Manager::dpDisconnect(const DpIdentList& ids, HotLinkWaitForAnswer* wait, const ManagerIdentifier&) {
   DpRequest record(DpRequestKind::Disconnect, idsOf(ids));
-  return request(record, DP_MSG_DISCONNECT, nullptr, false, [wait](Core& c, DpMsgAnswer&) {
+  return request(std::move(record), DP_MSG_DISCONNECT, nullptr, false, [wait](Core& c, DpMsgAnswer&) {
     const std::vector<DpIdentifier>& gone = c.requests.back().ids;
     auto& connections = c.connections;
     for (Connection& connection : connections) {
@@ -525,7 +529,7 @@ bool Manager::dpDisconnect(const DpIdentList& ids, HotLinkWaitForAnswer* wait, c
 bool Manager::dpQuery(const CharString& query, WaitForAnswer* wait, bool del) {
   DpRequest record(DpRequestKind::Query);
   record.query = query;
-  return request(record, DP_MSG_FILTER_REQUEST, wait, del, [](Core& c, DpMsgAnswer& answer) {
+  return request(std::move(record), DP_MSG_FILTER_REQUEST, wait, del, [](Core& c, DpMsgAnswer& answer) {
     if (c.queryAnswerer) {
       c.queryAnswerer(c.requests.back().query, answer);
     } else {
