@@ -10,6 +10,18 @@ std::vector<T> taken(std::vector<T>& list) {
   result.swap(list);
   return result;
 }
+
+// Keeps the newest DriverPlatform::MAX_RECORDS of a list.
+template <class T>
+void keep(std::deque<T>& list, T record) {
+  list.push_back(std::move(record));
+  if (list.size() > DriverPlatform::MAX_RECORDS) list.pop_front();
+}
+
+template <class T>
+std::vector<T> copied(const std::deque<T>& list) {
+  return std::vector<T>(list.begin(), list.end());
+}
 }  // namespace
 
 DriverState& driverState() {
@@ -160,42 +172,42 @@ int64_t DriverState::runTime() {
 
 void DriverState::recordHook(const char* name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  hooks_.emplace_back(name);
+  keep(hooks_, std::string(name));
 }
 
 void DriverState::recordToDp(ToDpRecord record) {
   std::lock_guard<std::mutex> lock(mutex_);
-  toDp_.push_back(std::move(record));
+  keep(toDp_, std::move(record));
 }
 
 void DriverState::recordToPeriph(ToPeriphRecord record) {
   std::lock_guard<std::mutex> lock(mutex_);
-  toPeriph_.push_back(std::move(record));
+  keep(toPeriph_, std::move(record));
 }
 
 void DriverState::recordWriteData(WriteDataRecord record) {
   std::lock_guard<std::mutex> lock(mutex_);
-  writeData_.push_back(std::move(record));
+  keep(writeData_, std::move(record));
 }
 
 std::vector<std::string> DriverState::hookCalls() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return hooks_;
+  return copied(hooks_);
 }
 
 std::vector<ToDpRecord> DriverState::toDpCalls() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return toDp_;
+  return copied(toDp_);
 }
 
 std::vector<ToPeriphRecord> DriverState::toPeriphCalls() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return toPeriph_;
+  return copied(toPeriph_);
 }
 
 std::vector<WriteDataRecord> DriverState::writeDataCalls() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return writeData_;
+  return copied(writeData_);
 }
 
 void DriverState::clearRecords() {

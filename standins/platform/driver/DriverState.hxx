@@ -69,10 +69,11 @@ class DriverState {
   DriverPlatform::TurnCallback betweenTurns_;
   uint64_t turnLimit_ = 0;
   int64_t runTime_ = 0;
-  std::vector<std::string> hooks_;
-  std::vector<ToDpRecord> toDp_;
-  std::vector<ToPeriphRecord> toPeriph_;
-  std::vector<WriteDataRecord> writeData_;
+  // Deques: records never move as they grow, and the oldest go cheaply.
+  std::deque<std::string> hooks_;
+  std::deque<ToDpRecord> toDp_;
+  std::deque<ToPeriphRecord> toPeriph_;
+  std::deque<WriteDataRecord> writeData_;
 };
 
 DriverState& driverState();
