@@ -60,8 +60,8 @@ bool convertOutput(const Transformation& transformation, char* buffer, uint16_t 
 
 }  // namespace
 
-std::vector<const DrvFramework::Active*> DrvFramework::served(
-    const std::function<bool(const Active&)>& wanted) const {
+template <class Wanted>
+std::vector<const DrvFramework::Active*> DrvFramework::served(const Wanted& wanted) const {
   std::vector<const Active*> result;
   const std::vector<HWMapper::Config>& table = mapper_->getConfigs();
   for (const Active& active : configs_) {
