@@ -13,6 +13,7 @@
 #include "DynVar.hxx"
 #include "Manager.hxx"
 #include "PlatformClock.hxx"
+#include "RecordRing.hxx"
 #include "ValueArchive.hxx"
 #include "WaitForAnswer.hxx"
 
@@ -45,7 +46,7 @@ struct Core {
   std::vector<ForgottenAnswerObject> forgotten;
   std::vector<DpIdentifier> typeless;  // elements whose type request fails
   std::map<DpRequestKind, std::deque<DpReaction>> scripts;
-  std::deque<DpRequest> requests;  // a deque: records never move as it grows
+  RecordRing<DpRequest> requests{Platform::MAX_RECORDED_REQUESTS};
   Platform::QueryAnswerer queryAnswerer;
   uint32_t archiveRowsPerTable = 0;
   ManagerState state = STATE_INIT;
@@ -177,14 +178,13 @@ bool request(DpRequest record, DpMsgType answerOn, WaitForAnswer* wait, bool del
   const DpReaction reaction = c.nextReaction(record.kind);
   const bool accepted = reaction.kind != DpReaction::Refuse;
   record.accepted = accepted;
-  c.requests.push_back(std::move(record));
-  if (c.requests.size() > Platform::MAX_RECORDED_REQUESTS) c.requests.pop_front();
+  c.requests.add(std::move(record));
   if (!accepted) return false;
   auto answer = std::make_unique<DpMsgAnswer>(answerOn);
   if (reaction.kind == DpReaction::Error) {
     answer->appendGroup(AnswerGroup(ErrClass(reaction.errorCode, reaction.errorText)));
   } else if (reaction.kind == DpReaction::Answer) {
-    reaction.build(c.requests.back(), *answer);
+    reaction.build(c.requests.newest(), *answer);
   } else {
     carry(c, *answer);
   }
@@ -207,7 +207,7 @@ std::vector<DpIdentifier> idsOf(const DpIdentList& list) {
 bool setRequest(DpRequest record, WaitForAnswer* wait, bool del) {
   const TimeVar sourceTime = record.timed ? record.sourceTime : PlatformClock::now();
   return request(std::move(record), DP_MSG_COMPLEX_VC, wait, del, [sourceTime](Core& c, DpMsgAnswer& answer) {
-    c.applySet(c.requests.back(), sourceTime, answer);
+    c.applySet(c.requests.newest(), sourceTime, answer);
   });
 }
 
@@ -283,7 +283,7 @@ void Platform::injectHotlink(HotLinkWaitForAnswer* target, DpHLGroup group) {
 std::vector<DpRequest> Platform::requests() {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
-  return std::vector<DpRequest>(c.requests.begin(), c.requests.end());
+  return c.requests.inOrder();
 }
 
 void Platform::clearRequests() {
@@ -438,7 +438,7 @@ uint32_t Manager::getNumberOfSons(const DpIdentifier& id) {
 bool Manager::dpGet(const DpIdentList& ids, const ManagerIdentifier&, WaitForAnswer* wait, bool del) {
   DpRequest record(DpRequestKind::Get, idsOf(ids));
   return request(std::move(record), DP_MSG_SIMPLE_REQUEST, wait, del, [](Core& c, DpMsgAnswer& answer) {
-    for (const DpIdentifier& id : c.requests.back().ids) {
+    for (const DpIdentifier& id : c.requests.newest().ids) {
       const auto value = c.store.read(id);
       if (!value) {
         answer.appendGroup(
@@ -483,7 +483,7 @@ bool Manager::dpConnect(const DpIdentList& ids, const ManagerIdentifier&, HotLin
   DpRequest record(DpRequestKind::Connect, idsOf(ids));
   return request(
       std::move(record), DP_MSG_CONNECT, wait, false, [wait, answerWithValues](Core& c, DpMsgAnswer& answer) {
-        const std::vector<DpIdentifier>& connected = c.requests.back().ids;
+        const std::vector<DpIdentifier>& connected = c.requests.newest().ids;
         std::vector<std::unique_ptr<Variable>> values;
         for (const DpIdentifier& id : connected) {
           values.push_back(c.store.read(id));
@@ -503,7 +503,7 @@ bool Manager::dpConnect(const DpIdentList& ids, const ManagerIdentifier&, HotLin
 bool Manager::dpDisconnect(const DpIdentList& ids, HotLinkWaitForAnswer* wait, const ManagerIdentifier&) {
   DpRequest record(DpRequestKind::Disconnect, idsOf(ids));
   return request(std::move(record), DP_MSG_DISCONNECT, nullptr, false, [wait](Core& c, DpMsgAnswer&) {
-    const std::vector<DpIdentifier>& gone = c.requests.back().ids;
+    const std::vector<DpIdentifier>& gone = c.requests.newest().ids;
     auto& connections = c.connections;
     for (Connection& connection : connections) {
       if (connection.target != wait) continue;
@@ -531,9 +531,9 @@ bool Manager::dpQuery(const CharString& query, WaitForAnswer* wait, bool del) {
   record.query = query;
   return request(std::move(record), DP_MSG_FILTER_REQUEST, wait, del, [](Core& c, DpMsgAnswer& answer) {
     if (c.queryAnswerer) {
-      c.queryAnswerer(c.requests.back().query, answer);
+      c.queryAnswerer(c.requests.newest().query, answer);
     } else {
-      ValueArchive::answer(c.store, c.requests.back().query, c.archiveRowsPerTable, answer);
+      ValueArchive::answer(c.store, c.requests.newest().query, c.archiveRowsPerTable, answer);
     }
   });
 }

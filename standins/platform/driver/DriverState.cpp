@@ -10,18 +10,6 @@ std::vector<T> taken(std::vector<T>& list) {
   result.swap(list);
   return result;
 }
-
-// Keeps the newest DriverPlatform::MAX_RECORDS of a list.
-template <class T>
-void keep(std::deque<T>& list, T record) {
-  list.push_back(std::move(record));
-  if (list.size() > DriverPlatform::MAX_RECORDS) list.pop_front();
-}
-
-template <class T>
-std::vector<T> copied(const std::deque<T>& list) {
-  return std::vector<T>(list.begin(), list.end());
-}
 }  // namespace
 
 DriverState& driverState() {
@@ -172,42 +160,42 @@ int64_t DriverState::runTime() {
 
 void DriverState::recordHook(const char* name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  keep(hooks_, std::string(name));
+  hooks_.add(name);
 }
 
 void DriverState::recordToDp(ToDpRecord record) {
   std::lock_guard<std::mutex> lock(mutex_);
-  keep(toDp_, std::move(record));
+  toDp_.add(std::move(record));
 }
 
 void DriverState::recordToPeriph(ToPeriphRecord record) {
   std::lock_guard<std::mutex> lock(mutex_);
-  keep(toPeriph_, std::move(record));
+  toPeriph_.add(std::move(record));
 }
 
 void DriverState::recordWriteData(WriteDataRecord record) {
   std::lock_guard<std::mutex> lock(mutex_);
-  keep(writeData_, std::move(record));
+  writeData_.add(std::move(record));
 }
 
 std::vector<std::string> DriverState::hookCalls() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return copied(hooks_);
+  return hooks_.inOrder();
 }
 
 std::vector<ToDpRecord> DriverState::toDpCalls() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return copied(toDp_);
+  return toDp_.inOrder();
 }
 
 std::vector<ToPeriphRecord> DriverState::toPeriphCalls() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return copied(toPeriph_);
+  return toPeriph_.inOrder();
 }
 
 std::vector<WriteDataRecord> DriverState::writeDataCalls() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return copied(writeData_);
+  return writeData_.inOrder();
 }
 
 void DriverState::clearRecords() {

@@ -12,6 +12,7 @@
 
 #include "DriverPlatform.hxx"
 #include "PeriphAddr.hxx"
+#include "RecordRing.hxx"
 
 class DriverState {
  public:
@@ -69,11 +70,10 @@ class DriverState {
   DriverPlatform::TurnCallback betweenTurns_;
   uint64_t turnLimit_ = 0;
   int64_t runTime_ = 0;
-  // Deques: records never move as they grow, and the oldest go cheaply.
-  std::deque<std::string> hooks_;
-  std::deque<ToDpRecord> toDp_;
-  std::deque<ToPeriphRecord> toPeriph_;
-  std::deque<WriteDataRecord> writeData_;
+  RecordRing<std::string> hooks_{DriverPlatform::MAX_RECORDS};
+  RecordRing<ToDpRecord> toDp_{DriverPlatform::MAX_RECORDS};
+  RecordRing<ToPeriphRecord> toPeriph_{DriverPlatform::MAX_RECORDS};
+  RecordRing<WriteDataRecord> writeData_{DriverPlatform::MAX_RECORDS};
 };
 
 DriverState& driverState();
