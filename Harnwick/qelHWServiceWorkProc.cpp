@@ -70,6 +70,7 @@ void qelHWService::idleTurn(int64_t now) {
 void qelHWService::receivingTurn(int n, int64_t start) {
   // Declared before the locks: what is not processed goes after they are released.
   std::vector<std::unique_ptr<qelProp>> taken;
+  taken.reserve(static_cast<size_t>(n));
   qelDeliveryCounts counts;
   {
     std::lock_guard<qelMutex> pvss(mtxPvssAccess);

@@ -425,18 +425,26 @@ std::unique_ptr<Variable> DpStore::read(const char* name) const {
   return getId(name, id) ? read(id) : nullptr;
 }
 
-DpWriteResult DpStore::check(const DpIdentifier& id, const Variable& value) const {
+DpWriteResult DpStore::take(const DpIdentifier& id, const Variable& value,
+                            std::unique_ptr<Variable>& converted) const {
   const Element* element = find(id);
   if (!element || !element->value) return DP_WRITE_NO_ELEMENT;
   if (id.getAttr() == DPATTRIBUTE_STIME) return DP_WRITE_NOT_A_VALUE;
-  return convert(value, element->value->isA()) ? DP_WRITE_OK : DP_WRITE_WRONG_TYPE;
+  converted = convert(value, element->value->isA());
+  return converted ? DP_WRITE_OK : DP_WRITE_WRONG_TYPE;
+}
+
+DpWriteResult DpStore::check(const DpIdentifier& id, const Variable& value) const {
+  std::unique_ptr<Variable> converted;
+  return take(id, value, converted);
 }
 
 DpWriteResult DpStore::write(const DpIdentifier& id, const Variable& value, const TimeVar& sourceTime) {
-  const DpWriteResult result = check(id, value);
+  std::unique_ptr<Variable> converted;
+  const DpWriteResult result = take(id, value, converted);
   if (result != DP_WRITE_OK) return result;
   Element* element = find(id);
-  element->value = convert(value, element->value->isA());
+  element->value = std::move(converted);
   element->sourceTime = sourceTime;
   append(*element, std::unique_ptr<Variable>(element->value->clone()), sourceTime);
   return DP_WRITE_OK;

@@ -122,6 +122,10 @@ class DpStore {
   Element* find(const DpIdentifier& id);
   void loadLine(const std::string& line);
   static void append(Element& element, std::unique_ptr<Variable> value, const TimeVar& time);
+  // What `check` tells; with DP_WRITE_OK, `converted` holds the value as the element
+  // takes it.
+  DpWriteResult take(const DpIdentifier& id, const Variable& value,
+                     std::unique_ptr<Variable>& converted) const;
 
   std::vector<Datapoint> datapoints_;  // number - 1
   std::map<std::string, int32_t> dpByName_;

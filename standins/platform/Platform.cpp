@@ -8,10 +8,12 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "DynVar.hxx"
 #include "Manager.hxx"
 #include "PlatformClock.hxx"
+#include "RecordRing.hxx"
 #include "ValueArchive.hxx"
 #include "WaitForAnswer.hxx"
 
@@ -44,7 +46,7 @@ struct Core {
   std::vector<ForgottenAnswerObject> forgotten;
   std::vector<DpIdentifier> typeless;  // elements whose type request fails
   std::map<DpRequestKind, std::deque<DpReaction>> scripts;
-  std::vector<DpRequest> requests;
+  RecordRing<DpRequest> requests{Platform::MAX_RECORDED_REQUESTS};
   Platform::QueryAnswerer queryAnswerer;
   uint32_t archiveRowsPerTable = 0;
   ManagerState state = STATE_INIT;
@@ -174,14 +176,15 @@ bool request(DpRequest record, DpMsgType answerOn, WaitForAnswer* wait, bool del
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
   const DpReaction reaction = c.nextReaction(record.kind);
-  record.accepted = reaction.kind != DpReaction::Refuse;
-  c.requests.push_back(record);
-  if (!record.accepted) return false;
+  const bool accepted = reaction.kind != DpReaction::Refuse;
+  record.accepted = accepted;
+  c.requests.add(std::move(record));
+  if (!accepted) return false;
   auto answer = std::make_unique<DpMsgAnswer>(answerOn);
   if (reaction.kind == DpReaction::Error) {
     answer->appendGroup(AnswerGroup(ErrClass(reaction.errorCode, reaction.errorText)));
   } else if (reaction.kind == DpReaction::Answer) {
-    reaction.build(c.requests.back(), *answer);
+    reaction.build(c.requests.newest(), *answer);
   } else {
     carry(c, *answer);
   }
@@ -204,7 +207,7 @@ std::vector<DpIdentifier> idsOf(const DpIdentList& list) {
 bool setRequest(DpRequest record, WaitForAnswer* wait, bool del) {
   const TimeVar sourceTime = record.timed ? record.sourceTime : PlatformClock::now();
   return request(std::move(record), DP_MSG_COMPLEX_VC, wait, del, [sourceTime](Core& c, DpMsgAnswer& answer) {
-    c.applySet(c.requests.back(), sourceTime, answer);
+    c.applySet(c.requests.newest(), sourceTime, answer);
   });
 }
 
@@ -280,7 +283,7 @@ void Platform::injectHotlink(HotLinkWaitForAnswer* target, DpHLGroup group) {
 std::vector<DpRequest> Platform::requests() {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
-  return c.requests;
+  return c.requests.inOrder();
 }
 
 void Platform::clearRequests() {
@@ -434,8 +437,8 @@ uint32_t Manager::getNumberOfSons(const DpIdentifier& id) {
 
 bool Manager::dpGet(const DpIdentList& ids, const ManagerIdentifier&, WaitForAnswer* wait, bool del) {
   DpRequest record(DpRequestKind::Get, idsOf(ids));
-  return request(record, DP_MSG_SIMPLE_REQUEST, wait, del, [](Core& c, DpMsgAnswer& answer) {
-    for (const DpIdentifier& id : c.requests.back().ids) {
+  return request(std::move(record), DP_MSG_SIMPLE_REQUEST, wait, del, [](Core& c, DpMsgAnswer& answer) {
+    for (const DpIdentifier& id : c.requests.newest().ids) {
       const auto value = c.store.read(id);
       if (!value) {
         answer.appendGroup(
@@ -478,28 +481,29 @@ bool Manager::dpSetTimed(const TimeVar& sourceTime, const DpIdentifier& id, cons
 bool Manager::dpConnect(const DpIdentList& ids, const ManagerIdentifier&, HotLinkWaitForAnswer* wait,
                         bool answerWithValues) {
   DpRequest record(DpRequestKind::Connect, idsOf(ids));
-  return request(record, DP_MSG_CONNECT, wait, false, [wait, answerWithValues](Core& c, DpMsgAnswer& answer) {
-    const std::vector<DpIdentifier>& connected = c.requests.back().ids;
-    std::vector<std::unique_ptr<Variable>> values;
-    for (const DpIdentifier& id : connected) {
-      values.push_back(c.store.read(id));
-      if (!values.back()) {
-        answer.appendGroup(
-            AnswerGroup(ErrClass(DP_WRITE_NO_ELEMENT, DpStore::writeResultText(DP_WRITE_NO_ELEMENT))));
-        return;
-      }
-    }
-    if (wait) c.connections.push_back(Connection{wait, connected});
-    AnswerGroup& group = answer.appendGroup();
-    if (!answerWithValues) return;
-    for (size_t i = 0; i < connected.size(); ++i) group.appendItem(connected[i], values[i].get());
-  });
+  return request(
+      std::move(record), DP_MSG_CONNECT, wait, false, [wait, answerWithValues](Core& c, DpMsgAnswer& answer) {
+        const std::vector<DpIdentifier>& connected = c.requests.newest().ids;
+        std::vector<std::unique_ptr<Variable>> values;
+        for (const DpIdentifier& id : connected) {
+          values.push_back(c.store.read(id));
+          if (!values.back()) {
+            answer.appendGroup(
+                AnswerGroup(ErrClass(DP_WRITE_NO_ELEMENT, DpStore::writeResultText(DP_WRITE_NO_ELEMENT))));
+            return;
+          }
+        }
+        if (wait) c.connections.push_back(Connection{wait, connected});
+        AnswerGroup& group = answer.appendGroup();
+        if (!answerWithValues) return;
+        for (size_t i = 0; i < connected.size(); ++i) group.appendItem(connected[i], values[i].get());
+      });
 }
 
 bool Manager::dpDisconnect(const DpIdentList& ids, HotLinkWaitForAnswer* wait, const ManagerIdentifier&) {
   DpRequest record(DpRequestKind::Disconnect, idsOf(ids));
-  return request(record, DP_MSG_DISCONNECT, nullptr, false, [wait](Core& c, DpMsgAnswer&) {
-    const std::vector<DpIdentifier>& gone = c.requests.back().ids;
+  return request(std::move(record), DP_MSG_DISCONNECT, nullptr, false, [wait](Core& c, DpMsgAnswer&) {
+    const std::vector<DpIdentifier>& gone = c.requests.newest().ids;
     auto& connections = c.connections;
     for (Connection& connection : connections) {
       if (connection.target != wait) continue;
@@ -525,11 +529,11 @@ bool Manager::dpDisconnect(const DpIdentList& ids, HotLinkWaitForAnswer* wait, c
 bool Manager::dpQuery(const CharString& query, WaitForAnswer* wait, bool del) {
   DpRequest record(DpRequestKind::Query);
   record.query = query;
-  return request(record, DP_MSG_FILTER_REQUEST, wait, del, [](Core& c, DpMsgAnswer& answer) {
+  return request(std::move(record), DP_MSG_FILTER_REQUEST, wait, del, [](Core& c, DpMsgAnswer& answer) {
     if (c.queryAnswerer) {
-      c.queryAnswerer(c.requests.back().query, answer);
+      c.queryAnswerer(c.requests.newest().query, answer);
     } else {
-      ValueArchive::answer(c.store, c.requests.back().query, c.archiveRowsPerTable, answer);
+      ValueArchive::answer(c.store, c.requests.newest().query, c.archiveRowsPerTable, answer);
     }
   });
 }

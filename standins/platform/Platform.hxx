@@ -105,6 +105,8 @@ class Platform {
   // when `target` has no connection.
   static void injectHotlink(HotLinkWaitForAnswer* target, DpHLGroup group);
 
+  // The requests made since the last reset or clear, oldest first: the newest
+  // MAX_RECORDED_REQUESTS, so that a long run does not grow without end.
   static std::vector<DpRequest> requests();
   static void clearRequests();
   // Answers and hotlinks waiting for a dispatch.
@@ -131,6 +133,8 @@ class Platform {
   static void forget(const WaitForAnswer* target);
   // The answer objects forgotten with something still held for them, oldest first.
   static std::vector<ForgottenAnswerObject> forgottenAnswerObjects();
+
+  static constexpr size_t MAX_RECORDED_REQUESTS = 100000;
 
   // Error codes of the answers the stand-in makes itself.
   static constexpr int32_t ERROR_QUERY_UNREADABLE = 100;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -101,6 +102,9 @@ class DriverPlatform {
   // The main loop ends once this much platform time has passed in it (0: no limit).
   static void setRunTime(int64_t ms);
 
+  // The records keep the newest MAX_RECORDS of each kind, oldest first, so that a long
+  // run does not grow without end.
+  static constexpr size_t MAX_RECORDS = 100000;
   // Hooks of the driver that the framework called, by name, oldest first.
   static std::vector<std::string> hookCalls();
   static std::vector<ToDpRecord> toDpCalls();

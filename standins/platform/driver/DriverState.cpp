@@ -160,42 +160,42 @@ int64_t DriverState::runTime() {
 
 void DriverState::recordHook(const char* name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  hooks_.emplace_back(name);
+  hooks_.add(name);
 }
 
 void DriverState::recordToDp(ToDpRecord record) {
   std::lock_guard<std::mutex> lock(mutex_);
-  toDp_.push_back(std::move(record));
+  toDp_.add(std::move(record));
 }
 
 void DriverState::recordToPeriph(ToPeriphRecord record) {
   std::lock_guard<std::mutex> lock(mutex_);
-  toPeriph_.push_back(std::move(record));
+  toPeriph_.add(std::move(record));
 }
 
 void DriverState::recordWriteData(WriteDataRecord record) {
   std::lock_guard<std::mutex> lock(mutex_);
-  writeData_.push_back(std::move(record));
+  writeData_.add(std::move(record));
 }
 
 std::vector<std::string> DriverState::hookCalls() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return hooks_;
+  return hooks_.inOrder();
 }
 
 std::vector<ToDpRecord> DriverState::toDpCalls() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return toDp_;
+  return toDp_.inOrder();
 }
 
 std::vector<ToPeriphRecord> DriverState::toPeriphCalls() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return toPeriph_;
+  return toPeriph_.inOrder();
 }
 
 std::vector<WriteDataRecord> DriverState::writeDataCalls() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return writeData_;
+  return writeData_.inOrder();
 }
 
 void DriverState::clearRecords() {

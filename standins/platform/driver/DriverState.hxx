@@ -12,6 +12,7 @@
 
 #include "DriverPlatform.hxx"
 #include "PeriphAddr.hxx"
+#include "RecordRing.hxx"
 
 class DriverState {
  public:
@@ -69,10 +70,10 @@ class DriverState {
   DriverPlatform::TurnCallback betweenTurns_;
   uint64_t turnLimit_ = 0;
   int64_t runTime_ = 0;
-  std::vector<std::string> hooks_;
-  std::vector<ToDpRecord> toDp_;
-  std::vector<ToPeriphRecord> toPeriph_;
-  std::vector<WriteDataRecord> writeData_;
+  RecordRing<std::string> hooks_{DriverPlatform::MAX_RECORDS};
+  RecordRing<ToDpRecord> toDp_{DriverPlatform::MAX_RECORDS};
+  RecordRing<ToPeriphRecord> toPeriph_{DriverPlatform::MAX_RECORDS};
+  RecordRing<WriteDataRecord> writeData_{DriverPlatform::MAX_RECORDS};
 };
 
 DriverState& driverState();

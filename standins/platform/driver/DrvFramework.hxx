@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -69,8 +68,10 @@ class DrvFramework {
   void actOnTriggers();
 
   // The accepted configurations that `wanted` takes and the framework's table
-  // holds, in order; the table is searched only for those taken.
-  std::vector<const Active*> served(const std::function<bool(const Active&)>& wanted) const;
+  // holds, in order; the table is searched only for those taken. A template, not a
+  // function object: it runs for every configuration on every value.
+  template <class Wanted>
+  std::vector<const Active*> served(const Wanted& wanted) const;
   bool deliver(const HWObject& data, const Active& active);
   // False when the platform refused the value.
   bool write(const DpIdentifier& id, DpElementType type, const Variable& value, const TimeVar& time);

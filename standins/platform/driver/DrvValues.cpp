@@ -60,8 +60,8 @@ bool convertOutput(const Transformation& transformation, char* buffer, uint16_t 
 
 }  // namespace
 
-std::vector<const DrvFramework::Active*> DrvFramework::served(
-    const std::function<bool(const Active&)>& wanted) const {
+template <class Wanted>
+std::vector<const DrvFramework::Active*> DrvFramework::served(const Wanted& wanted) const {
   std::vector<const Active*> result;
   const std::vector<HWMapper::Config>& table = mapper_->getConfigs();
   for (const Active& active : configs_) {
@@ -100,10 +100,10 @@ bool DrvFramework::deliver(const HWObject& data, const Active& active) {
   }
   const std::unique_ptr<Transformation> copy(transformation->clone());
   if (!copy) return false;
-  const std::unique_ptr<Variable> value = valueOf(*copy, data, type, active.conf->getSubindex());
+  // The record shares the value written: the platform copies what it takes.
+  const std::shared_ptr<const Variable> value = valueOf(*copy, data, type, active.conf->getSubindex());
   if (!value) return false;
-  driverState().recordToDp(ToDpRecord{active.dpId, std::shared_ptr<const Variable>(value->clone()),
-                                      data.getStatus(), time, smoothMode_});
+  driverState().recordToDp(ToDpRecord{active.dpId, value, data.getStatus(), time, smoothMode_});
   if (write(active.dpId, type, *value, time)) Platform::setStatus(active.dpId, status);
   return true;
 }

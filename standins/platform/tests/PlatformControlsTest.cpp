@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "IntegerVar.hxx"
 #include "PlatformFixture.hxx"
@@ -225,6 +226,21 @@ TEST_F(PlatformControls, ResetClearsScriptsConnectionsAndPendingDeliveries) {
   EXPECT_EQ(*waiting.answers[0].values.at(0), IntegerVar(0));
   EXPECT_EQ(waiting.answers[1].errors, std::vector<int32_t>{0});
   EXPECT_EQ(intAt(num), 2);
+}
+
+TEST_F(PlatformControls, RecordOfRequestsKeepsTheNewest) {
+  DpIdentList ids;
+  ids.append(numValue);
+  for (size_t i = 0; i < Platform::MAX_RECORDED_REQUESTS; ++i) {
+    ASSERT_TRUE(Manager::dpDisconnect(ids, nullptr, Manager::eventId));
+  }
+  ASSERT_TRUE(Manager::dpSet(numValue, IntegerVar(3), Manager::eventId, nullptr, false));
+
+  const std::vector<DpRequest> requests = Platform::requests();
+  ASSERT_EQ(requests.size(), Platform::MAX_RECORDED_REQUESTS);
+  EXPECT_EQ(requests.front().kind, DpRequestKind::Disconnect);
+  EXPECT_EQ(requests.back().kind, DpRequestKind::Set);
+  EXPECT_EQ(*requests.back().values.at(0), IntegerVar(3));
 }
 
 TEST_F(PlatformControls, ElementTypeRequestFailsForANamedElementUntilReset) {

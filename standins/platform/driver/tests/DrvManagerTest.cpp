@@ -68,10 +68,12 @@ class DriverRun : public ::testing::Test {
     };
   }
 
-  // The 32-bit integer 1 through `toDp` to the elements of `address`.
-  static void sendOne(const char* address) {
+  // A 32-bit integer through `toDp` to the elements of `address`.
+  static void sendOne(const char* address, int32_t value = 1) {
     HWObject data, target;
-    data.setData(new char[4]{1, 0, 0, 0});
+    char* buffer = new char[4];
+    memcpy(buffer, &value, 4);
+    data.setData(buffer);
     data.setDlen(4);
     data.setNumberOfElements(1);
     target.setAddress(address);
@@ -227,6 +229,21 @@ TEST_F(DriverRun, ToDpWritesTheConvertedValueWithItsTime) {
     EXPECT_EQ((Platform::store().getStatus(id) >> HWObject::INVALID_BIT) & 1, c.invalid ? 1u : 0u);
     TearDown();
   }
+}
+
+TEST_F(DriverRun, RecordsKeepTheNewest) {
+  address("Dev.in", "A$value", 2);
+  const auto last = static_cast<int32_t>(DriverPlatform::MAX_RECORDS);
+  onTurn(1, [last] {
+    for (int32_t value = 0; value <= last; ++value) sendOne("A$value", value);
+  });
+  run(2);
+
+  const auto calls = DriverPlatform::toDpCalls();
+  ASSERT_EQ(calls.size(), DriverPlatform::MAX_RECORDS);
+  EXPECT_EQ(*calls.front().value, IntegerVar(1));
+  EXPECT_EQ(*calls.back().value, IntegerVar(last));
+  EXPECT_EQ(intAt("Dev.in"), last);
 }
 
 TEST_F(DriverRun, ChangedOutputElementsAreWritten) {
