@@ -22,6 +22,9 @@ function(zavo_add_tests name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
   target_precompile_headers(${name} REUSE_FROM zavo_test_pch)
+  # ctest starts the program once per test case; linked at a fixed address, a sanitized test
+  # program no longer relocates its sanitizer metadata at every start.
+  target_link_options(${name} PRIVATE -no-pie)
   if(ARG_THREADED)
     gtest_discover_tests(${name} TEST_FILTER "-*Threads.*" DISCOVERY_TIMEOUT 60)
     gtest_discover_tests(${name} TEST_FILTER "*Threads.*" DISCOVERY_TIMEOUT 60 PROPERTIES LABELS threads)
