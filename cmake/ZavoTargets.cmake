@@ -5,6 +5,13 @@ add_custom_target(threaded_tests)
 # libFuzzer executables (BUILD_FUZZERS=ON).
 add_custom_target(fuzzers)
 
+# GoogleTest and GoogleMock, parsed once for every test executable instead of once per test
+# source. An executable itself, so that it is compiled position-independent the same way as the
+# test executables that reuse its header.
+add_executable(zavo_test_pch EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/TestHeaders.cpp)
+target_link_libraries(zavo_test_pch PRIVATE GTest::gmock GTest::gtest GTest::gtest_main)
+target_precompile_headers(zavo_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+
 # zavo_add_tests(<name> SOURCES <files...> LIBRARIES <targets...> [THREADED])
 #
 # One GoogleTest executable per folder. With THREADED, suites whose name ends
@@ -14,6 +21,10 @@ function(zavo_add_tests name)
   cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
+  target_precompile_headers(${name} REUSE_FROM zavo_test_pch)
+  # ctest starts the program once per test case; linked at a fixed address, a sanitized test
+  # program no longer relocates its sanitizer metadata at every start.
+  target_link_options(${name} PRIVATE -no-pie)
   if(ARG_THREADED)
     gtest_discover_tests(${name} TEST_FILTER "-*Threads.*" DISCOVERY_TIMEOUT 60)
     gtest_discover_tests(${name} TEST_FILTER "*Threads.*" DISCOVERY_TIMEOUT 60 PROPERTIES LABELS threads)
