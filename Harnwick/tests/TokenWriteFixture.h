@@ -54,8 +54,9 @@ class TokenWriteFixture : public WriteRoadFixture {
   // the service (the application-token thread's first step); the handles are
   // opened and the platform gives the user's token for the connection text
   // (none when empty). Turn 2: `laterMs` pass on the driver's clock and the
-  // value 5 is written to D.mode; turn 4 writes the set result. Each turn ends with the user-token thread's
-  // scan (access control on only) and a sender pass. False when the login failed.
+  // value 5 is written to D.mode. Turn 4 writes the set result. Each turn
+  // ends with the user-token thread's scan (access control on only) and a
+  // sender pass. False when the login failed.
   static bool writeWithToken(const std::string& address, const RBAC::ByteVector& token, int64_t laterMs) {
     bool loggedIn = !theRsrc.m_cfgUseRbac;
     run(4, [&](uint64_t turn) {
