@@ -66,7 +66,8 @@ class RoadFixture : public ::testing::Test {
     theConn.rm();
     theDev.rm();
     theDpeIntern.rm();
-    for (std::string* name : {&theRsrc.m_cfgKivSetMess, &theRsrc.m_cfgDpManNum, &theRsrc.m_cfgDpQueOvf})
+    for (std::string* name : {&theRsrc.m_cfgKivSetMess, &theRsrc.m_cfgDpManNum, &theRsrc.m_cfgDpQueOvf,
+                              &theRsrc.m_cfgRbacToken})
       name->clear();
     theRsrc.m_cfgDefaultTCM.reset();
     theRsrc.m_cfgInvalidEna = true;

@@ -2,7 +2,9 @@
 #define HARNWICK_TESTS_TOKENFIXTURE_H
 
 #include <string>
+#include <vector>
 
+#include "Base64Decoder.h"
 #include "CharVar.hxx"
 #include "DrvHooks.h"
 #include "DynVar.hxx"
@@ -56,6 +58,22 @@ class TokenFixture : public RBAC::Testing::LoginFixture {
   }
   // A verified token for the servers' NOW + seconds.
   RBAC::ByteVector tokenFor(int32_t seconds) const { return factory_.token(static_cast<int32_t>(NOW) + seconds); }
+  // The application token the servers answer a login with ({APP}).
+  RBAC::ByteVector appToken() const {
+    RBAC::ByteVector bytes;
+    Zavo::Util::Base64Decoder::decodeBase64(replies_.at("APP"), bytes);
+    return bytes;
+  }
+  // The forms in which a log line could give a token away: raw, Base64 and hex.
+  static std::vector<std::string> shownForms(const RBAC::ByteVector& token) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (signed char b : token) {
+      hex += digits[(static_cast<unsigned char>(b) >> 4) & 0xF];
+      hex += digits[static_cast<unsigned char>(b) & 0xF];
+    }
+    return {std::string(token.begin(), token.end()), Zavo::Util::Base64Decoder::encodeBase64(token), hex};
+  }
 
  private:
   ScopedTimeZone zone_{"UTC0"};

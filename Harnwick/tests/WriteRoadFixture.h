@@ -49,12 +49,14 @@ class WriteRoadFixture : public RoadFixture {
     address(name, text, transformation, 1);
   }
 
-  // One sender pass, then the library's deliveries; what the pass printed.
-  static std::string senderPass() {
-    std::string out = printed([] { qelSender(*theService).pass(); });
+  // One sender pass, then the library's deliveries.
+  static void sendQueued() {
+    qelSender(*theService).pass();
     EXPECT_TRUE(ZavoSim::settle());
-    return out;
   }
+
+  // sendQueued; what the pass printed.
+  static std::string senderPass() { return printed(sendQueued); }
 
   // Runs `turns` turns: after the first the handles are opened and `write`
   // runs (a write as another manager goes out in the next turn); after each

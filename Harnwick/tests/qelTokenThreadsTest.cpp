@@ -6,7 +6,6 @@
 #include <string>
 #include <thread>
 
-#include "Base64Decoder.h"
 #include "TokenFixture.h"
 #include "kivKivService.h"
 #include "qelAppToken.h"
@@ -15,14 +14,7 @@
 
 namespace {
 
-using RBAC::ByteVector;
 using AppToken = TokenFixture;
-
-ByteVector bytesOf(const std::string& base64) {
-  ByteVector bytes;
-  Zavo::Util::Base64Decoder::decodeBase64(base64, bytes);
-  return bytes;
-}
 
 TEST_F(AppToken, FailedLoginIsReportedAndTheNextOneSucceeds) {
   theRsrc.setArgs("-m 1");
@@ -42,7 +34,7 @@ TEST_F(AppToken, FailedLoginIsReportedAndTheNextOneSucceeds) {
             0u)
       << out;
   EXPECT_TRUE(holder.hasToken());
-  EXPECT_EQ(ZavoSim::token(), bytesOf(replies_["APP"]));
+  EXPECT_EQ(ZavoSim::token(), appToken());
 }
 
 TEST_F(AppToken, TestFlagLogsInAtTheTestServers) {
@@ -113,7 +105,7 @@ TEST_F(TokenStartThreads, StartHandsTheTokenOverAndStopEndsBothThreads) {
   const std::string out = printed([&] {
     ASSERT_TRUE(service_.start());
     EXPECT_TRUE(service_.m_Rbac.hasToken());
-    EXPECT_EQ(ZavoSim::token(), bytesOf(replies_["APP"]));
+    EXPECT_EQ(ZavoSim::token(), appToken());
     EXPECT_TRUE(service_.m_thrRbacToken.running());
     EXPECT_TRUE(service_.m_thrRbacUserToken.running());
     // The user-token thread scans on the driver's clock.

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "Base64Decoder.h"
 #include "LoggedLine.h"
 #include "PublicKey.h"
 #include "TokenFixture.h"
@@ -25,16 +24,6 @@ ByteVector tokenSent(const char* address) {
   kivCount count = 0;
   const signed char* bytes = request.getByteArray("_rbac.fullToken", count);
   return ByteVector(bytes, bytes + count);
-}
-
-std::string hexOf(const ByteVector& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (signed char b : bytes) {
-    hex += digits[(static_cast<unsigned char>(b) >> 4) & 0xF];
-    hex += digits[static_cast<unsigned char>(b) & 0xF];
-  }
-  return hex;
 }
 
 TEST_F(UserTokens, ValuesAreSplitAtTheFirstZeroByte) {
@@ -164,10 +153,7 @@ TEST_F(UserTokens, LogLinesNameTheTokenButNeverShowIt) {
             "    Available roles: Operator, Expert\n");
   PlatformClock::advance(1000);
   out += printed([] { theTokens.removeExpired(); });
-  for (const std::string& form : {std::string(token.begin(), token.end()), Zavo::Util::Base64Decoder::encodeBase64(token),
-                                  hexOf(token)}) {
-    EXPECT_EQ(out.find(form), std::string::npos) << out;
-  }
+  for (const std::string& form : shownForms(token)) EXPECT_EQ(out.find(form), std::string::npos) << out;
 }
 
 TEST_F(UserTokens, TokensThatCannotBeMadeOrSummedAreWarnings) {

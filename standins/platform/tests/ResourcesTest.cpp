@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -15,7 +17,7 @@ class ResourcesFile : public ::testing::Test {
   void SetUp() override { Resources::reset(); }
   void TearDown() override {
     Resources::reset();
-    std::remove(path);
+    std::remove(path.c_str());
   }
 
   void write(const char* text) {
@@ -42,7 +44,8 @@ class ResourcesFile : public ::testing::Test {
     return own;
   }
 
-  const char* path = "platform_resources_test.config";
+  // Its own name per process: ctest runs the cases in parallel processes.
+  const std::string path = "platform_resources_test." + std::to_string(getpid()) + ".config";
 };
 
 TEST_F(ResourcesFile, ReadsOwnSectionAndGeneralKeys) {
