@@ -283,7 +283,7 @@ TEST_F(RbacTokenThreads, ReleaseWhileTheReloginThreadHandsOverATokenLeavesNone) 
   server_->script(reply("{MASTER}"));
   server_->script(reply("{APP}"));
   server_->setDefaultReply(reply("{APP}"));
-  // Outlives the holder: a holder ended early by a failed check is not kept waiting for a held thread.
+  // Outlives the holder, whose relogin thread writes through it.
   RBAC::Testing::HeldLogLine renewal("Login completed successfully");
   rbacToken holder;
   holder.tokenMasterByUser(&service_, "my app", "operator", "pw");
