@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -276,22 +277,33 @@ TEST_F(RbacTokenTest, TokenByUserHandsTheTokenToTheService) {
 
 using RbacTokenThreads = RbacTokenTest;
 
-// A renewal held inside the service while the holder is released: the release waits for it without
-// deadlock, and no token is left installed after it.
+// A renewal whose login is done but whose token is not yet installed while the holder is released on
+// another thread: the release waits for it without deadlock, and no token is left installed after it.
 TEST_F(RbacTokenThreads, ReleaseWhileTheReloginThreadHandsOverATokenLeavesNone) {
   server_->script(reply("{MASTER}"));
   server_->script(reply("{APP}"));
   server_->setDefaultReply(reply("{APP}"));
+  // Outlives the holder, whose relogin thread writes through it.
+  RBAC::Testing::HeldLogLine renewal("Login completed successfully");
   rbacToken holder;
-  ZavoSim::hold("kivKivService::setRBACToken", "");
   holder.tokenMasterByUser(&service_, "my app", "operator", "pw");
-  ASSERT_TRUE(ZavoSim::waitHeld("kivKivService::setRBACToken"));
-  std::thread releasing([&holder] { holder.release(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  ZavoSim::open("kivKivService::setRBACToken");
-  releasing.join();
+  ASSERT_TRUE(renewal.waitHeld());
+  ASSERT_EQ(tokenCalls(), 0u);
+
+  std::atomic<bool> releasing{false};
+  std::thread releaser([&] {
+    releasing = true;
+    holder.release();
+  });
+  while (!releasing) std::this_thread::yield();
+  // Time for the release to reach its wait for the relogin thread; a late one only lets the renewal
+  // finish before the release, which passes either way.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  renewal.letGo();
+  releaser.join();
   EXPECT_FALSE(holder.hasToken());
-  EXPECT_FALSE(ZavoSim::token().empty());
+  // The renewal under way was finished, not dropped: its token reached the service once.
+  EXPECT_EQ(tokenCalls(), 1u);
 }
 
 }  // namespace

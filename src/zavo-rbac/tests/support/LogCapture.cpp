@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "LoggerFactory.h"
 
@@ -42,6 +43,38 @@ std::vector<std::string> LogCapture::texts(Zavo::Log::Level::LogLevel level) con
 void LogCapture::doOutput(const Zavo::Log::LogMessage& message) {
   std::lock_guard<std::mutex> lock(mutex_);
   lines_.push_back({message.getLoggerName(), message.getLevel(), message.getMsg()});
+}
+
+HeldLogLine::HeldLogLine(std::string text) : text_(std::move(text)), creator_(std::this_thread::get_id()) {}
+
+HeldLogLine::~HeldLogLine() {
+  letGo();
+  std::unique_lock<std::mutex> lock(gateMutex_);
+  gateChanged_.wait(lock, [this] { return !holding_; });
+}
+
+bool HeldLogLine::waitHeld() {
+  std::unique_lock<std::mutex> lock(gateMutex_);
+  return gateChanged_.wait_for(lock, HOLD_BOUND, [this] { return holding_; });
+}
+
+void HeldLogLine::letGo() {
+  std::lock_guard<std::mutex> lock(gateMutex_);
+  open_ = true;
+  gateChanged_.notify_all();
+}
+
+void HeldLogLine::doOutput(const Zavo::Log::LogMessage& message) {
+  LogCapture::doOutput(message);
+  if (std::this_thread::get_id() == creator_ || message.getMsg().find(text_) == std::string::npos) return;
+  std::unique_lock<std::mutex> lock(gateMutex_);
+  if (taken_) return;
+  taken_ = true;
+  holding_ = true;
+  gateChanged_.notify_all();
+  gateChanged_.wait_for(lock, HOLD_BOUND, [this] { return open_; });
+  holding_ = false;
+  gateChanged_.notify_all();
 }
 
 FailingErrorLog::FailingErrorLog()
