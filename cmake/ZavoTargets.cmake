@@ -12,13 +12,34 @@ add_executable(zavo_test_pch EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/TestHead
 target_link_libraries(zavo_test_pch PRIVATE GTest::gmock GTest::gtest GTest::gtest_main)
 target_precompile_headers(zavo_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 
+# The sources a ThreadSanitizer build needs of a test executable: those that define a suite
+# whose name ends in "Threads" and those that define no test (fixtures, helpers). Only those
+# suites run under ThreadSanitizer, so compiling the others there is wasted.
+function(zavo_threads_sources out)
+  set(kept)
+  foreach(source ${ARGN})
+    get_filename_component(path ${source} ABSOLUTE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+    file(READ ${path} text)
+    if(text MATCHES "(TEST|TEST_F|TEST_P|TYPED_TEST)\\([A-Za-z0-9_]*Threads," OR
+       NOT text MATCHES "(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
 # zavo_add_tests(<name> SOURCES <files...> LIBRARIES <targets...> [THREADED])
 #
 # One GoogleTest executable per folder. With THREADED, suites whose name ends
 # in "Threads" carry the ctest label "threads" and the executable joins the
-# target "threaded_tests" built by the ThreadSanitizer run.
+# target "threaded_tests" built by the ThreadSanitizer run, which compiles
+# only the sources those suites need.
 function(zavo_add_tests name)
   cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBRARIES" ${ARGN})
+  if(ARG_THREADED AND ZAVO_SANITIZE STREQUAL "thread")
+    zavo_threads_sources(ARG_SOURCES ${ARG_SOURCES})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
   target_precompile_headers(${name} REUSE_FROM zavo_test_pch)
