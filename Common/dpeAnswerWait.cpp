@@ -45,11 +45,15 @@ void dpeAnswer::dpe_wait(int timeout) {
   struct Abandon {
     ~Abandon() { s_Waiting = nullptr; }
   } abandon;
+  // The start is the one clock read before the first slice: no time has
+  // passed yet, so it needs no check.
   Elapsed elapsed;
-  while (elapsed.ms() < timeout) {
-    Dispatch(DISPATCH_SLICE_MS);
-    if (m_State == -1) throw dpeAnswerEx("dpGet/Set/Connect failure");
-    if (m_State == 1) return;
+  if (timeout > 0) {
+    do {
+      Dispatch(DISPATCH_SLICE_MS);
+      if (m_State == -1) throw dpeAnswerEx("dpGet/Set/Connect failure");
+      if (m_State == 1) return;
+    } while (elapsed.ms() < timeout);
   }
   throw dpeAnswerEx("dpGet/Set/Connect timeout");
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "BitVar.hxx"
 #include "CharVar.hxx"
@@ -116,30 +117,32 @@ std::unique_ptr<Variable> convert(const Variable& value, VariableType target) {
   }
 }
 
+// Views into the parsed name, which must outlive them.
 struct ParsedName {
-  std::string dp;
-  std::string path;
+  std::string_view dp;
+  std::string_view path;
   int32_t config = DPCONFIGNR_NOCONFIGNR;
   int32_t detail = 0;
   int32_t attribute = DPATTRIBUTE_NONE;
 };
 
-bool parseConfig(const std::string& text, ParsedName& parsed) {
+bool parseConfig(std::string_view text, ParsedName& parsed) {
   // "_original", "_original.._value", "_original.<detail>._stime"
   const size_t dot = text.find('.');
   if (text.substr(0, dot) != "_original") return false;
   parsed.config = DPCONFIGNR_ORIGINAL;
-  if (dot == std::string::npos) return true;
+  if (dot == std::string_view::npos) return true;
   const size_t second = text.find('.', dot + 1);
-  if (second == std::string::npos) return false;
-  const std::string detail = text.substr(dot + 1, second - dot - 1);
+  if (second == std::string_view::npos) return false;
+  const std::string_view detail = text.substr(dot + 1, second - dot - 1);
   if (!detail.empty()) {
+    const std::string digits(detail);
     char* end = nullptr;
-    const long number = strtol(detail.c_str(), &end, 10);
+    const long number = strtol(digits.c_str(), &end, 10);
     if (*end != '\0' || number < 0 || number > 1000) return false;
     parsed.detail = static_cast<int32_t>(number);
   }
-  const std::string attribute = text.substr(second + 1);
+  const std::string_view attribute = text.substr(second + 1);
   if (attribute == "_value") {
     parsed.attribute = DPATTRIBUTE_VALUE;
   } else if (attribute == "_stime") {
@@ -152,20 +155,22 @@ bool parseConfig(const std::string& text, ParsedName& parsed) {
 
 bool parseName(const char* name, ParsedName& parsed) {
   if (!name) return false;
-  std::string text(name);
-  const std::string system = std::string(DpStore::SYSTEM_NAME) + ":";
-  if (text.compare(0, system.size(), system) == 0) text.erase(0, system.size());
+  std::string_view text(name);
+  const std::string_view system = DpStore::SYSTEM_NAME;
+  if (text.size() > system.size() && text.substr(0, system.size()) == system && text[system.size()] == ':') {
+    text.remove_prefix(system.size() + 1);
+  }
   const size_t colon = text.find(':');
-  if (colon != std::string::npos && !parseConfig(text.substr(colon + 1), parsed)) return false;
-  const std::string element = text.substr(0, colon);
+  if (colon != std::string_view::npos && !parseConfig(text.substr(colon + 1), parsed)) return false;
+  const std::string_view element = text.substr(0, colon);
   const size_t dot = element.find('.');
   parsed.dp = element.substr(0, dot);
-  if (dot != std::string::npos) parsed.path = element.substr(dot + 1);
-  if (parsed.dp.empty() || parsed.dp.find_first_of(" \t\r\n\"") != std::string::npos) return false;
+  if (dot != std::string_view::npos) parsed.path = element.substr(dot + 1);
+  if (parsed.dp.empty() || parsed.dp.find_first_of(" \t\r\n\"") != std::string_view::npos) return false;
   // No empty steps inside a path ("a..b", "a.", ".a").
   return parsed.path.empty() || (parsed.path.front() != '.' && parsed.path.back() != '.' &&
-                                 parsed.path.find("..") == std::string::npos &&
-                                 parsed.path.find_first_of(" \t\r\n\":") == std::string::npos);
+                                 parsed.path.find("..") == std::string_view::npos &&
+                                 parsed.path.find_first_of(" \t\r\n\":") == std::string_view::npos);
 }
 
 // Reads the value text of one line of the store file.
@@ -294,17 +299,17 @@ DpIdentifier DpStore::addElement(const CharString& name, DpElementType type) {
     throw std::invalid_argument(std::string("the store keeps no values of element type ") +
                                 (typeName ? typeName : "?"));
   }
-  Datapoint* dp = datapointOf(parsed.dp.c_str(), true);
+  Datapoint* dp = datapointOf(CharString(parsed.dp.data(), parsed.dp.size()), true);
   // Records on the way down; a leaf cannot have children.
   size_t at = 0;
   while (true) {
     const size_t dot = parsed.path.find('.', at);
-    const std::string step = parsed.path.substr(0, dot);
-    const std::string parent = at == 0 ? std::string() : parsed.path.substr(0, at - 1);
+    const std::string step(parsed.path.substr(0, dot));
+    const std::string parent(at == 0 ? std::string_view() : parsed.path.substr(0, at - 1));
     if (dp->elements[dp->byPath.at(parent)].type != DPELEMENT_RECORD) {
       throw std::invalid_argument(std::string("'") + name.c_str() + "' lies below an element with a value");
     }
-    if (dot == std::string::npos) break;
+    if (dot == std::string_view::npos) break;
     if (dp->byPath.count(step) == 0) {
       dp->byPath[step] = static_cast<int32_t>(dp->elements.size());
       dp->elements.push_back(Element{dp->name + "." + step.c_str(), DPELEMENT_RECORD, nullptr, TimeVar(), 0, {}, {}});
@@ -321,9 +326,10 @@ DpIdentifier DpStore::addElement(const CharString& name, DpElementType type) {
     number = existing->second;
   } else {
     number = static_cast<int32_t>(dp->elements.size());
-    dp->byPath[parsed.path] = number;
+    const std::string path(parsed.path);
+    dp->byPath[path] = number;
     dp->elements.push_back(Element{});
-    dp->elements.back().name = dp->name + "." + parsed.path.c_str();
+    dp->elements.back().name = dp->name + "." + path.c_str();
   }
   Element& element = dp->elements[number];
   element.type = type;

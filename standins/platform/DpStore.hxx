@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -114,7 +115,7 @@ class DpStore {
   struct Datapoint {
     CharString name;
     std::vector<Element> elements;  // indexed by element number
-    std::map<std::string, int32_t> byPath;
+    std::map<std::string, int32_t, std::less<>> byPath;
   };
 
   Datapoint* datapointOf(const CharString& name, bool create);
@@ -128,6 +129,7 @@ class DpStore {
                      std::unique_ptr<Variable>& converted) const;
 
   std::vector<Datapoint> datapoints_;  // number - 1
-  std::map<std::string, int32_t> dpByName_;
+  // Transparent, so that names are looked up without copies.
+  std::map<std::string, int32_t, std::less<>> dpByName_;
   std::map<std::string, std::string> aliases_;
 };

@@ -62,11 +62,15 @@ TEST_F(Store, NamesResolveToIdentifiers) {
       {"Drv.sub", true, 1, 2, DPCONFIGNR_NOCONFIGNR, DPATTRIBUTE_NONE},  // a record on the way
       {"Filters.:_original.._value", true, 2, 0, DPCONFIGNR_ORIGINAL, DPATTRIBUTE_VALUE},
       {"Filters", true, 2, 0, DPCONFIGNR_NOCONFIGNR, DPATTRIBUTE_NONE},
+      {"Drv.drv_Num:_original.2._value", true, 1, 1, DPCONFIGNR_ORIGINAL, DPATTRIBUTE_VALUE},
+      {"Drv.drv_Num:_original.2x._value", false, 0, 0, 0, 0},
       {"Drv.drv_Num:_original.._status", false, 0, 0, 0, 0},
       {"Drv.drv_Num:_online.._value", false, 0, 0, 0, 0},
       {"Drv.nothing", false, 0, 0, 0, 0},
       {"Drv..drv_Num", false, 0, 0, 0, 0},
       {"Other:Drv.drv_Num", false, 0, 0, 0, 0},
+      {"System1:", false, 0, 0, 0, 0},
+      {"System1Drv.drv_Num", false, 0, 0, 0, 0},
       {"", false, 0, 0, 0, 0},
       {nullptr, false, 0, 0, 0, 0},
   };
