@@ -1,5 +1,6 @@
 #include "qelHWService.h"
 
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -101,6 +102,15 @@ bool qelHWService::startWorkers() {
   return true;
 }
 
+std::array<qelHWService::NamedThread, 6> qelHWService::threads() {
+  return {{{m_thrRbacToken, "RBAC token thread"},
+           {m_thrRbacUserToken, "RBAC user token thread"},
+           {m_thrKivSubscriber, "KIV subscriber thread"},
+           {m_thrKivSender, "KIV sender thread"},
+           {m_thrKivQuerier, "PVSS SQ,GQ and polling thread"},
+           {m_thrKivStatistics, "Statistics thread"}}};
+}
+
 void qelHWService::askThreadsToEnd() {
   s_Exit = true;
   qelDrvRsrce::wakeSCFs();
@@ -110,10 +120,7 @@ void qelHWService::askThreadsToEnd() {
 void qelHWService::endStarted() {
   // Those started must not outlive the service they run under.
   askThreadsToEnd();
-  for (Thread* thread : {&m_thrRbacToken, &m_thrRbacUserToken, &m_thrKivSubscriber, &m_thrKivSender,
-                         &m_thrKivQuerier, &m_thrKivStatistics}) {
-    thread->join();
-  }
+  for (const NamedThread& named : threads()) named.thread.join();
   m_Rbac.release();
 }
 
@@ -136,15 +143,7 @@ void qelHWService::writeStartValues() {
 
 void qelHWService::stop() {
   askThreadsToEnd();
-  const struct {
-    Thread& thread;
-    const char* name;
-  } workers[] = {{m_thrRbacToken, "RBAC token thread"},
-                 {m_thrRbacUserToken, "RBAC user token thread"},
-                 {m_thrKivSubscriber, "KIV subscriber thread"},
-                 {m_thrKivSender, "KIV sender thread"},
-                 {m_thrKivQuerier, "PVSS SQ,GQ and polling thread"},
-                 {m_thrKivStatistics, "Statistics thread"}};
+  const std::array<NamedThread, 6> workers = threads();
   for (const auto& worker : workers) worker.thread.wait(STOP_WAIT_MS);
   const char* hanging = nullptr;
   for (const auto& worker : workers) {

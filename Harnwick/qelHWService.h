@@ -1,6 +1,7 @@
 #ifndef HARNWICK_QELHWSERVICE_H
 #define HARNWICK_QELHWSERVICE_H
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -98,6 +99,12 @@ class qelHWService : public HWService {
   bool startWorkers();
   // Starts the thread; reports to the error handler when it cannot.
   static bool launch(Thread& thread, Thread::RunFunction body, int argc, void** argv);
+  // Every thread of the service with the name `stop` gives it.
+  struct NamedThread {
+    Thread& thread;
+    const char* name;
+  };
+  std::array<NamedThread, 6> threads();
   // Sets s_Exit and wakes every thread that waits.
   static void askThreadsToEnd();
   // Stops and joins every thread started and releases the application token,

@@ -39,10 +39,9 @@ kiv_vars* referredHolder(const HWObject& object) {
 // The referred holder's elements move into `into`; the buffer, cut from the
 // object, and the emptied holder go. False when there is no holder.
 bool takeHolder(HWObject& object, kiv_vars& into) {
-  if (referredHolder(object) == nullptr) return false;
+  kiv_vars* const raw = referredHolder(object);
+  if (raw == nullptr) return false;
   const std::unique_ptr<char[]> buffer(object.cutData());
-  kiv_vars* raw = nullptr;
-  std::memcpy(&raw, buffer.get(), REFERENCE_SIZE);
   const std::unique_ptr<kiv_vars> referred(raw);
   into.release();
   into.type = referred->type;
