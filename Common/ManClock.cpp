@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 namespace {
 
@@ -14,13 +15,59 @@ int64_t wallClockMs() {
 
 std::atomic<ManClock::Source> g_source{&wallClockMs};
 
+int64_t systemSteadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The forward steps of bound sources, summed; a new binding goes on from the
+// sum. The sum starts at the system's steady reading, so that a duration begun
+// before the first binding does not go back.
+class ForwardSteps {
+ public:
+  void detach() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    source_ = nullptr;
+  }
+
+  int64_t read(ManClock::Source source) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int64_t now = source();
+    if (source != source_) {
+      if (!started_) total_ = systemSteadyMs();
+      started_ = true;
+      source_ = source;
+    } else if (now > last_) {
+      total_ += now - last_;
+    }
+    last_ = now;
+    return total_;
+  }
+
+ private:
+  std::mutex mutex_;
+  ManClock::Source source_ = nullptr;
+  bool started_ = false;
+  int64_t last_ = 0;
+  int64_t total_ = 0;
+};
+
+ForwardSteps g_forwardSteps;
+
 }  // namespace
+
+int64_t steadyTimeMs() {
+  const ManClock::Source source = g_source.load(std::memory_order_relaxed);
+  if (source == &wallClockMs) return systemSteadyMs();
+  return g_forwardSteps.read(source);
+}
 
 int64_t timeLongLong() {
   return g_source.load(std::memory_order_relaxed)();
 }
 
 void ManClock::bind(Source source) {
+  g_forwardSteps.detach();
   g_source = source != nullptr ? source : &wallClockMs;
 }
 

@@ -14,21 +14,15 @@ int32_t m_State = 0;
 // that the answers of abandoned requests find none.
 const dpeAnswer* s_Waiting = nullptr;
 
-// Milliseconds spent since construction on the toolkit's wall clock. A clock
-// set back counts as no time passing, so a wait never outlasts its time by
-// the size of the step.
+// Milliseconds spent since construction, on the toolkit's steady clock: a
+// clock set back counts as no time passing, so a wait never outlasts its time
+// by the size of the step.
 class Elapsed {
  public:
-  int64_t ms() {
-    const int64_t now = timeLongLong();
-    if (now > last_) total_ += now - last_;
-    last_ = now;
-    return total_;
-  }
+  int64_t ms() const { return steadyTimeMs() - start_; }
 
  private:
-  int64_t last_ = timeLongLong();
-  int64_t total_ = 0;
+  const int64_t start_ = steadyTimeMs();
 };
 
 }  // namespace

@@ -1,0 +1,68 @@
+#include "ManClock.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int64_t g_now = 0;
+int64_t testNow() {
+  return g_now;
+}
+int64_t otherNow() {
+  return g_now + 500000;
+}
+
+class SteadyTime : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_now = 1700000000000;
+    ManClock::bind(&testNow);
+  }
+  void TearDown() override { ManClock::bind(nullptr); }
+};
+
+TEST_F(SteadyTime, CountsForwardStepsOfTheBoundSourceOnly) {
+  struct Step {
+    const char* name;
+    int64_t sourceStep;
+    int64_t steadyStep;
+  };
+  const Step steps[] = {
+      {"forward", 1500, 1500},
+      {"an hour back", -3600000, 0},
+      {"forward after the step back", 250, 250},
+      {"standing still", 0, 0},
+      {"a day forward", 86400000, 86400000},
+  };
+  int64_t before = steadyTimeMs();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    g_now += step.sourceStep;
+    const int64_t after = steadyTimeMs();
+    EXPECT_EQ(after - before, step.steadyStep);
+    before = after;
+  }
+}
+
+TEST_F(SteadyTime, RebindingNeitherJumpsNorGoesBack) {
+  g_now += 1000;
+  const int64_t before = steadyTimeMs();
+  ManClock::bind(&otherNow);  // half a million ms ahead of the first source
+  EXPECT_EQ(steadyTimeMs(), before);
+  g_now += 20;
+  EXPECT_EQ(steadyTimeMs(), before + 20);
+  ManClock::bind(&testNow);  // back by half a million ms
+  EXPECT_EQ(steadyTimeMs(), before + 20);
+}
+
+TEST(SteadyTimeSystem, NeverGoesBackOnTheSystemClock) {
+  ManClock::bind(nullptr);
+  int64_t last = steadyTimeMs();
+  for (int i = 0; i < 1000; ++i) {
+    const int64_t now = steadyTimeMs();
+    ASSERT_GE(now, last);
+    last = now;
+  }
+}
+
+}  // namespace
