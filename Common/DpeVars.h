@@ -46,5 +46,11 @@ class dpe_vars {
   bool lock = false;
 };
 typedef dpe_vars DPE_VARS;
+static_assert(sizeof(dpe_vars::type) == 4 && sizeof(dpe_vars::size) == 4 && sizeof(dpe_vars::lock) == 1,
+              "dpe_vars field widths");
+static_assert(sizeof(*dpe_vars::pBit) == 1 && sizeof(*dpe_vars::pInt) == 4 && sizeof(*dpe_vars::pUInt) == 4 &&
+                  sizeof(*dpe_vars::pFloat) == 8 && sizeof(*dpe_vars::pTimeLLong) == 8 &&
+                  sizeof(*dpe_vars::pTimeDouble) == 8 && sizeof(*dpe_vars::pChar) == 1,
+              "dpe_vars element widths");
 
 #endif

@@ -44,6 +44,14 @@ class kiv_vars {
   bool lock = false;
 };
 typedef kiv_vars KIV_VARS;
+// The client library fills holders through these fields: their widths are
+// the same on every build.
+static_assert(sizeof(kiv_vars::type) == 4 && sizeof(kiv_vars::size) == 4 && sizeof(kiv_vars::lock) == 1,
+              "kiv_vars field widths");
+static_assert(sizeof(*kiv_vars::pLong) == 8 && sizeof(*kiv_vars::pInt) == 4 && sizeof(*kiv_vars::pShort) == 2 &&
+                  sizeof(*kiv_vars::pDouble) == 8 && sizeof(*kiv_vars::pFloat) == 4 &&
+                  sizeof(*kiv_vars::pBool) == 1 && sizeof(*kiv_vars::pByte) == 1,
+              "kiv_vars element widths");
 
 // One row of the middleware type table.
 struct kiv_type_info {

@@ -1,6 +1,7 @@
 #ifndef COMMON_QELNUMERIC_H
 #define COMMON_QELNUMERIC_H
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,11 @@
 
 // Numeric conversions of the value holders with defined results for every
 // input. Narrowing integer conversions keep the low bits (two's complement).
+
+// The rounding below adds in double precision: an x87 sum kept in extended
+// precision rounds 0.49999999999999994 to 0, not to 1 (32-bit x86 builds
+// take -mfpmath=sse).
+static_assert(FLT_EVAL_METHOD == 0, "the conversion tables compute in the precision of their types");
 
 // The rounding of the conversion tables: half away from zero, by adding one
 // half with the value's sign and truncating. NaN, infinities and results

@@ -97,7 +97,10 @@ bool qelTrans::toPeriph(char* buffer, uint16_t length, const Variable& value, ui
   const bool holder = dynamic || type == KIV_STRING;
   const size_t size = static_cast<size_t>(itemSize());
   const auto* list = dynamic ? dynamic_cast<const DynVar*>(&value) : nullptr;
-  const size_t needed = std::max(holder ? REFERENCE_SIZE : 0, (size_t{subindex} + 1) * size);
+  // A dynamic value's buffer holds only the reference to its holder; a
+  // scalar holds its item there, a text its item's place and the reference.
+  const size_t needed =
+      dynamic ? REFERENCE_SIZE : std::max(holder ? REFERENCE_SIZE : 0, (size_t{subindex} + 1) * size);
   // A dynamic value's items go to the holder's array, which converters reach with a 16-bit length.
   if (buffer == nullptr || needed > length || (list != nullptr && list->getNumberOfItems() * size > UINT16_MAX)) {
     error("toPeriph",

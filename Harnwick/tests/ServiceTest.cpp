@@ -1,5 +1,6 @@
 #include <pthread.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -152,10 +153,10 @@ TEST_F(ServiceThreads, StopEndsWorkersStillWaitingForTheFilters) {
 
 TEST_F(ServiceThreads, ThreadThatCannotStartFailsStart) {
   const ChildResult child = runChild([] {
-    // No thread can get a stack this large.
+    // No thread can get a stack of three quarters of the address space.
     pthread_attr_t huge;
     pthread_attr_init(&huge);
-    pthread_attr_setstacksize(&huge, size_t{1} << 46);
+    pthread_attr_setstacksize(&huge, std::numeric_limits<size_t>::max() / 4 * 3);
     pthread_setattr_default_np(&huge);
     qelHWService service;
     const bool started = service.start();

@@ -75,4 +75,10 @@ class imapHw2Kiv {
   char* m_apmData;
 };
 
+// The library reads mappings through their fields.
+static_assert(sizeof(imapHw2Kiv::m_dpElemType) == 4 && sizeof(imapHw2Kiv::m_hwTrType) == 4 &&
+                  sizeof(imapHw2Kiv::m_hwObjType) == 4 && sizeof(imapHw2Kiv::m_hwDir) == 1 &&
+                  sizeof(imapHw2Kiv::m_hwArrSize) == 4 && sizeof(imapHw2Kiv::m_dpValid) == 1,
+              "imapHw2Kiv field widths");
+
 #endif

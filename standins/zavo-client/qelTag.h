@@ -25,5 +25,9 @@ class qelTag {
   int32_t sec;
   int32_t milli;
 };
+// The library fills tags through their fields.
+static_assert(sizeof(qelTag::valid) == 1 && sizeof(qelTag::periph_time) == 1 && sizeof(qelTag::sec) == 4 &&
+                  sizeof(qelTag::milli) == 4,
+              "qelTag field widths");
 
 #endif

@@ -13,7 +13,7 @@ namespace {
 
 TEST(StringUtilsTest, NumbersPrintAsPrintfDoes) {
   EXPECT_EQ("-2147483648", toString(INT_MIN));
-  EXPECT_EQ("-9223372036854775807", toString(-LONG_MAX));
+  EXPECT_EQ(sizeof(long) == 8 ? "-9223372036854775807" : "-2147483647", toString(-LONG_MAX));
   EXPECT_EQ("4294967295", toString(UINT_MAX));
   EXPECT_EQ("-9223372036854775808", toString(LLONG_MIN));
   EXPECT_EQ("18446744073709551615", toString(ULLONG_MAX));
