@@ -1,4 +1,5 @@
-// Requests through a description's answer object, which the description keeps.
+// Requests through a description's answer object, which the description keeps;
+// each request goes out with an answer object of its own.
 #include <memory>
 
 #include "ManHooks.h"
@@ -10,9 +11,9 @@
 void dpeAnswer::dpeGetDescValue(dpeDesc* desc) {
   if (s_Exit) throw dpeAnswerEx();
   dpeAnswer* answer = desc->m_pConnAnswer;
-  state(0);
-  answer->request(Manager::dpGet(answer->m_connList, Manager::eventId, answer, false),
-                  "dpeAnswer::dpeGetDescValue negative reply", "dpeAnswer::dpeGetDescValue - ");
+  answer->request(
+      [answer](WaitForAnswer* sent) { return Manager::dpGet(answer->m_connList, Manager::eventId, sent, true); },
+      "dpeAnswer::dpeGetDescValue negative reply", "dpeAnswer::dpeGetDescValue - ");
 }
 
 void dpeAnswer::get() {
@@ -33,13 +34,13 @@ void dpeAnswer::dpeSetDescValue(dpeDesc* desc, int data, int time) {
   const std::unique_ptr<Variable> sourceTime(stamp != nullptr ? setVar(stamp->value) : nullptr);
   if (value == nullptr) throw dpeAnswerEx(refused);
   if (stamp != nullptr && (sourceTime == nullptr || sourceTime->isA() != TIME_VAR)) throw dpeAnswerEx(refused);
-  state(0);
-  const bool accepted =
-      stamp == nullptr
-          ? Manager::dpSet(target->id, *value, Manager::eventId, answer, false)
-          : Manager::dpSetTimed(static_cast<const TimeVar&>(*sourceTime), target->id, *value,
-                                Manager::eventId, answer, false);
-  answer->request(accepted, refused, "dpeAnswer::dpeSetDescValue - ");
+  answer->request(
+      [&](WaitForAnswer* sent) {
+        return stamp == nullptr ? Manager::dpSet(target->id, *value, Manager::eventId, sent, true)
+                                : Manager::dpSetTimed(static_cast<const TimeVar&>(*sourceTime), target->id,
+                                                      *value, Manager::eventId, sent, true);
+      },
+      refused, "dpeAnswer::dpeSetDescValue - ");
 }
 
 void dpeAnswer::dpeSetDescValue(dpeDesc* desc) {
@@ -57,7 +58,6 @@ void dpeAnswer::dpeSetDescValue(dpeDesc* desc) {
     values.add(value.release());
   }
   if (list.getNumberOfItems() == 0) return;
-  state(0);
-  answer->request(Manager::dpSet(list, Manager::eventId, answer, false), refused,
-                  "dpeAnswer::dpeSetDescValue - ");
+  answer->request([&list](WaitForAnswer* sent) { return Manager::dpSet(list, Manager::eventId, sent, true); },
+                  refused, "dpeAnswer::dpeSetDescValue - ");
 }

@@ -1,6 +1,8 @@
 // The process-wide request state and the waiting for answers.
 #include "dpeAnswer.h"
 
+#include <memory>
+
 #include "ManClock.h"
 #include "Manager.hxx"
 
@@ -10,9 +12,10 @@ constexpr int REQUEST_TIMEOUT_MS = 30000;
 constexpr int32_t DISPATCH_SLICE_MS = 10;
 
 int32_t m_State = 0;
-// The answer object whose answer is waited for; null between requests, so
-// that the answers of abandoned requests find none.
-const dpeAnswer* s_Waiting = nullptr;
+// The answer object whose answer is waited for: a request's own, or the
+// object being connected; null between requests, so that the answers of
+// abandoned requests find none.
+const WaitForAnswer* s_Waiting = nullptr;
 
 // Milliseconds spent since construction, on the toolkit's steady clock: a
 // clock set back counts as no time passing, so a wait never outlasts its time
@@ -61,18 +64,28 @@ void dpeAnswer::grDispatch(int64_t ms) {
   while (elapsed.ms() < ms) Dispatch(DISPATCH_SLICE_MS);
 }
 
-void dpeAnswer::sent() {
-  ++m_Sent;
-  s_Waiting = this;
+// The answer object of one get or set. The platform owns it once it has taken
+// the request and deletes it after the answer, so its address is not reused
+// while an answer may still come.
+class dpeAnswer::RequestAnswer : public WaitForAnswer {
+ public:
+  explicit RequestAnswer(dpeAnswer& owner) : m_Owner(owner) {}
+
+  // After the wait has given up, the owner and its holders may be gone.
+  void callBack(DpMsgAnswer& answer) override {
+    if (s_Waiting == this) m_Owner.answered(answer);
+  }
+
+ private:
+  dpeAnswer& m_Owner;
+};
+
+bool dpeAnswer::takesAnswersItself() const {
+  return s_Waiting == nullptr || s_Waiting == this;
 }
 
-bool dpeAnswer::answered() {
-  // The platform answers an object's requests in the order they were sent.
-  ++m_Answered;
-  return s_Waiting == this && m_Answered == m_Sent;
-}
-
-void dpeAnswer::awaitAnswer(const char* prefix) {
+void dpeAnswer::awaitAnswer(const WaitForAnswer* sent, const char* prefix) {
+  s_Waiting = sent;
   try {
     dpe_wait(REQUEST_TIMEOUT_MS);
   } catch (const dpeAnswerEx& e) {
@@ -80,8 +93,10 @@ void dpeAnswer::awaitAnswer(const char* prefix) {
   }
 }
 
-void dpeAnswer::request(bool accepted, const char* refused, const char* prefix) {
-  if (!accepted) throw dpeAnswerEx(refused);
-  sent();
-  awaitAnswer(prefix);
+void dpeAnswer::request(const Send& send, const char* refused, const char* prefix) {
+  auto answer = std::make_unique<RequestAnswer>(*this);
+  state(0);
+  if (!send(answer.get())) throw dpeAnswerEx(refused);
+  // Taken: the platform's from now on, lost answer or not.
+  awaitAnswer(answer.release(), prefix);
 }
