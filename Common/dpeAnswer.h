@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 
 #include "CharString.hxx"
 #include "DpElementType.hxx"
@@ -27,10 +28,12 @@ class dpe_vars;
 // holder, which the answers to gets and the hotlinks fill; `modify` is called
 // per stored value and the description's `update` once per answer or hotlink.
 //
-// The toolkit sends each get and set with an answer object of its own that
-// hands the answer on only while its request is the one waited for: answers
-// carry no request identity, so a request whose answer never came costs only
-// itself. Connects go out with the object itself, which their hotlinks need.
+// Answers carry no request identity: the toolkit sends each get and set with
+// an answer object of that request only, which takes the answer only while
+// the request is the one waited for, so a request whose answer never came
+// costs only itself. A description's object receives the answers of its gets
+// and sets through such an object; its connects go out with the object
+// itself, which their hotlinks need.
 class dpeAnswer : public HotLinkWaitForAnswer {
  public:
   using dpeGetFunc = void (*)(dpe_vars* holder, const Variable* value);
@@ -150,17 +153,24 @@ class dpeAnswer : public HotLinkWaitForAnswer {
 
  private:
   class RequestAnswer;
+  class ByNameAnswer;
   using Send = std::function<bool(WaitForAnswer* answer)>;
 
-  // Sends a request with an answer object of its own that hands the answer to
-  // this object: `refused` is raised when the platform did not take it, a
-  // failed wait is raised again behind `prefix`.
-  void request(const Send& send, const char* refused, const char* prefix);
-  // A by-name request through a one-element answer object.
+  // Sends a request with `answer`, which the platform owns once it has taken
+  // the request: `refused` is raised when it did not, a failed wait is raised
+  // again behind `prefix`.
+  static void request(std::unique_ptr<WaitForAnswer> answer, const Send& send, const char* refused,
+                      const char* prefix);
+  // A request of this object's description, with an answer object of its own
+  // that hands the answer to this object.
+  void requestForDesc(const Send& send, const char* refused, const char* prefix);
+  // A by-name request with a one-element answer object.
   static void requestByName(const CharString& name, dpe_vars* holder, const Send& send,
                             const char* refused, const char* prefix);
   // Waits for the answer that `sent` receives.
   static void awaitAnswer(const WaitForAnswer* sent, const char* prefix);
+  // True while the answer that `answer` receives is waited for.
+  static bool awaited(const WaitForAnswer* answer);
   // True unless a request other than this object's connect is waited for.
   bool takesAnswersItself() const;
   // The answer callback proper.

@@ -1,5 +1,5 @@
-// Requests by element name, each through a one-element answer object that
-// lives for the call, and their typed forms.
+// Requests by element name, each with a one-element answer object of its own,
+// and their typed forms.
 #include <memory>
 
 #include "ManHooks.h"
@@ -7,10 +7,22 @@
 #include "Qel2Dpe.h"
 #include "dpeAnswer.h"
 
+// The one-element answer object of a by-name request, which the platform owns
+// once it has taken the request. The caller's holder may be gone once the
+// wait has given up, so it takes no answer but the one waited for.
+class dpeAnswer::ByNameAnswer : public dpeAnswer {
+ public:
+  using dpeAnswer::dpeAnswer;
+  using dpeAnswer::hotLinkCallBack;
+
+  void hotLinkCallBack(DpMsgAnswer& answer) override {
+    if (awaited(this)) answered(answer);
+  }
+};
+
 void dpeAnswer::requestByName(const CharString& name, dpe_vars* holder, const Send& send,
                               const char* refused, const char* prefix) {
-  dpeAnswer answer(name, holder);
-  answer.request(send, refused, prefix);
+  request(std::make_unique<ByNameAnswer>(name, holder), send, refused, prefix);
 }
 
 void dpeAnswer::dpeGetValue(const CharString& name, dpe_vars* value) {

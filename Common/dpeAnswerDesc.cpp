@@ -1,5 +1,6 @@
 // Requests through a description's answer object, which the description keeps;
-// each request goes out with an answer object of its own.
+// each request goes out with an answer object of its own that hands the
+// answer on.
 #include <memory>
 
 #include "ManHooks.h"
@@ -8,10 +9,30 @@
 #include "TimeVar.hxx"
 #include "dpeAnswer.h"
 
+// The answer object of one get or set of a description. The platform owns it
+// and deletes it after the answer, so its address is not reused while an
+// answer may still come.
+class dpeAnswer::RequestAnswer : public WaitForAnswer {
+ public:
+  explicit RequestAnswer(dpeAnswer& owner) : m_Owner(owner) {}
+
+  // After the wait has given up, the owner and its holders may be gone.
+  void callBack(DpMsgAnswer& answer) override {
+    if (awaited(this)) m_Owner.answered(answer);
+  }
+
+ private:
+  dpeAnswer& m_Owner;
+};
+
+void dpeAnswer::requestForDesc(const Send& send, const char* refused, const char* prefix) {
+  request(std::make_unique<RequestAnswer>(*this), send, refused, prefix);
+}
+
 void dpeAnswer::dpeGetDescValue(dpeDesc* desc) {
   if (s_Exit) throw dpeAnswerEx();
   dpeAnswer* answer = desc->m_pConnAnswer;
-  answer->request(
+  answer->requestForDesc(
       [answer](WaitForAnswer* sent) { return Manager::dpGet(answer->m_connList, Manager::eventId, sent, true); },
       "dpeAnswer::dpeGetDescValue negative reply", "dpeAnswer::dpeGetDescValue - ");
 }
@@ -34,7 +55,7 @@ void dpeAnswer::dpeSetDescValue(dpeDesc* desc, int data, int time) {
   const std::unique_ptr<Variable> sourceTime(stamp != nullptr ? setVar(stamp->value) : nullptr);
   if (value == nullptr) throw dpeAnswerEx(refused);
   if (stamp != nullptr && (sourceTime == nullptr || sourceTime->isA() != TIME_VAR)) throw dpeAnswerEx(refused);
-  answer->request(
+  answer->requestForDesc(
       [&](WaitForAnswer* sent) {
         return stamp == nullptr ? Manager::dpSet(target->id, *value, Manager::eventId, sent, true)
                                 : Manager::dpSetTimed(static_cast<const TimeVar&>(*sourceTime), target->id,
@@ -58,6 +79,6 @@ void dpeAnswer::dpeSetDescValue(dpeDesc* desc) {
     values.add(value.release());
   }
   if (list.getNumberOfItems() == 0) return;
-  answer->request([&list](WaitForAnswer* sent) { return Manager::dpSet(list, Manager::eventId, sent, true); },
+  answer->requestForDesc([&list](WaitForAnswer* sent) { return Manager::dpSet(list, Manager::eventId, sent, true); },
                   refused, "dpeAnswer::dpeSetDescValue - ");
 }

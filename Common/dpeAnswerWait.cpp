@@ -64,21 +64,9 @@ void dpeAnswer::grDispatch(int64_t ms) {
   while (elapsed.ms() < ms) Dispatch(DISPATCH_SLICE_MS);
 }
 
-// The answer object of one get or set. The platform owns it once it has taken
-// the request and deletes it after the answer, so its address is not reused
-// while an answer may still come.
-class dpeAnswer::RequestAnswer : public WaitForAnswer {
- public:
-  explicit RequestAnswer(dpeAnswer& owner) : m_Owner(owner) {}
-
-  // After the wait has given up, the owner and its holders may be gone.
-  void callBack(DpMsgAnswer& answer) override {
-    if (s_Waiting == this) m_Owner.answered(answer);
-  }
-
- private:
-  dpeAnswer& m_Owner;
-};
+bool dpeAnswer::awaited(const WaitForAnswer* answer) {
+  return s_Waiting == answer;
+}
 
 bool dpeAnswer::takesAnswersItself() const {
   return s_Waiting == nullptr || s_Waiting == this;
@@ -93,8 +81,8 @@ void dpeAnswer::awaitAnswer(const WaitForAnswer* sent, const char* prefix) {
   }
 }
 
-void dpeAnswer::request(const Send& send, const char* refused, const char* prefix) {
-  auto answer = std::make_unique<RequestAnswer>(*this);
+void dpeAnswer::request(std::unique_ptr<WaitForAnswer> answer, const Send& send, const char* refused,
+                        const char* prefix) {
   state(0);
   if (!send(answer.get())) throw dpeAnswerEx(refused);
   // Taken: the platform's from now on, lost answer or not.
