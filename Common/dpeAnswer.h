@@ -165,8 +165,8 @@ class dpeAnswer : public HotLinkWaitForAnswer {
   // that hands the answer to this object.
   void requestForDesc(const Send& send, const char* refused, const char* prefix);
   // A by-name request with a one-element answer object.
-  static void requestByName(const CharString& name, dpe_vars* holder, const Send& send,
-                            const char* refused, const char* prefix);
+  static void requestByName(const CharString& name, dpe_vars* holder, const Send& send, const char* refused,
+                            const char* prefix);
   // Waits for the answer that `sent` receives.
   static void awaitAnswer(const WaitForAnswer* sent, const char* prefix);
   // True while the answer that `answer` receives is waited for.

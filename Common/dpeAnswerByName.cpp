@@ -20,8 +20,8 @@ class dpeAnswer::ByNameAnswer : public dpeAnswer {
   }
 };
 
-void dpeAnswer::requestByName(const CharString& name, dpe_vars* holder, const Send& send,
-                              const char* refused, const char* prefix) {
+void dpeAnswer::requestByName(const CharString& name, dpe_vars* holder, const Send& send, const char* refused,
+                              const char* prefix) {
   request(std::make_unique<ByNameAnswer>(name, holder), send, refused, prefix);
 }
 

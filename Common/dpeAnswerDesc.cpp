@@ -33,7 +33,9 @@ void dpeAnswer::dpeGetDescValue(dpeDesc* desc) {
   if (s_Exit) throw dpeAnswerEx();
   dpeAnswer* answer = desc->m_pConnAnswer;
   answer->requestForDesc(
-      [answer](WaitForAnswer* sent) { return Manager::dpGet(answer->m_connList, Manager::eventId, sent, true); },
+      [answer](WaitForAnswer* sent) {
+        return Manager::dpGet(answer->m_connList, Manager::eventId, sent, true);
+      },
       "dpeAnswer::dpeGetDescValue negative reply", "dpeAnswer::dpeGetDescValue - ");
 }
 
@@ -54,7 +56,8 @@ void dpeAnswer::dpeSetDescValue(dpeDesc* desc, int data, int time) {
   const std::unique_ptr<Variable> value(setVar(target->value));
   const std::unique_ptr<Variable> sourceTime(stamp != nullptr ? setVar(stamp->value) : nullptr);
   if (value == nullptr) throw dpeAnswerEx(refused);
-  if (stamp != nullptr && (sourceTime == nullptr || sourceTime->isA() != TIME_VAR)) throw dpeAnswerEx(refused);
+  if (stamp != nullptr && (sourceTime == nullptr || sourceTime->isA() != TIME_VAR))
+    throw dpeAnswerEx(refused);
   answer->requestForDesc(
       [&](WaitForAnswer* sent) {
         return stamp == nullptr ? Manager::dpSet(target->id, *value, Manager::eventId, sent, true)
@@ -79,6 +82,7 @@ void dpeAnswer::dpeSetDescValue(dpeDesc* desc) {
     values.add(value.release());
   }
   if (list.getNumberOfItems() == 0) return;
-  answer->requestForDesc([&list](WaitForAnswer* sent) { return Manager::dpSet(list, Manager::eventId, sent, true); },
-                  refused, "dpeAnswer::dpeSetDescValue - ");
+  answer->requestForDesc(
+      [&list](WaitForAnswer* sent) { return Manager::dpSet(list, Manager::eventId, sent, true); }, refused,
+      "dpeAnswer::dpeSetDescValue - ");
 }

@@ -90,8 +90,8 @@ TEST_F(DpeAnswerWait, RequestSentWithAnAnswerObjectCompletesTheWait) {
   const IntegerVar twelve(12);
   const std::vector<Case> cases = {
       {"get", [this](dpeAnswer* answer) { return Manager::dpGet(num, Manager::eventId, answer, false); }, 7},
-      {"set",
-       [&](dpeAnswer* answer) { return Manager::dpSet(num, twelve, Manager::eventId, answer, false); }, 12},
+      {"set", [&](dpeAnswer* answer) { return Manager::dpSet(num, twelve, Manager::eventId, answer, false); },
+       12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
