@@ -34,6 +34,8 @@ HolderElement dpeElement(int type) {
   }
 }
 
+dpe_vars::dpe_vars(int type, bool lock) : type(type), lock(lock) {}
+
 dpe_vars::dpe_vars(int type, void* values, int size, bool lock)
     : type(type), pVoid(values), size(size), lock(lock) {}
 
@@ -56,4 +58,23 @@ void dpe_vars::alloc(int n) {
 
 void dpe_vars::release() {
   releaseElements(dpeElement(type), pVoid, size, lock);
+}
+
+int dpe_vars::total() const {
+  return heldCount(pVoid, size) * sizeof_type();
+}
+
+void dpe_vars::attach(int type, bool lock) {
+  attach(type, nullptr, 0, lock);
+}
+
+void dpe_vars::attach(int type, void* values, int size, bool lock) {
+  attachElements(dpeElement(this->type), pVoid, this->size, this->lock, values, size, lock);
+  this->type = type;
+}
+
+void dpe_vars::clear() {
+  pVoid = nullptr;
+  size = 0;
+  lock = false;
 }

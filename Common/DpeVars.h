@@ -14,6 +14,8 @@
 class dpe_vars {
  public:
   dpe_vars() = default;
+  // Empty, of `type`, with `lock` as given.
+  dpe_vars(int type, bool lock);
   // Takes the fields; an owned array is one made with new[] of the type's element.
   dpe_vars(int type, void* values, int size, bool lock);
   dpe_vars(const dpe_vars&) = delete;
@@ -28,6 +30,17 @@ class dpe_vars {
   void alloc(int type, int n);
   void alloc(int n);
   void release();
+
+  // Bytes of the elements held: size x bytes per element; 0 without an array.
+  int total() const;
+  // Releases, then is empty, of `type`, with `lock` as given.
+  void attach(int type, bool lock);
+  // Releases (unless `values` is its own array), then takes the fields.
+  void attach(int type, void* values, int size, bool lock);
+  // Lets go of the array without freeing it, as the toolkit's containers
+  // clear: empty and unlocked. A text holder frees its strings whatever
+  // `lock` says, so it lets go of a borrowed text array this way.
+  void clear();
 
   int32_t type = 0;
   union {

@@ -98,3 +98,11 @@ void allocElements(HolderElement held, HolderElement element, int32_t n, void*& 
   size = n < 1 ? 0 : n;
   lock = false;
 }
+
+void attachElements(HolderElement held, void*& elements, int32_t& size, bool& lock, void* values, int32_t n,
+                    bool newLock) noexcept {
+  if (values != elements) releaseElements(held, elements, size, lock);
+  elements = values;
+  size = n;
+  lock = newLock;
+}

@@ -44,6 +44,12 @@ void releaseElements(HolderElement element, void*& elements, int32_t& size, bool
 void allocElements(HolderElement held, HolderElement element, int32_t n, void*& elements, int32_t& size,
                    bool& lock);
 
+// The holders' attach: what the holder held (of element `held`) is released
+// unless it is the array being attached, then the holder takes `values`, `n`
+// and `newLock`.
+void attachElements(HolderElement held, void*& elements, int32_t& size, bool& lock, void* values, int32_t n,
+                    bool newLock) noexcept;
+
 // A new zero-filled array on its way into a holder: freed, strings included,
 // unless it is handed over.
 class PendingElements {

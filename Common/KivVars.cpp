@@ -1,6 +1,9 @@
 #include "KivVars.h"
 
+#include <cstring>
+
 #include "HolderElements.h"
+#include "Qel2Dpe.h"
 
 const kiv_type_info kiv_data_type[9] = {
     {0, "unk"},
@@ -71,4 +74,42 @@ void kiv_vars::alloc(int n) {
 
 void kiv_vars::release() {
   releaseElements(kivElement(type), pVoid, size, lock);
+}
+
+int kiv_vars::total() const {
+  return heldCount(pVoid, size) * sizeof_type();
+}
+
+void kiv_vars::attach(int type, bool lock) {
+  attachElements(kivElement(this->type), pVoid, size, this->lock, nullptr, 0, lock);
+  this->type = type;
+}
+
+void kiv_vars::attach(kiv_vars& other, bool lock) {
+  if (&other == this) return;
+  attachElements(kivElement(type), pVoid, size, this->lock, other.pVoid, other.size, lock);
+  type = other.type;
+  if (!lock) other.clear();
+}
+
+void kiv_vars::clear() {
+  pVoid = nullptr;
+  size = 0;
+  lock = false;
+}
+
+bool kiv_vars::isType(const char* name) const {
+  return name != nullptr && qel::kivTransf(name) == type;
+}
+
+bool kiv_vars::isTime(const char* name) const {
+  static const struct {
+    const char* name;
+    int type;
+  } forms[] = {{"longlong", 1001}, {"longlongnano", 1001}, {"double", 1004}};
+  if (name == nullptr) return false;
+  for (const auto& form : forms) {
+    if (std::strcmp(name, form.name) == 0) return form.type == type;
+  }
+  return false;
 }

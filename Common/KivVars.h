@@ -28,6 +28,23 @@ class kiv_vars {
   void alloc(int n);
   void release();
 
+  // Bytes of the elements held: size x bytes per element; 0 without an array.
+  int total() const;
+  // Releases, then is empty, of `type`, with `lock` as given.
+  void attach(int type, bool lock);
+  // Releases, then holds `other`'s type, array and size. With `lock` the array
+  // stays `other`'s; without, `other` hands it over and is left empty.
+  void attach(kiv_vars& other, bool lock);
+  // Lets go of the array without freeing it, as the toolkit's containers
+  // clear: empty and unlocked. A string holder frees its strings whatever
+  // `lock` says, so it lets go of a borrowed string array this way.
+  void clear();
+  // True when `name` is the text name of the holder's type ("long", not "int").
+  bool isType(const char* name) const;
+  // True when `name` is a time-stamp form the holder's type carries:
+  // "longlong" and "longlongnano" for 1001, "double" for 1004.
+  bool isTime(const char* name) const;
+
   int32_t type = 1000;
   union {
     void* pVoid = nullptr;

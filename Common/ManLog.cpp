@@ -4,7 +4,7 @@
 #include "ManStatCalc.h"
 
 ManLog::ManLog(const char* name, const mess& kind, const int64_t& period, bool in_second)
-    : m_Mess(&kind), m_Period(&period), m_InSecond(in_second ? 1000 : 1) {
+    : m_Created(timeLongLong()), m_Mess(&kind), m_Period(&period), m_InSecond(in_second ? 1000 : 1) {
   if (name != nullptr) m_Name = name;
 }
 
@@ -27,11 +27,11 @@ void ManLog::set(double value, int pos) {
 
 bool ManLog::set(bool forced) {
   if (masked()) return false;
-  if (m_Elapsed != 0) return true;
+  if (m_Waiting) return true;
   if (!forced && !ManStatCalc::due(timeLongLong(), m_Updated, *m_Period, m_InSecond)) return false;
   ManLogLock lock;
   const int64_t now = timeLongLong();
-  const int64_t elapsed = now - m_Updated;
+  const int64_t elapsed = now - (m_Updated != 0 ? m_Updated : m_Created);
   for (Row& row : m_Rows) {
     row.figure = ManStatCalc::reduce(row.calcAs, row.accumulator, row.entries, elapsed, row.figure);
     if (!row.noReset) row.accumulator = 0.0;
@@ -39,7 +39,10 @@ bool ManLog::set(bool forced) {
   }
   // Offered for showing only when something was fed since the last reduction.
   const bool fed = m_Changed >= m_Updated;
-  if (fed) m_Elapsed = elapsed;
+  if (fed) {
+    m_Elapsed = elapsed;
+    m_Waiting = true;
+  }
   m_Updated = now;
   return fed;
 }
@@ -63,8 +66,13 @@ void ManLog::show() {
     if (row.tail) text += row.tail->c_str();
     text += "\n";
   }
-  m_Elapsed = 0;
+  reset();
   log(*m_Mess, text, true);
+}
+
+void ManLog::reset() {
+  m_Elapsed = 0;
+  m_Waiting = false;
 }
 
 bool ManLog::masked() const {

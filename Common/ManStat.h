@@ -89,7 +89,7 @@ class ManLog {
   // True when the program's mask does not pass the block's kind.
   bool masked() const;
   // A reduced block no longer waits to be shown.
-  void reset() { m_Elapsed = 0; }
+  void reset();
   // Figure and accumulator of a row; a bad `pos` throws the integer 0.
   double value(int pos) const { return row(pos).figure; }
   double current(int pos) const { return row(pos).accumulator; }
@@ -111,6 +111,11 @@ class ManLog {
   int64_t m_Updated = 0;
   int64_t m_Elapsed = 0;
   int64_t m_Changed = 0;
+  // The start of the first interval, for its title and rates; the first
+  // check is still due at once.
+  const int64_t m_Created;
+  // A reduced block waits to be shown, also one of an interval of 0 ms.
+  bool m_Waiting = false;
   std::optional<std::string> m_Name;
   std::vector<Row> m_Rows;
   const mess* m_Mess;

@@ -161,6 +161,9 @@ int qel::init(KIV_VARS* v, const pvector<char*>& tokens, int first) {
   const InitFunc parse = rowOf(init_qel, v->type);
   const int n = tokens.len();
   if (n == 0) return 0;
+  // A caller sets the size for the new values before it calls: the old
+  // strings, freed over that size, would overrun their array.
+  if (kivElement(v->type) == HolderElement::String && v->pVoid != nullptr) throw qelDataEx();
   if (first < 0 || first >= n) {
     v->release();
     throw qelDataEx();

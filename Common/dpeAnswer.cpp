@@ -20,8 +20,8 @@ DpIdentifier dpeAnswer::add(const CharString& name, dpe_vars* value) {
 void dpeAnswer::connect() {
   state(0);
   // A refused connect is not raised: it ends as a time-out.
-  if (Manager::dpConnect(m_connList, Manager::eventId, this, true)) sent();
-  awaitAnswer("dpeAnswer::connect - ");
+  Manager::dpConnect(m_connList, Manager::eventId, this, true);
+  awaitAnswer(this, "dpeAnswer::connect - ");
 }
 
 void dpeAnswer::disconnect() {

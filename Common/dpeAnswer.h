@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 
 #include "CharString.hxx"
 #include "DpElementType.hxx"
@@ -26,6 +27,13 @@ class dpe_vars;
 // An answer object also keeps connected elements, each with the caller's
 // holder, which the answers to gets and the hotlinks fill; `modify` is called
 // per stored value and the description's `update` once per answer or hotlink.
+//
+// Answers carry no request identity: the toolkit sends each get and set with
+// an answer object of that request only, which takes the answer only while
+// the request is the one waited for, so a request whose answer never came
+// costs only itself. A description's object receives the answers of its gets
+// and sets through such an object; its connects go out with the object
+// itself, which their hotlinks need.
 class dpeAnswer : public HotLinkWaitForAnswer {
  public:
   using dpeGetFunc = void (*)(dpe_vars* holder, const Variable* value);
@@ -44,7 +52,9 @@ class dpeAnswer : public HotLinkWaitForAnswer {
   ~dpeAnswer() override = default;
 
   // The answer callback and the hotlink callback. Every failure inside is
-  // logged: nothing escapes into the platform's dispatch.
+  // logged: nothing escapes into the platform's dispatch. An answer sent to
+  // the object itself (its connect's, or that of a request the caller sent
+  // with it) is taken unless another request is waited for.
   using HotLinkWaitForAnswer::hotLinkCallBack;
   void hotLinkCallBack(DpMsgAnswer& answer) override;
   void hotLinkCallBack(DpHLGroup& group) override;
@@ -142,21 +152,29 @@ class dpeAnswer : public HotLinkWaitForAnswer {
   static void dpeSetValue(const CharString& name, const char* value);
 
  private:
-  // Waits for the answer to a request just sent with this object: `refused`
-  // is raised when the platform did not accept it, a failed wait is raised
+  class RequestAnswer;
+  class ByNameAnswer;
+  using Send = std::function<bool(WaitForAnswer* answer)>;
+
+  // Sends a request with `answer`, which the platform owns once it has taken
+  // the request: `refused` is raised when it did not, a failed wait is raised
   // again behind `prefix`.
-  void request(bool accepted, const char* refused, const char* prefix);
-  // A by-name request with a one-element answer object of its own, which
-  // the platform owns once it has taken the request.
-  static void requestByName(const CharString& name, dpe_vars* holder,
-                            const std::function<bool(dpeAnswer*)>& send, const char* refused,
+  static void request(std::unique_ptr<WaitForAnswer> answer, const Send& send, const char* refused,
+                      const char* prefix);
+  // A request of this object's description, with an answer object of its own
+  // that hands the answer to this object.
+  void requestForDesc(const Send& send, const char* refused, const char* prefix);
+  // A by-name request with a one-element answer object.
+  static void requestByName(const CharString& name, dpe_vars* holder, const Send& send, const char* refused,
                             const char* prefix);
-  // The answer of an accepted request is the one waited for from now on.
-  void sent();
-  // True when an answer that has just arrived is the one waited for; the
-  // answers of abandoned requests are dropped.
-  bool answered();
-  static void awaitAnswer(const char* prefix);
+  // Waits for the answer that `sent` receives.
+  static void awaitAnswer(const WaitForAnswer* sent, const char* prefix);
+  // True while the answer that `answer` receives is waited for.
+  static bool awaited(const WaitForAnswer* answer);
+  // True unless a request other than this object's connect is waited for.
+  bool takesAnswersItself() const;
+  // The answer callback proper.
+  void answered(DpMsgAnswer& answer);
 
   // The values of a get answer, and the description's update; false when
   // nothing was stored or storing failed.
@@ -172,10 +190,6 @@ class dpeAnswer : public HotLinkWaitForAnswer {
   dpeDesc* m_pDesc = nullptr;
   DpIdentList m_connList;
   pvector<conn_point*> m_connMap;
-  // Requests accepted by the platform and answers received, to tell the
-  // answer of an abandoned request from the answer of the current one.
-  uint32_t m_Sent = 0;
-  uint32_t m_Answered = 0;
 };
 
 #endif

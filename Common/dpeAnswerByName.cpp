@@ -7,22 +7,22 @@
 #include "Qel2Dpe.h"
 #include "dpeAnswer.h"
 
-void dpeAnswer::requestByName(const CharString& name, dpe_vars* holder,
-                              const std::function<bool(dpeAnswer*)>& send, const char* refused,
-                              const char* prefix) {
-  auto answer = std::make_unique<dpeAnswer>(name, holder);
-  state(0);
-  const bool accepted = send(answer.get());
-  // The platform owns the object of an accepted request; a refused one stays ours.
-  dpeAnswer* const sentAnswer = accepted ? answer.release() : answer.get();
-  try {
-    sentAnswer->request(accepted, refused, prefix);
-  } catch (const dpeAnswerEx&) {
-    // Timed out: the object waits on for its answer, which must not reach a
-    // holder that may be gone by then.
-    if (accepted && state() == 0) sentAnswer->m_pValue = nullptr;
-    throw;
+// The one-element answer object of a by-name request, which the platform owns
+// once it has taken the request. The caller's holder may be gone once the
+// wait has given up, so it takes no answer but the one waited for.
+class dpeAnswer::ByNameAnswer : public dpeAnswer {
+ public:
+  using dpeAnswer::dpeAnswer;
+  using dpeAnswer::hotLinkCallBack;
+
+  void hotLinkCallBack(DpMsgAnswer& answer) override {
+    if (awaited(this)) answered(answer);
   }
+};
+
+void dpeAnswer::requestByName(const CharString& name, dpe_vars* holder, const Send& send, const char* refused,
+                              const char* prefix) {
+  request(std::make_unique<ByNameAnswer>(name, holder), send, refused, prefix);
 }
 
 void dpeAnswer::dpeGetValue(const CharString& name, dpe_vars* value) {
@@ -30,7 +30,7 @@ void dpeAnswer::dpeGetValue(const CharString& name, dpe_vars* value) {
   DpIdentifier id;
   dpeExists(name, id);
   requestByName(
-      name, value, [&id](dpeAnswer* answer) { return Manager::dpGet(id, Manager::eventId, answer, true); },
+      name, value, [&id](WaitForAnswer* sent) { return Manager::dpGet(id, Manager::eventId, sent, true); },
       "dpeAnswer::dpeGetValue negative reply", "dpeAnswer::dpeGetValue - ");
 }
 
@@ -42,7 +42,7 @@ void dpeAnswer::dpeSetValue(const CharString& name, dpe_vars* value) {
   if (built == nullptr) throw dpeAnswerEx(refused);
   requestByName(
       name, value,
-      [&](dpeAnswer* answer) { return Manager::dpSet(id, *built, Manager::eventId, answer, true); }, refused,
+      [&](WaitForAnswer* sent) { return Manager::dpSet(id, *built, Manager::eventId, sent, true); }, refused,
       "dpeAnswer::dpeSetValue - ");
 }
 
@@ -131,9 +131,9 @@ void dpeAnswer::dpeSetValue(const CharString& name, const char* value) {
   // The builder only reads the text; it stays the caller's.
   char* text = const_cast<char*>(value);
   dpe_vars holder(16, &text, 0, true);
-  struct Detach {
+  struct LetGo {
     dpe_vars& holder;
-    ~Detach() { holder.pVoid = nullptr; }
-  } detach{holder};
+    ~LetGo() { holder.clear(); }
+  } letGo{holder};
   dpeSetValue(name, &holder);
 }

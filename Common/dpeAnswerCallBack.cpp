@@ -35,7 +35,10 @@ bool guarded(const Body& body) {
 }  // namespace
 
 void dpeAnswer::hotLinkCallBack(DpMsgAnswer& answer) {
-  if (!answered()) return;
+  if (takesAnswersItself()) answered(answer);
+}
+
+void dpeAnswer::answered(DpMsgAnswer& answer) {
   switch (answer.isAnswerOn()) {
     case DP_MSG_CONNECT:
     case DP_MSG_COMPLEX_VC: {

@@ -1,4 +1,6 @@
-// Requests through a description's answer object, which the description keeps.
+// Requests through a description's answer object, which the description keeps;
+// each request goes out with an answer object of its own that hands the
+// answer on.
 #include <memory>
 
 #include "ManHooks.h"
@@ -7,12 +9,34 @@
 #include "TimeVar.hxx"
 #include "dpeAnswer.h"
 
+// The answer object of one get or set of a description. The platform owns it
+// and deletes it after the answer, so its address is not reused while an
+// answer may still come.
+class dpeAnswer::RequestAnswer : public WaitForAnswer {
+ public:
+  explicit RequestAnswer(dpeAnswer& owner) : m_Owner(owner) {}
+
+  // After the wait has given up, the owner and its holders may be gone.
+  void callBack(DpMsgAnswer& answer) override {
+    if (awaited(this)) m_Owner.answered(answer);
+  }
+
+ private:
+  dpeAnswer& m_Owner;
+};
+
+void dpeAnswer::requestForDesc(const Send& send, const char* refused, const char* prefix) {
+  request(std::make_unique<RequestAnswer>(*this), send, refused, prefix);
+}
+
 void dpeAnswer::dpeGetDescValue(dpeDesc* desc) {
   if (s_Exit) throw dpeAnswerEx();
   dpeAnswer* answer = desc->m_pConnAnswer;
-  state(0);
-  answer->request(Manager::dpGet(answer->m_connList, Manager::eventId, answer, false),
-                  "dpeAnswer::dpeGetDescValue negative reply", "dpeAnswer::dpeGetDescValue - ");
+  answer->requestForDesc(
+      [answer](WaitForAnswer* sent) {
+        return Manager::dpGet(answer->m_connList, Manager::eventId, sent, true);
+      },
+      "dpeAnswer::dpeGetDescValue negative reply", "dpeAnswer::dpeGetDescValue - ");
 }
 
 void dpeAnswer::get() {
@@ -32,14 +56,15 @@ void dpeAnswer::dpeSetDescValue(dpeDesc* desc, int data, int time) {
   const std::unique_ptr<Variable> value(setVar(target->value));
   const std::unique_ptr<Variable> sourceTime(stamp != nullptr ? setVar(stamp->value) : nullptr);
   if (value == nullptr) throw dpeAnswerEx(refused);
-  if (stamp != nullptr && (sourceTime == nullptr || sourceTime->isA() != TIME_VAR)) throw dpeAnswerEx(refused);
-  state(0);
-  const bool accepted =
-      stamp == nullptr
-          ? Manager::dpSet(target->id, *value, Manager::eventId, answer, false)
-          : Manager::dpSetTimed(static_cast<const TimeVar&>(*sourceTime), target->id, *value,
-                                Manager::eventId, answer, false);
-  answer->request(accepted, refused, "dpeAnswer::dpeSetDescValue - ");
+  if (stamp != nullptr && (sourceTime == nullptr || sourceTime->isA() != TIME_VAR))
+    throw dpeAnswerEx(refused);
+  answer->requestForDesc(
+      [&](WaitForAnswer* sent) {
+        return stamp == nullptr ? Manager::dpSet(target->id, *value, Manager::eventId, sent, true)
+                                : Manager::dpSetTimed(static_cast<const TimeVar&>(*sourceTime), target->id,
+                                                      *value, Manager::eventId, sent, true);
+      },
+      refused, "dpeAnswer::dpeSetDescValue - ");
 }
 
 void dpeAnswer::dpeSetDescValue(dpeDesc* desc) {
@@ -57,7 +82,7 @@ void dpeAnswer::dpeSetDescValue(dpeDesc* desc) {
     values.add(value.release());
   }
   if (list.getNumberOfItems() == 0) return;
-  state(0);
-  answer->request(Manager::dpSet(list, Manager::eventId, answer, false), refused,
-                  "dpeAnswer::dpeSetDescValue - ");
+  answer->requestForDesc(
+      [&list](WaitForAnswer* sent) { return Manager::dpSet(list, Manager::eventId, sent, true); }, refused,
+      "dpeAnswer::dpeSetDescValue - ");
 }

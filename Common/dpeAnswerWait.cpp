@@ -1,6 +1,8 @@
 // The process-wide request state and the waiting for answers.
 #include "dpeAnswer.h"
 
+#include <memory>
+
 #include "ManClock.h"
 #include "Manager.hxx"
 
@@ -10,9 +12,10 @@ constexpr int REQUEST_TIMEOUT_MS = 30000;
 constexpr int32_t DISPATCH_SLICE_MS = 10;
 
 int32_t m_State = 0;
-// The answer object whose answer is waited for; null between requests, so
-// that the answers of abandoned requests find none.
-const dpeAnswer* s_Waiting = nullptr;
+// The answer object whose answer is waited for: a request's own, or the
+// object being connected; null between requests, so that the answers of
+// abandoned requests find none.
+const WaitForAnswer* s_Waiting = nullptr;
 
 // Milliseconds spent since construction, on the toolkit's steady clock: a
 // clock set back counts as no time passing, so a wait never outlasts its time
@@ -61,18 +64,16 @@ void dpeAnswer::grDispatch(int64_t ms) {
   while (elapsed.ms() < ms) Dispatch(DISPATCH_SLICE_MS);
 }
 
-void dpeAnswer::sent() {
-  ++m_Sent;
-  s_Waiting = this;
+bool dpeAnswer::awaited(const WaitForAnswer* answer) {
+  return s_Waiting == answer;
 }
 
-bool dpeAnswer::answered() {
-  // The platform answers an object's requests in the order they were sent.
-  ++m_Answered;
-  return s_Waiting == this && m_Answered == m_Sent;
+bool dpeAnswer::takesAnswersItself() const {
+  return s_Waiting == nullptr || s_Waiting == this;
 }
 
-void dpeAnswer::awaitAnswer(const char* prefix) {
+void dpeAnswer::awaitAnswer(const WaitForAnswer* sent, const char* prefix) {
+  s_Waiting = sent;
   try {
     dpe_wait(REQUEST_TIMEOUT_MS);
   } catch (const dpeAnswerEx& e) {
@@ -80,8 +81,10 @@ void dpeAnswer::awaitAnswer(const char* prefix) {
   }
 }
 
-void dpeAnswer::request(bool accepted, const char* refused, const char* prefix) {
-  if (!accepted) throw dpeAnswerEx(refused);
-  sent();
-  awaitAnswer(prefix);
+void dpeAnswer::request(std::unique_ptr<WaitForAnswer> answer, const Send& send, const char* refused,
+                        const char* prefix) {
+  state(0);
+  if (!send(answer.get())) throw dpeAnswerEx(refused);
+  // Taken: the platform's from now on, lost answer or not.
+  awaitAnswer(answer.release(), prefix);
 }

@@ -159,6 +159,31 @@ TEST_F(ManLogBlock, FirstCheckOffersTheBlockWithZeroFigures) {
   EXPECT_EQ(printed([&] { block.show(); }), "(STAT at 2012.02.22 21:23:28.045) sum 0\n\n");
 }
 
+// The first interval of a block runs from its creation, not from time 0; one
+// reduced at its creation waits to be shown as well.
+TEST_F(ManLogBlock, FirstBlockCountsFromTheBlocksCreation) {
+  struct Case {
+    int64_t after;
+    const char* title;
+    const char* rate;
+  };
+  const Case cases[] = {
+      {1500, "(STAT at 2012.02.22 21:23:29.545) Block (within 1500 msec)\n", "rate: 2.000 [per sec]\n"},
+      {0, "(STAT at 2012.02.22 21:23:29.545) Block (within 0 msec)\n", "rate: 3.000 [per sec]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    int64_t period = 10;
+    ManLog block("Block", STAT_KIND, period, true);
+    block.add("rate: ", CALC_RATE, SHOW_REAL, false, " [per sec]");
+    block.set(3, 0);
+    PlatformClock::advance(c.after);
+    EXPECT_TRUE(block.set(false));
+    EXPECT_TRUE(block.set(false)) << "waits to be shown";
+    EXPECT_EQ(printed([&] { block.show(); }), std::string(c.title) + "\n" + c.rate + "\n");
+  }
+}
+
 TEST_F(ManLogBlock, WaitsToBeShownWithoutRecomputing) {
   int64_t period = 10;
   ManLog block("B", STAT_KIND, period, false);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -71,20 +72,53 @@ TEST_F(ManThreadThreads, RunFunctionReadsItsArguments) {
 }
 
 TEST_F(ManThreadThreads, WaitReturnsAtOnceWithoutThreadAndAfterTheTimeWithOne) {
+  using Clock = std::chrono::steady_clock;
+  const auto msSince = [](Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  };
   Thread idle;
-  idle.wait(10000);  // never ran: returns at once
+  Clock::time_point start = Clock::now();
+  idle.wait(10000);
+  EXPECT_LT(msSince(start), 5000) << "a thread that never ran";
 
+  // The body ends by itself after 10 s, so that a wait that ignores its
+  // time fails instead of hanging.
+  std::atomic<bool> release{false};
+  std::function<void(Thread*)> body = [&](Thread*) {
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+    while (!release && Clock::now() < end) std::this_thread::yield();
+  };
+  void* args[] = {&body};
+  Thread busy;
+  busy.run(callBody, 1, args);
+  start = Clock::now();
+  busy.wait(2);
+  const int64_t waited = msSince(start);
+  EXPECT_GE(waited, 2);
+  EXPECT_LT(waited, 5000);
+  release = true;
+  busy.wait(10000);
+  busy.join();
+}
+
+// Before the new thread has recorded itself: a wait right after run must not
+// take the thread for ended. The window is short, hence the repetitions.
+TEST_F(ManThreadThreads, ThreadCountsAsRunningFromRunOnwards) {
   std::atomic<bool> release{false};
   std::function<void(Thread*)> body = [&](Thread*) {
     while (!release) std::this_thread::yield();
   };
   void* args[] = {&body};
-  Thread busy;
-  busy.run(callBody, 1, args);
-  busy.wait(2);  // still working: gives up after 2 ms
-  release = true;
-  busy.wait(10000);
-  busy.join();
+  for (int i = 0; i < 100; ++i) {
+    release = false;
+    Thread thread;
+    thread.run(callBody, 1, args);
+    EXPECT_TRUE(thread.running());
+    release = true;
+    thread.wait(10000);
+    EXPECT_FALSE(thread.running());
+    thread.join();
+  }
 }
 
 TEST_F(ManThreadThreads, ThreadMayOutliveItsObject) {

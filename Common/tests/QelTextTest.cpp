@@ -185,6 +185,29 @@ TEST(Qel, InitLeavesTheSizeToTheCaller) {
   EXPECT_EQ(dumpOf(*v), "7, 8");
 }
 
+// The context filter's order: the size for the new values first, then init.
+// The old strings cannot be freed over that size, so the holder must come empty.
+TEST(Qel, InitRefusesAStringHolderThatHoldsAnArray) {
+  struct Case {
+    const char* name;
+    int first;
+  };
+  const Case cases[] = {{"parsed", 1}, {"first beyond the tokens", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto v = stringsOf({"a", "b"});
+    char** const held = v->pStr;
+    pvector<char*> tokens;
+    for (const char* text : {"x", "y", "z", "w"}) tokens.add(common::strdup(text));
+    v->size = tokens.len() - 1;
+    EXPECT_THROW(qel::init(v.get(), tokens, c.first), qelDataEx);
+    EXPECT_EQ(v->pStr, held);
+    EXPECT_EQ(v->size, 3);
+    v->size = 2;
+    EXPECT_EQ(dumpOf(*v), "a, b");
+  }
+}
+
 TEST(Qel, InitOfOneTextSetsOneElement) {
   auto v = holderOf<int32_t>(1002, {5, 6});
   EXPECT_EQ(qel::init(v.get(), "12", 1), 1);

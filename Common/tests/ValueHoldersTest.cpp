@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "DpeVars.h"
 #include "KivVars.h"
@@ -127,6 +129,109 @@ TEST(DpeVars, TextHoldersOwnTheirStrings) {
   char* texts[1] = {common::strdup("x")};
   { dpe_vars borrowed(16, texts, 1, true); }
   EXPECT_EQ(texts[0], nullptr);
+}
+
+// The members nothing in the system relies on, in their plain reading: a
+// holder's bytes, taking an array or none, letting go of one, type names.
+TEST(ValueHolders, AttachClearTotalAndTypeNames) {
+  struct Case {
+    const char* name;
+    std::function<void()> check;
+  };
+  const std::vector<Case> cases = {
+      {"total counts the bytes held",
+       [] {
+         kiv_vars v;
+         v.alloc(1002, 3);
+         EXPECT_EQ(v.total(), 12);
+         v.release();
+         EXPECT_EQ(v.total(), 0);
+         double values[2] = {1.0, 2.0};
+         const dpe_vars d(8, values, 2, true);
+         EXPECT_EQ(d.total(), 16);
+       }},
+      {"attach of a type releases and leaves the holder empty",
+       [] {
+         kiv_vars v;
+         v.alloc(1007, 1);
+         v.pStr[0] = common::strdup("a");
+         v.attach(1002, true);
+         EXPECT_EQ(v.type, 1002);
+         EXPECT_EQ(v.pVoid, nullptr);
+         EXPECT_EQ(v.size, 0);
+         EXPECT_TRUE(v.lock);
+         dpe_vars d(16, false);
+         d.alloc(1);
+         d.attach(3, false);
+         EXPECT_EQ(d.type, 3);
+         EXPECT_EQ(d.pVoid, nullptr);
+       }},
+      {"attach of a holder borrows with lock and takes over without",
+       [] {
+         kiv_vars owner;
+         owner.alloc(1004, 2);
+         owner.pDouble[1] = 2.5;
+         kiv_vars borrower;
+         borrower.attach(owner, true);
+         EXPECT_EQ(borrower.type, 1004);
+         EXPECT_EQ(borrower.pDouble, owner.pDouble);
+         EXPECT_EQ(borrower.size, 2);
+         kiv_vars taker;
+         taker.attach(owner, false);
+         EXPECT_EQ(taker.pDouble, borrower.pDouble);
+         EXPECT_FALSE(taker.lock);
+         EXPECT_EQ(owner.pVoid, nullptr);
+         EXPECT_EQ(owner.size, 0);
+         taker.attach(taker, false);
+         EXPECT_EQ(taker.pDouble[1], 2.5);
+       }},
+      {"attach of an array takes the fields",
+       [] {
+         int32_t numbers[2] = {4, 5};
+         dpe_vars d;
+         d.alloc(8, 3);
+         d.attach(4, numbers, 2, true);
+         EXPECT_EQ(d.type, 4);
+         EXPECT_EQ(d.pInt, numbers);
+         EXPECT_EQ(d.size, 2);
+         EXPECT_TRUE(d.lock);
+       }},
+      {"clear lets go of a borrowed text array",
+       [] {
+         char* texts[1] = {common::strdup("kept")};
+         {
+           dpe_vars d(16, texts, 1, true);
+           d.clear();
+           EXPECT_EQ(d.pVoid, nullptr);
+           EXPECT_EQ(d.size, 0);
+           EXPECT_FALSE(d.lock);
+         }
+         EXPECT_STREQ(texts[0], "kept");
+         kiv_vars v(1007, texts, 1, true);
+         v.clear();
+         EXPECT_EQ(v.pVoid, nullptr);
+         delete[] texts[0];
+       }},
+      {"type names are those of texts",
+       [] {
+         kiv_vars v(1002, nullptr, 0, false);
+         EXPECT_TRUE(v.isType("long"));
+         EXPECT_FALSE(v.isType("int"));
+         EXPECT_FALSE(v.isType(nullptr));
+         EXPECT_FALSE(v.isTime("long"));
+         v.type = 1001;
+         EXPECT_TRUE(v.isTime("longlong"));
+         EXPECT_TRUE(v.isTime("longlongnano"));
+         EXPECT_FALSE(v.isTime("double"));
+         v.type = 1004;
+         EXPECT_TRUE(v.isTime("double"));
+         EXPECT_FALSE(v.isTime(nullptr));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.check();
+  }
 }
 
 }  // namespace

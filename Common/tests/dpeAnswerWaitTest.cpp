@@ -1,11 +1,15 @@
 // The request state, the waits on the toolkit's clock, and the answers of
 // abandoned requests.
+#include <gmock/gmock.h>
+
 #include <memory>
 
 #include "ManClock.h"
 #include "dpeAnswerFixture.h"
 
 namespace {
+
+using ::testing::HasSubstr;
 
 class DpeAnswerWait : public DpeAnswerTest {};
 
@@ -38,7 +42,9 @@ TEST_F(DpeAnswerWait, GrDispatchServesThePlatformForTheGivenTime) {
   dpeAnswer::grDispatch(0);
   EXPECT_EQ(elapsedMs(), 0);
 
-  RecordingAnswer late;
+  int32_t value = 0;
+  dpe_vars holder(3, &value, 1, true);
+  RecordingAnswer late("Mgr.num", &holder);
   Platform::script(DpRequestKind::Get, DpReaction::deliver(50));
   ASSERT_TRUE(Manager::dpGet(num, Manager::eventId, &late, false));
   dpeAnswer::grDispatch(100);
@@ -70,6 +76,35 @@ TEST_F(DpeAnswerWait, WaitsLastTheirTimeWhenTheClockIsSetBack) {
     c.wait();
     EXPECT_GE(elapsedMs(), c.ms);
     EXPECT_LT(elapsedMs(), c.ms + 100);
+  }
+}
+
+// The request pattern as a manager writes it itself: the state, a request
+// sent with an answer object, the wait.
+TEST_F(DpeAnswerWait, RequestSentWithAnAnswerObjectCompletesTheWait) {
+  struct Case {
+    const char* name;
+    std::function<bool(dpeAnswer*)> send;
+    int32_t stored;
+  };
+  const IntegerVar twelve(12);
+  const std::vector<Case> cases = {
+      {"get", [this](dpeAnswer* answer) { return Manager::dpGet(num, Manager::eventId, answer, false); }, 7},
+      {"set", [&](dpeAnswer* answer) { return Manager::dpSet(num, twelve, Manager::eventId, answer, false); },
+       12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t value = 0;
+    dpe_vars holder(3, &value, 1, true);
+    dpeAnswer answer("Mgr.num", &holder);
+    const int64_t start = elapsedMs();
+    dpeAnswer::state(0);
+    ASSERT_TRUE(c.send(&answer));
+    EXPECT_NO_THROW(dpeAnswer::dpe_wait(30000));
+    EXPECT_EQ(dpeAnswer::state(), 1);
+    EXPECT_LT(elapsedMs() - start, 100);
+    EXPECT_EQ(value == 0 ? stored<IntegerVar>("Mgr.num").getValue() : value, c.stored);
   }
 }
 
@@ -146,6 +181,65 @@ TEST_F(DpeAnswerLateAnswer, LateAnswersBetweenRequestsReachNoHolder) {
   EXPECT_EQ(Platform::pendingDeliveries(), 0u);
   EXPECT_EQ(value, 0);
   EXPECT_TRUE(desc.updates.empty());
+}
+
+// Gets and sets of a description after one of them was never answered.
+TEST_F(DpeAnswerLateAnswer, LostAnswerCostsOnlyItsOwnRequest) {
+  struct Case {
+    const char* name;
+    DpRequestKind kind;
+    std::function<void()> request;
+  };
+  const std::vector<Case> cases = {
+      {"get", DpRequestKind::Get, [this] { desc.answer().get(); }},
+      {"set of one record", DpRequestKind::Set, [this] { dpeAnswer::dpeSetDescValue(&desc, 0, -1); }},
+      {"set of all records", DpRequestKind::Set, [this] { dpeAnswer::dpeSetDescValue(&desc); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Platform::script(c.kind, DpReaction::silence());
+    EXPECT_THAT(failureOf(c.request), HasSubstr("dpGet/Set/Connect timeout"));
+    const int64_t lost = elapsedMs();
+    value = 9;
+    EXPECT_NO_THROW(dpeAnswer::dpeSetDescValue(&desc, 0, -1));
+    EXPECT_EQ(stored<IntegerVar>("Mgr.num").getValue(), 9);
+    write("Mgr.num", IntegerVar(11));
+    EXPECT_NO_THROW(desc.answer().get());
+    EXPECT_EQ(value, 11);
+    EXPECT_NO_THROW(desc.answer().connect());
+    desc.answer().disconnect();
+    EXPECT_LT(elapsedMs() - lost, 100);
+  }
+  // The lost requests' answer objects are still the platform's.
+  EXPECT_TRUE(Platform::forgottenAnswerObjects().empty());
+}
+
+// Answers that reach the description's object itself while a get of the
+// toolkit waits for its own.
+TEST_F(DpeAnswerLateAnswer, AnswerToTheObjectItselfDoesNotCompleteAGet) {
+  struct Case {
+    const char* name;
+    std::function<void()> send;
+  };
+  const std::vector<Case> cases = {
+      {"the caller's own get",
+       [this] { ASSERT_TRUE(Manager::dpGet(num, Manager::eventId, &desc.answer(), false)); }},
+      {"a connect's late answer",
+       [this] {
+         Platform::script(DpRequestKind::Connect, DpReaction::deliver(40000));
+         EXPECT_EQ(failureOf([this] { desc.answer().connect(); }),
+                   "dpeAnswer::connect - dpGet/Set/Connect timeout");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.send();
+    Platform::script(DpRequestKind::Get, DpReaction::silence());
+    EXPECT_EQ(failureOf([this] { desc.answer().get(); }),
+              "dpeAnswer::get - dpeAnswer::dpeGetDescValue - dpGet/Set/Connect timeout");
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(desc.updates.empty());
+  }
 }
 
 }  // namespace

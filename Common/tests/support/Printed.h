@@ -3,14 +3,33 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
-// What `run` printed on standard output.
+// What `run` printed on standard output. A run that throws ends the capture
+// too, and what it printed goes on to standard output: an open capture would
+// abort the next one, and with it every later test.
 template <class Run>
 std::string printed(Run run) {
-  ::testing::internal::CaptureStdout();
+  class Capture {
+   public:
+    Capture() { ::testing::internal::CaptureStdout(); }
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+    ~Capture() {
+      if (open_) std::fputs(::testing::internal::GetCapturedStdout().c_str(), stdout);
+    }
+
+    std::string take() {
+      open_ = false;
+      return ::testing::internal::GetCapturedStdout();
+    }
+
+   private:
+    bool open_ = true;
+  } capture;
   run();
-  return ::testing::internal::GetCapturedStdout();
+  return capture.take();
 }
 
 #endif
