@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -135,6 +136,27 @@ TEST_F(ConfigFileTest, MissingFileIsACriticalFault) {
   const std::string out = printed([&] { result = root_->config(); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(untimed(out), "(ERRO) ManRoot::config - " + path_ + " file doesn't exist\n");
+}
+
+// Anything but a regular file that reads is refused as a missing one is: a
+// directory (an empty `Settings.man_ConfigPath` names the project directory),
+// a FIFO, which would block the start, or a file whose read fails.
+TEST_F(ConfigFileTest, FileThatIsNoReadableRegularFileIsACriticalFault) {
+  const std::string fifo = path_ + ".fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string cases[][2] = {
+      {::testing::TempDir(), " is not a regular file"},
+      {fifo, " is not a regular file"},
+      {"/proc/self/mem", " can't be read (Input/output error)"},
+  };
+  for (const auto& c : cases) {
+    root_->g_manConfigPath = c[0].c_str();
+    int result = 0;
+    const std::string out = printed([&] { result = root_->config(); });
+    EXPECT_EQ(result, -1) << c[0];
+    EXPECT_EQ(untimed(out), "(ERRO) ManRoot::config - " + c[0] + c[1] + "\n");
+  }
+  std::remove(fifo.c_str());
 }
 
 TEST_F(ConfigFileTest, DescriptionIndexOutsideTheListThrowsZero) {

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "ClockSetBack.h"
+#include "DpStore.hxx"
+#include "Manager.hxx"
+#include "Platform.hxx"
 #include "ManRoot.h"
 #include "SelvaneFixture.h"
 
@@ -137,6 +140,38 @@ TEST_F(StartupThreads, ServerNeverCreatedWaitsForExit) {
   EXPECT_EQ(ZavoServerControls::calls(),
             (std::vector<std::string>{"zavolibsInit", "zavolibsGetArgs", "zavolibsStop"}));
   EXPECT_EQ(theServer.load(), nullptr);
+}
+
+// A description file that cannot be read (here a directory) is a critical
+// fault: the manager says so, does not serve, and keeps no alive counter
+// while it is suspended, until it is stopped.
+TEST_F(StartupThreads, CriticalFaultSuspendsWithoutAliveCounterUntilExit) {
+  const std::string directory = ::testing::TempDir();
+  std::string settings = settingsStore();
+  const std::string configured = "\"/config/selvane.cfg\"";
+  settings.replace(settings.find(configured), configured.size(), "\"" + directory + "\"");
+  loadStore(settings);
+  ManRoot root(0, nullptr);
+  std::thread exitLater([&root] {
+    while (!root.s_Suspend) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Several alive-counter periods of platform time pass in the suspended state.
+    const int64_t suspended = PlatformClock::nowMs();
+    while (PlatformClock::nowMs() < suspended + 5000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s_Exit = true;
+  });
+  const std::string out = runPrinted(root);
+  exitLater.join();
+  EXPECT_NE(out.find(") ManRoot::config - " + directory + " is not a regular file\n(INFO at "), std::string::npos)
+      << out;
+  EXPECT_NE(out.find(") ZavoServer Manager has been suspended by a critical fault\n"), std::string::npos) << out;
+  DpIdentifier aliveCounter;
+  ASSERT_TRUE(Manager::getId("Selvane1.Settings.man_Num", aliveCounter));
+  for (const DpRequest& request : Platform::requests()) {
+    for (const DpIdentifier& id : request.ids) EXPECT_FALSE(DpStore::sameElement(id, aliveCounter));
+  }
+  EXPECT_FALSE(root.s_Suspend);
+  EXPECT_EQ(ZavoServerControls::calls(),
+            (std::vector<std::string>{"zavolibsInit", "zavolibsGetArgs", "zavolibsStop"}));
 }
 
 }  // namespace
