@@ -95,6 +95,7 @@ TEST_F(ManFileConfigTest, ReadingAppendsToTheListAndFailsOnAMissingFile) {
 // reading, and a failed read is no end of the file.
 TEST_F(ManFileConfigTest, ReadingRefusesAnythingButARegularFileThatReads) {
   const std::string fifo = ::testing::TempDir() + "manfileconfig-fifo-" + std::to_string(getpid());
+  std::remove(fifo.c_str());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     const char* name;
@@ -107,6 +108,8 @@ TEST_F(ManFileConfigTest, ReadingRefusesAnythingButARegularFileThatReads) {
       // A regular file whose first read fails.
       {"unreadable", "/proc/self/mem", "can't be read (Input/output error)"},
   };
+  // Should the FIFO hold the reading, the alarm ends the test program.
+  alarm(10);
   for (const Case& c : cases) {
     pvector<CharString*> lines;
     CharString kept = writeFile("[kept]\n");
@@ -118,6 +121,7 @@ TEST_F(ManFileConfigTest, ReadingRefusesAnythingButARegularFileThatReads) {
     EXPECT_EQ(reason, c.reason) << c.name;
     EXPECT_EQ(texts(lines), std::vector<std::string>{"[kept]"}) << c.name;
   }
+  alarm(0);
   std::remove(fifo.c_str());
 }
 

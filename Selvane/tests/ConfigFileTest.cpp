@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -143,12 +144,15 @@ TEST_F(ConfigFileTest, MissingFileIsACriticalFault) {
 // a FIFO, which would block the start, or a file whose read fails.
 TEST_F(ConfigFileTest, FileThatIsNoReadableRegularFileIsACriticalFault) {
   const std::string fifo = path_ + ".fifo";
+  std::remove(fifo.c_str());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string cases[][2] = {
       {::testing::TempDir(), " is not a regular file"},
       {fifo, " is not a regular file"},
       {"/proc/self/mem", " can't be read (Input/output error)"},
   };
+  // Should the FIFO hold the reading, the alarm ends the test program.
+  alarm(10);
   for (const auto& c : cases) {
     root_->g_manConfigPath = c[0].c_str();
     int result = 0;
@@ -156,6 +160,7 @@ TEST_F(ConfigFileTest, FileThatIsNoReadableRegularFileIsACriticalFault) {
     EXPECT_EQ(result, -1) << c[0];
     EXPECT_EQ(untimed(out), "(ERRO) ManRoot::config - " + c[0] + c[1] + "\n");
   }
+  alarm(0);
   std::remove(fifo.c_str());
 }
 

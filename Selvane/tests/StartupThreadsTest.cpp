@@ -153,7 +153,10 @@ TEST_F(StartupThreads, CriticalFaultSuspendsWithoutAliveCounterUntilExit) {
   loadStore(settings);
   ManRoot root(0, nullptr);
   std::thread exitLater([&root] {
-    while (!root.s_Suspend) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A manager that does not suspend is stopped all the same, after a while.
+    for (int waited = 0; waited < 5000 && !root.s_Suspend; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     // Several alive-counter periods of platform time pass in the suspended state.
     const int64_t suspended = PlatformClock::nowMs();
     while (PlatformClock::nowMs() < suspended + 5000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -166,9 +169,11 @@ TEST_F(StartupThreads, CriticalFaultSuspendsWithoutAliveCounterUntilExit) {
   EXPECT_NE(out.find(") ZavoServer Manager has been suspended by a critical fault\n"), std::string::npos) << out;
   DpIdentifier aliveCounter;
   ASSERT_TRUE(Manager::getId("Selvane1.Settings.man_Num", aliveCounter));
+  int aliveWrites = 0;
   for (const DpRequest& request : Platform::requests()) {
-    for (const DpIdentifier& id : request.ids) EXPECT_FALSE(DpStore::sameElement(id, aliveCounter));
+    for (const DpIdentifier& id : request.ids) aliveWrites += DpStore::sameElement(id, aliveCounter) ? 1 : 0;
   }
+  EXPECT_EQ(aliveWrites, 0);
   EXPECT_FALSE(root.s_Suspend);
   EXPECT_EQ(ZavoServerControls::calls(),
             (std::vector<std::string>{"zavolibsInit", "zavolibsGetArgs", "zavolibsStop"}));
