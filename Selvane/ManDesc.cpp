@@ -108,7 +108,8 @@ void ManDesc::config(const CharString& section, ivector<CharString>& items) {
   const int dataHolderType = dpeAnswer::dpeMapType(elementType);
   if (dataHolderType < 1) fail(prefix + "wrong DPE data type");
   dataHolder->type = dataHolderType;
-  if (!convertible(dataHolderType, *dataTag->type())) fail(prefix + "invalid dpe2kiv data transformation method");
+  if (!convertible(dataHolderType, *dataTag->type()))
+    fail(prefix + "invalid dpe2kiv data transformation method");
   if (!convertible(read.timeHolderType, read.timeType)) {
     fail(prefix + "invalid KIV timestamp transformation method");
   }

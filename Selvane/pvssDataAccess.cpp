@@ -96,7 +96,8 @@ void pvssDataAccess::set(const kivData& value, const kivData&, bool) {
   reread(*desc);
 }
 
-void pvssDataAccess::write(ManDesc& desc, const qelTag& dataTag, const qelTag& timeTag, const char* dataName) {
+void pvssDataAccess::write(ManDesc& desc, const qelTag& dataTag, const qelTag& timeTag,
+                           const char* dataName) {
   if (!dataTag.hasPvssData()) {
     log(WTYP_ANY, EV_CONVERSION, dpeAnswer::dpeGetPath(&desc) + " - can't take '" + dataName + "' KIV tag",
         true);

@@ -86,10 +86,10 @@ const SetCase kSetCases[] = {
      Write::Plain, 2.5,
      "(ERRO) dpGet/Set error on  - read only\n"
      "(ERRO) dpeAnswer::dpeSetDescValue - dpGet/Set/Connect failure\n"},
-    {"BackDatedSetIsServedWithItsOwnTime", stamped(SelvaneFixture::START_MS - 1000), std::nullopt, Write::Timed,
-     7.0, kOwnHotlinkRefused},
-    {"SetStampedBeforeAnotherManagersChangeNotYetSeen", stamped(SelvaneFixture::START_MS + 1000), std::nullopt,
-     Write::Timed, 7.0, kOwnHotlinkRefused,
+    {"BackDatedSetIsServedWithItsOwnTime", stamped(SelvaneFixture::START_MS - 1000), std::nullopt,
+     Write::Timed, 7.0, kOwnHotlinkRefused},
+    {"SetStampedBeforeAnotherManagersChangeNotYetSeen", stamped(SelvaneFixture::START_MS + 1000),
+     std::nullopt, Write::Timed, 7.0, kOwnHotlinkRefused,
      [] {
        PlatformClock::useVirtual(SelvaneFixture::START_MS + 2000);
        Platform::writeAsOtherManager("Plant.level", FloatVar(5.0));

@@ -9,9 +9,9 @@
 
 #include "ClockSetBack.h"
 #include "DpStore.hxx"
+#include "ManRoot.h"
 #include "Manager.hxx"
 #include "Platform.hxx"
-#include "ManRoot.h"
 #include "SelvaneFixture.h"
 
 namespace {
@@ -159,14 +159,17 @@ TEST_F(StartupThreads, CriticalFaultSuspendsWithoutAliveCounterUntilExit) {
     }
     // Several alive-counter periods of platform time pass in the suspended state.
     const int64_t suspended = PlatformClock::nowMs();
-    while (PlatformClock::nowMs() < suspended + 5000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (PlatformClock::nowMs() < suspended + 5000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     s_Exit = true;
   });
   const std::string out = runPrinted(root);
   exitLater.join();
-  EXPECT_NE(out.find(") ManRoot::config - " + directory + " is not a regular file\n(INFO at "), std::string::npos)
+  EXPECT_NE(out.find(") ManRoot::config - " + directory + " is not a regular file\n(INFO at "),
+            std::string::npos)
       << out;
-  EXPECT_NE(out.find(") ZavoServer Manager has been suspended by a critical fault\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(") ZavoServer Manager has been suspended by a critical fault\n"), std::string::npos)
+      << out;
   DpIdentifier aliveCounter;
   ASSERT_TRUE(Manager::getId("Selvane1.Settings.man_Num", aliveCounter));
   int aliveWrites = 0;

@@ -290,7 +290,8 @@ TEST(ManagerSignalEntry, WithoutAManagerInterruptAndTerminateStillEndTheProcess)
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << ", status " << status;
   }
   const int status = raisedWithoutManager(SIGUSR1);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "other signals are ignored, status " << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "other signals are ignored, status " << status;
 }
 
 }  // namespace
