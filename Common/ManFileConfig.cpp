@@ -1,8 +1,11 @@
 #include "ManFileConfig.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "RegularFile.h"
 
 namespace {
 
@@ -33,8 +36,20 @@ CharString sectionName(const CharString& line) {
 }  // namespace
 
 bool ManFileConfig::initFileConfig(CharString& path, pvector<CharString*>& lines) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
-  if (!file) return false;
+  CharString reason;
+  return readFileConfig(path, lines, reason) == READ;
+}
+
+ManFileConfig::Read ManFileConfig::readFileConfig(const CharString& path, pvector<CharString*>& lines,
+                                                  CharString& reason) {
+  bool notRegular = false;
+  std::unique_ptr<std::FILE, FileCloser> file(openRegularFile(path.c_str(), notRegular));
+  if (!file) {
+    reason = notRegular ? "is not a regular file" : "file doesn't exist";
+    return notRegular ? REFUSED : NOT_OPENED;
+  }
+  // Read whole before the caller's list is touched.
+  pvector<CharString*> read;
   char piece[PIECE_SIZE];
   while (std::fgets(piece, sizeof(piece), file.get()) != nullptr) {
     auto line = std::make_unique<CharString>(piece);
@@ -42,10 +57,19 @@ bool ManFileConfig::initFileConfig(CharString& path, pvector<CharString*>& lines
     line->replace("\n", "");
     line->trim(false);
     if (line->len() < 2) continue;
-    lines.add(line.get());
+    read.add(line.get());
     line.release();
   }
-  return true;
+  // A failed read is no end of the file: it must not pass for a shorter one.
+  if (std::ferror(file.get())) {
+    reason = CharString("can't be read (") + std::strerror(errno) + ")";
+    return REFUSED;
+  }
+  lines.reserve(lines.size() + read.size());
+  for (int i = 0; i < read.len(); ++i) lines.add(read.get(i));
+  // The lines are the caller's now.
+  read.clear();
+  return READ;
 }
 
 CharString ManFileConfig::getSection(pvector<CharString*>& lines, int& index) {

@@ -12,11 +12,19 @@
 // that opens the next section.
 class ManFileConfig {
  public:
+  // How a reading ended.
+  enum Read { READ, NOT_OPENED, REFUSED };
+
   // Appends every line of the file of two characters or more, without
   // carriage returns and line feeds and trimmed at both ends; a line longer
   // than 1023 characters arrives in pieces of 1023. False when the file
-  // cannot be opened (nothing is appended).
+  // could not be read (nothing is appended).
   static bool initFileConfig(CharString& path, pvector<CharString*>& lines);
+  // The same, telling how it ended. Only a regular file is read: anything
+  // else, and a file whose read fails, is REFUSED. Unless READ, nothing is
+  // appended and `reason` says why: "file doesn't exist" (NOT_OPENED), "is
+  // not a regular file", or "can't be read (" + the system's text + ")".
+  static Read readFileConfig(const CharString& path, pvector<CharString*>& lines, CharString& reason);
 
   // The name of the next section line from `index` on (the first run of
   // characters other than "[" and "]"); `index` then points past it.

@@ -92,9 +92,13 @@ void ManDesc::config(const CharString& section, ivector<CharString>& items) {
   zavolibsAttachDda2Prop(new pvssDataAccess(prop));
 
   pmapper<qelTag*>& tags = accessOf(prop).tags();
-  DPE_VARS* timeHolder = tags.get(tag(prop, g_zavoTimeTagName, read.timeType))->value();
-  timeHolder->type = read.timeHolderType;
-  DPE_VARS* dataHolder = tags.get(tag(prop, g_zavoDataTagName, read.valueType))->value();
+  qelTag* timeTag = tags.get(tag(prop, g_zavoTimeTagName, read.timeType));
+  timeTag->value()->type = read.timeHolderType;
+  qelTag* dataTag = tags.get(tag(prop, g_zavoDataTagName, read.valueType));
+  // Equal tag names give one tag of the time type, which shows the value; the
+  // source time then has a holder of the connection's own.
+  const bool oneTag = dataTag == timeTag;
+  DPE_VARS* dataHolder = dataTag->value();
 
   const CharString path = dpeAnswer::dpeGetPath(this);
   DpIdentifier id;
@@ -104,7 +108,7 @@ void ManDesc::config(const CharString& section, ivector<CharString>& items) {
   const int dataHolderType = dpeAnswer::dpeMapType(elementType);
   if (dataHolderType < 1) fail(prefix + "wrong DPE data type");
   dataHolder->type = dataHolderType;
-  if (!convertible(dataHolderType, read.valueType))
+  if (!convertible(dataHolderType, *dataTag->type()))
     fail(prefix + "invalid dpe2kiv data transformation method");
   if (!convertible(read.timeHolderType, read.timeType)) {
     fail(prefix + "invalid KIV timestamp transformation method");
@@ -112,7 +116,11 @@ void ManDesc::config(const CharString& section, ivector<CharString>& items) {
 
   auto* answer = new ManDescAnswer(this);
   m_pConnAnswer = answer;
-  answer->addTimestamp(path + ":_original.._stime", timeHolder);
+  if (oneTag) {
+    answer->addTimestamp(path + ":_original.._stime", read.timeHolderType);
+  } else {
+    answer->addTimestamp(path + ":_original.._stime", timeTag->value());
+  }
   answer->add(path + ":_original.._value", dataHolder);
   if ((read.direction & DIRECTION_PUBLISHED) != 0) {
     // Also a connect that failed may have been made.
@@ -141,6 +149,11 @@ void ManDesc::update(bool hotlink) {
   } catch (const srvEx& ex) {
     throw failed(ex);
   }
+}
+
+void ManDesc::reread() {
+  // `config` makes the connection, always of this type.
+  static_cast<ManDescAnswer*>(m_pConnAnswer)->reread(this);
 }
 
 void ManDesc::disconnect() {

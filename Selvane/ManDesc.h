@@ -26,6 +26,9 @@ class ManDesc : public dpeDesc {
   // Tells the property that the holders changed: after a hotlink (true) or a
   // read (false), counted in the statistics block.
   void update(bool hotlink) override;
+  // Reads the element again: the holders and the newest accepted source time
+  // become the element's, also when older (after a client set).
+  void reread();
   // Ends the element connection.
   void disconnect();
 

@@ -18,6 +18,17 @@ class ManDescAnswer : public dpeAnswer {
 
   // Adds the source-time element as the watched one.
   void addTimestamp(const CharString& name, DPE_VARS* holder);
+  // The same into a holder of this object's own, of the holder type `type`:
+  // for a description whose one tag shows the value.
+  void addTimestamp(const CharString& name, int type);
+
+  // Reads the element again for its description `desc`: the answer shows
+  // the element as it is, so its source time becomes the newest accepted one
+  // even when it is older. Hotlinks meanwhile still pass the guard.
+  void reread(dpeDesc* desc);
+
+  using dpeAnswer::hotLinkCallBack;
+  void hotLinkCallBack(DpHLGroup& group) override;
 
   // Called with `pvssLock` held for each stored value. An older source time
   // is put back to the newest accepted one and refused with "Timestamp in the
@@ -27,6 +38,11 @@ class ManDescAnswer : public dpeAnswer {
  private:
   DpIdentifier cid_original_stime;
   DPE_VARS m_lastTimestamp;
+  DPE_VARS m_ownTimestamp;
+  // Set while the answer of `reread` is awaited, and while a hotlink is
+  // stored; only on the platform's dispatching thread.
+  bool m_Rereading = false;
+  bool m_InHotlink = false;
 };
 
 #endif

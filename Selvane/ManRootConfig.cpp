@@ -50,8 +50,9 @@ int ManRoot::config() {
   const auto nextSection = [&](CharString& section) {
     return walked([&] { return ManFileConfig::getSection(lines, index); }, section);
   };
-  if (!ManFileConfig::initFileConfig(g_manConfigPath, lines)) {
-    log(ETYP_ANY, EV_CONFIG_FILE, PREFIX + g_manConfigPath + " file doesn't exist", true);
+  CharString reason;
+  if (ManFileConfig::readFileConfig(g_manConfigPath, lines, reason) != ManFileConfig::READ) {
+    log(ETYP_ANY, EV_CONFIG_FILE, PREFIX + g_manConfigPath + " " + reason, true);
     return -1;
   }
   CharString section;

@@ -1,5 +1,6 @@
 #include "pvssDataAccess.h"
 
+#include "ManDesc.h"
 #include "ManDescAnswer.h"
 #include "ManHooks.h"
 #include "ManLog.h"
@@ -79,7 +80,8 @@ void pvssDataAccess::set(const kivData& value, const kivData&, bool) {
   const char* dataName = tagName(g_zavoDataTagName);
   const qelTag* dataTag = m_Tags.get(m_Tags.n_key(dataName));
   const qelTag* timeTag = m_Tags.get(m_Tags.n_key(tagName(g_zavoTimeTagName)));
-  dpeDesc* desc = ManRoot::desc(prop()->desc());
+  auto* desc = dynamic_cast<ManDesc*>(ManRoot::desc(prop()->desc()));
+  if (desc == nullptr) throw 0;
   bool converted;
   {
     // The library's threads read the holders.
@@ -87,30 +89,33 @@ void pvssDataAccess::set(const kivData& value, const kivData&, bool) {
     converted = kiv2pvss(value);
   }
   // A tag that failed keeps its earlier value, which no client set now.
-  if (!converted) {
-    reread(desc);
-    return;
-  }
-  if (!dataTag->hasPvssData()) {
-    log(WTYP_ANY, EV_CONVERSION, dpeAnswer::dpeGetPath(desc) + " - can't take '" + dataName + "' KIV tag",
+  if (converted) write(*desc, *dataTag, *timeTag, dataName);
+  // Whatever became of the write, the holders show the client's value, and a
+  // hotlink of the write may have been refused as older than a change not
+  // yet seen: the element's own value and time are served from now on.
+  reread(*desc);
+}
+
+void pvssDataAccess::write(ManDesc& desc, const qelTag& dataTag, const qelTag& timeTag,
+                           const char* dataName) {
+  if (!dataTag.hasPvssData()) {
+    log(WTYP_ANY, EV_CONVERSION, dpeAnswer::dpeGetPath(&desc) + " - can't take '" + dataName + "' KIV tag",
         true);
-    reread(desc);
     return;
   }
   // With equal tag names the one tag is the value, never its own time stamp.
-  const bool timed = timeTag != dataTag && timeTag->hasPvssData();
+  const bool timed = &timeTag != &dataTag && timeTag.hasPvssData();
   try {
-    dpeAnswer::dpeSetDescValue(desc, ManDescAnswer::VALUE_POINT, timed ? ManDescAnswer::STIME_POINT : -1);
+    dpeAnswer::dpeSetDescValue(&desc, ManDescAnswer::VALUE_POINT, timed ? ManDescAnswer::STIME_POINT : -1);
   } catch (const dpeAnswerEx& ex) {
     log(ETYP_ANY, EV_DPE_ACCESS, ex.mess(), true);
-    reread(desc);
   }
 }
 
-void pvssDataAccess::reread(dpeDesc* desc) {
+void pvssDataAccess::reread(ManDesc& desc) {
   if (s_Exit) return;
   try {
-    dpeAnswer::dpeGetDescValue(desc);
+    desc.reread();
   } catch (const dpeAnswerEx& ex) {
     log(ETYP_ANY, EV_DPE_ACCESS, ex.mess(), true);
   }

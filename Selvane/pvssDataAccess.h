@@ -6,7 +6,7 @@
 #include "apmDataAccess.h"
 #include "qelTag.h"
 
-class dpeDesc;
+class ManDesc;
 
 // The platform side of one published property: its tags, each with the
 // holder its description's element connection fills. The library reads the
@@ -30,8 +30,8 @@ class pvssDataAccess : public apmDataAccess {
   void get(kivData* out, const kivData* filter) override;
   // Writes the client's value into the element, with the client's time stamp
   // when the set carries one. A set with a tag that could not be converted
-  // writes nothing. A refused set leaves the element's own value in the
-  // holders.
+  // writes nothing. Then the element is read again: its own value and time
+  // are served, whether the write was refused or not.
   void set(const kivData& value, const kivData& context, bool sync) override;
 
   // Tag name -> tag, in creation order: the time tag, then the data tag.
@@ -41,8 +41,10 @@ class pvssDataAccess : public apmDataAccess {
   // "device$property$tag" for the warnings.
   CharString tagText(int index) const;
   void warn(int index, const char* problem) const;
-  // Reads the element again, so that the holders show its value.
-  static void reread(dpeDesc* desc);
+  // The write of a converted set; failures are logged.
+  static void write(ManDesc& desc, const qelTag& dataTag, const qelTag& timeTag, const char* dataName);
+  // Reads the element again, so that the holders show its value and time.
+  static void reread(ManDesc& desc);
 
   pmapper<qelTag*> m_Tags;
 };

@@ -1,6 +1,7 @@
 #include "ManFileConfig.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -85,6 +86,43 @@ TEST_F(ManFileConfigTest, ReadingAppendsToTheListAndFailsOnAMissingFile) {
   CharString missing(::testing::TempDir().append("manfileconfig-no-such-file").c_str());
   EXPECT_FALSE(ManFileConfig::initFileConfig(missing, lines));
   EXPECT_EQ(lines.len(), 3);
+  CharString reason;
+  EXPECT_EQ(ManFileConfig::readFileConfig(missing, lines, reason), ManFileConfig::NOT_OPENED);
+  EXPECT_EQ(reason, "file doesn't exist");
+}
+
+// Only a regular file is read; a FIFO without a writer must not hold the
+// reading, and a failed read is no end of the file.
+TEST_F(ManFileConfigTest, ReadingRefusesAnythingButARegularFileThatReads) {
+  const std::string fifo = ::testing::TempDir() + "manfileconfig-fifo-" + std::to_string(getpid());
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"directory", ::testing::TempDir(), "is not a regular file"},
+      {"FIFO", fifo, "is not a regular file"},
+      // A regular file whose first read fails.
+      {"unreadable", "/proc/self/mem", "can't be read (Input/output error)"},
+  };
+  // Should the FIFO hold the reading, the alarm ends the test program.
+  alarm(10);
+  for (const Case& c : cases) {
+    pvector<CharString*> lines;
+    CharString kept = writeFile("[kept]\n");
+    ASSERT_TRUE(ManFileConfig::initFileConfig(kept, lines));
+    CharString path(c.path.c_str());
+    EXPECT_FALSE(ManFileConfig::initFileConfig(path, lines)) << c.name;
+    CharString reason;
+    EXPECT_EQ(ManFileConfig::readFileConfig(path, lines, reason), ManFileConfig::REFUSED) << c.name;
+    EXPECT_EQ(reason, c.reason) << c.name;
+    EXPECT_EQ(texts(lines), std::vector<std::string>{"[kept]"}) << c.name;
+  }
+  alarm(0);
+  std::remove(fifo.c_str());
 }
 
 struct WalkCase {

@@ -1,6 +1,7 @@
 // A started manager: live settings, commands, events, states, the heartbeat, the
 // configuration file, the archives and the signal handler.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <ostream>
@@ -109,6 +110,30 @@ TEST_F(StartedTest, ACommandWhoseConfigurationFailsStopsWithoutBeingRecorded) {
   EXPECT_EQ(manager.lastCommand(), 0);
   EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{10210}));
   EXPECT_TRUE(contains(takeLog(), ") ManRoot::config - error parsing config file\n"));
+}
+
+// An empty path names the project directory; a file whose first read fails
+// must not pass for an empty one.
+TEST_F(StartedTest, AConfigurationThatIsNoReadableRegularFileFailsAsAMissingOneDoes) {
+  ManRoot& manager = started();
+  ASSERT_EQ(symlink("/proc/self/mem", (directory + "/mem.cfg").c_str()), 0);
+  const std::string cases[][2] = {
+      {"", directory + "/: is not a regular file"},
+      {"mem.cfg", directory + "/mem.cfg: can't be read (Input/output error)"},
+  };
+  for (const auto& c : cases) {
+    s_Exit = false;
+    Platform::clearRequests();
+    write("Mir.Settings.man_ConfigPath", TextVar(c[0].c_str()));
+    commandManager(manager, 10);
+    EXPECT_TRUE(s_Exit) << c[0];
+    EXPECT_EQ(manager.lastCommand(), 0);
+    EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{10210}));
+    const std::string log = takeLog();
+    EXPECT_TRUE(contains(log, ") ManRoot::config - error parsing config file " + c[1] + "\n")) << log;
+  }
+  ASSERT_NE(manager.archive("Arch1"), nullptr);
+  EXPECT_EQ(manager.archive("Arch1")->dpes.size(), 2u) << "the archive stays as it was";
 }
 
 TEST_F(StartedTest, ACommandWhoseSettingsCannotBeReadRaises10212) {

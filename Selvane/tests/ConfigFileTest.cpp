@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -135,6 +137,31 @@ TEST_F(ConfigFileTest, MissingFileIsACriticalFault) {
   const std::string out = printed([&] { result = root_->config(); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(untimed(out), "(ERRO) ManRoot::config - " + path_ + " file doesn't exist\n");
+}
+
+// Anything but a regular file that reads is refused as a missing one is: a
+// directory (an empty `Settings.man_ConfigPath` names the project directory),
+// a FIFO, which would block the start, or a file whose read fails.
+TEST_F(ConfigFileTest, FileThatIsNoReadableRegularFileIsACriticalFault) {
+  const std::string fifo = path_ + ".fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string cases[][2] = {
+      {::testing::TempDir(), " is not a regular file"},
+      {fifo, " is not a regular file"},
+      {"/proc/self/mem", " can't be read (Input/output error)"},
+  };
+  // Should the FIFO hold the reading, the alarm ends the test program.
+  alarm(10);
+  for (const auto& c : cases) {
+    root_->g_manConfigPath = c[0].c_str();
+    int result = 0;
+    const std::string out = printed([&] { result = root_->config(); });
+    EXPECT_EQ(result, -1) << c[0];
+    EXPECT_EQ(untimed(out), "(ERRO) ManRoot::config - " + c[0] + c[1] + "\n");
+  }
+  alarm(0);
+  std::remove(fifo.c_str());
 }
 
 TEST_F(ConfigFileTest, DescriptionIndexOutsideTheListThrowsZero) {

@@ -48,7 +48,19 @@ struct SetCase {
   Write write;
   double elementAfter;
   const char* printed;
+  std::function<void()> before = nullptr;
 };
+
+// A client's value 7.0 stamped `ms`.
+std::function<void(kivData&)> stamped(int64_t ms) {
+  return [ms](kivData& d) {
+    d.insert("value", 7.0);
+    d.insert("stamp", longlong{ms});
+  };
+}
+
+// The set's own hotlink is older than the newest source time seen.
+const char* const kOwnHotlinkRefused = "(ERRO) dpeAnswer::hotLinkCallBack - Timestamp in the past\n";
 
 const SetCase kSetCases[] = {
     {"DataOnlyIsAPlainSet", [](kivData& d) { d.insert("value", 4.5); }, std::nullopt, Write::Plain, 4.5, ""},
@@ -74,12 +86,21 @@ const SetCase kSetCases[] = {
      Write::Plain, 2.5,
      "(ERRO) dpGet/Set error on  - read only\n"
      "(ERRO) dpeAnswer::dpeSetDescValue - dpGet/Set/Connect failure\n"},
+    {"BackDatedSetIsServedWithItsOwnTime", stamped(SelvaneFixture::START_MS - 1000), std::nullopt,
+     Write::Timed, 7.0, kOwnHotlinkRefused},
+    {"SetStampedBeforeAnotherManagersChangeNotYetSeen", stamped(SelvaneFixture::START_MS + 1000),
+     std::nullopt, Write::Timed, 7.0, kOwnHotlinkRefused,
+     [] {
+       PlatformClock::useVirtual(SelvaneFixture::START_MS + 2000);
+       Platform::writeAsOtherManager("Plant.level", FloatVar(5.0));
+     }},
 };
 
 class SetTable : public DataAccessTest, public ::testing::WithParamInterface<SetCase> {};
 
 TEST_P(SetTable, WritesWhatTheClientSentAndTheHoldersShowTheElement) {
   const SetCase& c = GetParam();
+  if (c.before) c.before();
   if (c.setReaction) Platform::script(DpRequestKind::Set, *c.setReaction);
   kivData value;
   c.fill(value);
@@ -97,7 +118,7 @@ TEST_P(SetTable, WritesWhatTheClientSentAndTheHoldersShowTheElement) {
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].timed, c.write == Write::Timed);
     if (c.write == Write::Timed) {
-      EXPECT_EQ(sets[0].sourceTime.toMilliSeconds(), CLIENT_MS);
+      EXPECT_EQ(sets[0].sourceTime.toMilliSeconds(), value.extractLong("stamp"));
     }
   }
   EXPECT_EQ(elementValue(), c.elementAfter);

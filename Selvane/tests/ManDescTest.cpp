@@ -267,12 +267,33 @@ TEST_F(ManDescTest, AFailedDescriptionLeavesNoConnectionBehind) {
   EXPECT_EQ(countOf(DpRequestKind::Disconnect), 1);
 }
 
-TEST_F(ManDescTest, EqualTagNamesMakeOneTagOfTheTimeType) {
+// Equal tag names (both settings empty): one tag of the time type shows the
+// element's value in that type, and the source time is still read and guarded.
+TEST_F(ManDescTest, EqualTagNamesServeTheValueInOneTagOfTheTimeType) {
   setTagNames("", "");
-  // One holder cannot take both the element's value and its time: the read fails.
-  EXPECT_NE(failure({"dpe=Plant.level", "property=p", "direction=in", "value=double", "time=longlong"}), "");
+  publish("dev1", {"dpe=Plant.level", "property=p", "direction=in/out", "value=float", "time=double"});
+  qelProp* prop = property("dev1", "p");
   ASSERT_EQ(tagCount("p"), 1);
-  EXPECT_EQ(*tagsOf("p").get(0)->type(), 1001);
+  EXPECT_EQ(*tagsOf("p").get(0)->type(), 1004);
+  EXPECT_EQ(read(prop).extractDouble(""), 2.5);
+
+  Platform::writeAsOtherManager("Plant.level", FloatVar(3.5));
+  dpeAnswer::Dispatch(1);
+  EXPECT_EQ(read(prop).extractDouble(""), 3.5);
+  PlatformClock::useVirtual(START_MS - 1000);
+  Platform::writeAsOtherManager("Plant.level", FloatVar(9.5));
+  const std::string out = printed([] { dpeAnswer::Dispatch(1); });
+  EXPECT_EQ(untimed(out), "(ERRO) dpeAnswer::hotLinkCallBack - Timestamp in the past\n");
+  EXPECT_EQ(read(prop).extractDouble(""), 3.5) << "an older source time is refused";
+
+  PlatformClock::useVirtual(START_MS + 1000);
+  Platform::clearRequests();
+  kivData value;
+  value.insert("", 4.5);
+  EXPECT_EQ(printed([&] { prop->apm()->set(value, kivData(), true); }), "");
+  ASSERT_EQ(countOf(DpRequestKind::Set), 1);
+  EXPECT_FALSE(Platform::requests().front().timed) << "the one tag is the value, never its time";
+  EXPECT_EQ(read(prop).extractDouble(""), 4.5);
 }
 
 TEST_F(ManDescTest, OlderSourceTimeLeavesTheValueAsItWas) {

@@ -103,8 +103,11 @@ TEST_F(PublishThreads, ClientsReadSubscribeAndSetUntilTheManagerEnds) {
   ASSERT_TRUE(reply.ok) << reply.error;
   EXPECT_FALSE(lastSet().timed);
   EXPECT_EQ(valueOf(lastSet()), 4.5);
-  ASSERT_TRUE(inbox->next(reply, ZavoServerClient::DEFAULT_WAIT_MS));
-  EXPECT_EQ(reply.data.extractDouble("value"), 4.5);
+  // The set's hotlink, then the element as read again after the set.
+  for (int notified = 0; notified < 2; ++notified) {
+    ASSERT_TRUE(inbox->next(reply, ZavoServerClient::DEFAULT_WAIT_MS));
+    EXPECT_EQ(reply.data.extractDouble("value"), 4.5);
+  }
 
   kivData timed;
   timed.insert("value", 5.5);
@@ -113,9 +116,11 @@ TEST_F(PublishThreads, ClientsReadSubscribeAndSetUntilTheManagerEnds) {
   ASSERT_TRUE(reply.ok) << reply.error;
   EXPECT_TRUE(lastSet().timed);
   EXPECT_EQ(lastSet().sourceTime.toMilliSeconds(), CLIENT_MS);
-  ASSERT_TRUE(inbox->next(reply, ZavoServerClient::DEFAULT_WAIT_MS));
-  EXPECT_EQ(reply.data.extractDouble("value"), 5.5);
-  EXPECT_EQ(reply.data.extractLong("stamp"), CLIENT_MS);
+  for (int notified = 0; notified < 2; ++notified) {
+    ASSERT_TRUE(inbox->next(reply, ZavoServerClient::DEFAULT_WAIT_MS));
+    EXPECT_EQ(reply.data.extractDouble("value"), 5.5);
+    EXPECT_EQ(reply.data.extractLong("stamp"), CLIENT_MS);
+  }
 
   kivData name;
   name.insert("value", "valve");

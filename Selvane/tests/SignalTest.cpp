@@ -1,10 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ManRoot.h"
+#include "ManRsrc.h"
 #include "SelvaneFixture.h"
 
 namespace {
@@ -92,6 +98,34 @@ TEST(SignalEnd, FaultSignalEndsTheProcessByTheSignalAndTerminationAborts) {
         std::raise(SIGTERM);
       },
       ::testing::KilledBySignal(SIGABRT), "");
+}
+
+// The platform's configuration file is read before the manager object exists:
+// a FIFO there holds the start, and a termination request must still end it.
+TEST(SignalEnd, TerminationEndsAStartHeldByAFifoAsConfiguration) {
+  const std::string fifo = ::testing::TempDir() + "selvane_config_fifo_" + std::to_string(getpid());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGTERM, Manager::sigHdl);
+    std::string path = fifo;
+    char arg0[] = "Selvane";
+    char config[] = "-config";
+    char* argv[] = {arg0, config, path.data(), nullptr};
+    int argc = 3;
+    ManRsrc::init(argc, argv);
+    _exit(0);
+  }
+  // Opens once the child has opened the FIFO, which then waits for its lines.
+  const int writer = open(fifo.c_str(), O_WRONLY);
+  kill(pid, SIGTERM);
+  // Without the termination the child reads the end of the file and goes on.
+  close(writer);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::remove(fifo.c_str());
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "ClockSetBack.h"
+#include "DpStore.hxx"
 #include "ManRoot.h"
+#include "Manager.hxx"
+#include "Platform.hxx"
 #include "SelvaneFixture.h"
 
 namespace {
@@ -137,6 +140,46 @@ TEST_F(StartupThreads, ServerNeverCreatedWaitsForExit) {
   EXPECT_EQ(ZavoServerControls::calls(),
             (std::vector<std::string>{"zavolibsInit", "zavolibsGetArgs", "zavolibsStop"}));
   EXPECT_EQ(theServer.load(), nullptr);
+}
+
+// A description file that cannot be read (here a directory) is a critical
+// fault: the manager says so, does not serve, and keeps no alive counter
+// while it is suspended, until it is stopped.
+TEST_F(StartupThreads, CriticalFaultSuspendsWithoutAliveCounterUntilExit) {
+  const std::string directory = ::testing::TempDir();
+  std::string settings = settingsStore();
+  const std::string configured = "\"/config/selvane.cfg\"";
+  settings.replace(settings.find(configured), configured.size(), "\"" + directory + "\"");
+  loadStore(settings);
+  ManRoot root(0, nullptr);
+  std::thread exitLater([&root] {
+    // A manager that does not suspend is stopped all the same, after a while.
+    for (int waited = 0; waited < 5000 && !root.s_Suspend; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Several alive-counter periods of platform time pass in the suspended state.
+    const int64_t suspended = PlatformClock::nowMs();
+    while (PlatformClock::nowMs() < suspended + 5000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s_Exit = true;
+  });
+  const std::string out = runPrinted(root);
+  exitLater.join();
+  EXPECT_NE(out.find(") ManRoot::config - " + directory + " is not a regular file\n(INFO at "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(") ZavoServer Manager has been suspended by a critical fault\n"), std::string::npos)
+      << out;
+  DpIdentifier aliveCounter;
+  ASSERT_TRUE(Manager::getId("Selvane1.Settings.man_Num", aliveCounter));
+  int aliveWrites = 0;
+  for (const DpRequest& request : Platform::requests()) {
+    for (const DpIdentifier& id : request.ids) aliveWrites += DpStore::sameElement(id, aliveCounter) ? 1 : 0;
+  }
+  EXPECT_EQ(aliveWrites, 0);
+  EXPECT_FALSE(root.s_Suspend);
+  EXPECT_EQ(ZavoServerControls::calls(),
+            (std::vector<std::string>{"zavolibsInit", "zavolibsGetArgs", "zavolibsStop"}));
 }
 
 }  // namespace

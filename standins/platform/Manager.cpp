@@ -1,6 +1,7 @@
 #include "Manager.hxx"
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 
@@ -26,7 +27,14 @@ void Manager::signalHandler(int sig) {
 }
 
 void Manager::sigHdl(int sig) {
-  if (Manager* manager = g_manager) manager->signalHandler(sig);
+  if (Manager* manager = g_manager) {
+    manager->signalHandler(sig);
+  } else if (sig == SIGINT || sig == SIGTERM) {
+    // No manager yet (or any more) to end the process: it must still end, as it
+    // would without the entry.
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
 }
 
 void Manager::exit(int code) {
