@@ -89,7 +89,14 @@ void qelConn::adjustPeriod() {
 }
 
 void qelConn::subscribe() {
-  if (request(theSubscr, this)) m_ReconnRequest = false;
+  const bool queued = request(theSubscr, this);
+  // An unsubscription still waiting would end the subscription asked for:
+  // the subscription is made again after it.
+  if (theUnsubscr.n_value(this) >= 0) {
+    m_ReconnRequest = true;
+  } else if (queued) {
+    m_ReconnRequest = false;
+  }
 }
 
 void qelConn::unsubscribe(bool reconnect) {

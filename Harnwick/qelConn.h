@@ -55,7 +55,8 @@ class qelConn : public qelHandler {
   bool withinPeriod();
   // Doubles the retry period, up to cfgMaxTime.
   void adjustPeriod();
-  // Queues the connection for subscription. Caller holds pvssLock.
+  // Queues the connection for subscription; while an unsubscription of it
+  // waits, also asks for a subscription after that one. Caller holds pvssLock.
   void subscribe();
   // Queues the connection for unsubscription. Caller holds pvssLock.
   void unsubscribe(bool reconnect);
@@ -140,6 +141,8 @@ class qelConn : public qelHandler {
   // The handle is open and the context step done; set by the subscriber,
   // read by the query hooks in place of the library's m_Handle.
   std::atomic<bool> m_Ready{false};
+  // The subscriber has tried to open the handle; its thread only.
+  bool m_OpenAttempted = false;
 
  private:
   // Frees the mapping, or retires it while pinned. Caller holds pvssLock.

@@ -50,6 +50,11 @@ TEST_F(qelConnTest, SubscriptionRequestsQueueAgainOnlyTheFirstEntry) {
   second->unsubscribe(false);
   EXPECT_EQ(theUnsubscr.len(), 3);
   EXPECT_FALSE(second->m_ReconnRequest);
+  // The subscription asked for must follow the waiting unsubscription.
+  second->subscribe();
+  EXPECT_TRUE(second->m_ReconnRequest);
+  theUnsubscr.clear();
+  theSubscr.clear();
   second->subscribe();
   EXPECT_FALSE(second->m_ReconnRequest);
 }
