@@ -78,7 +78,7 @@ int qelConn::hasConnections(int obj_type) const {
 }
 
 bool qelConn::withinPeriod() {
-  const int64_t now = timeLongLong();
+  const int64_t now = steadyTimeMs();
   if (m_lastTrans != 0 && now - m_lastTrans < m_Period) return true;
   m_lastTrans = now;
   return false;

@@ -51,7 +51,7 @@ class qelConn : public qelHandler {
   // Number of mappings of that object source type.
   int hasConnections(int obj_type) const;
   // True while the retry period since the last admitted attempt runs;
-  // otherwise stamps the attempt and gives false.
+  // otherwise stamps the attempt and gives false. Steady clock.
   bool withinPeriod();
   // Doubles the retry period, up to cfgMaxTime.
   void adjustPeriod();
@@ -133,6 +133,7 @@ class qelConn : public qelHandler {
   pmapper<imapHw2Kiv*> m_hwMaps;
   bool m_Async;
   int64_t m_Period;
+  // The last admitted attempt on the steady clock (steadyTimeMs); 0: never.
   int64_t m_lastTrans;
   bool m_ReconnRequest;
   pvector<qelProp*> m_Receiver;

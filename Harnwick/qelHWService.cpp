@@ -7,6 +7,7 @@
 #include "BitVar.hxx"
 #include "DrvHooks.h"
 #include "ErrHdl.hxx"
+#include "ManClock.h"
 #include "ManCommon.h"
 #include "ManLogLines.h"
 #include "Manager.hxx"
@@ -164,9 +165,10 @@ void qelHWService::stop() {
 void qelHWService::notifyDisableCommands(uint32_t) {}
 
 void qelHWService::lockWorkProc() {
-  m_ServiceLocked = timeLongLong();
+  m_ServiceLocked = steadyTimeMs();
 }
 
 bool qelHWService::isWorkProcLocked() const {
-  return timeLongLong() - m_ServiceLocked < theRsrc.m_cfgWPLockTime;
+  const int64_t locked = m_ServiceLocked;
+  return locked != 0 && steadyTimeMs() - locked < theRsrc.m_cfgWPLockTime;
 }

@@ -50,7 +50,8 @@ void qelTokens::take(const Variable& value) {
   const size_t zero = characters.find('\0');
   const std::string address = characters.substr(0, zero);
   const std::string bytes = zero == std::string::npos ? std::string() : characters.substr(zero + 1);
-  const int64_t now = timeLongLong();
+  // A token's life is a duration: it runs on the steady clock.
+  const int64_t now = steadyTimeMs();
   std::unique_ptr<rbacToken> holder;
   try {
     holder = userToken(bytes, now + LIFETIME_MS);
@@ -102,13 +103,13 @@ void qelTokens::removeExpired() {
   std::vector<std::string> removed;
   {
     std::lock_guard<qelMutex> lock(mtxKivAccess);
-    removed = dropExpired(timeLongLong());
+    removed = dropExpired(steadyTimeMs());
   }
   logRemoved(removed);
 }
 
 bool qelTokens::putToken2Kiv(const char* address, kivData& request) const {
-  const int64_t now = timeLongLong();
+  const int64_t now = steadyTimeMs();
   std::lock_guard<qelMutex> lock(mtxKivAccess);
   const auto found = m_Tokens.find(address);
   if (found == m_Tokens.end()) return false;

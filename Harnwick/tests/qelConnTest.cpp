@@ -19,7 +19,8 @@ TEST_F(qelConnTest, RetryPeriodGateOverTheClock) {
   EXPECT_TRUE(conn->withinPeriod());
   PlatformClock::advance(1);
   EXPECT_FALSE(conn->withinPeriod());
-  EXPECT_EQ(conn->m_lastTrans, START_MS + 1000);
+  // That attempt was stamped: the next period starts with it.
+  EXPECT_TRUE(conn->withinPeriod());
 }
 
 TEST_F(qelConnTest, PeriodDoublesUpToTheMaximum) {

@@ -105,6 +105,24 @@ TEST_F(UserTokens, ScanRemovesTokensAfterTheirSecond) {
   EXPECT_EQ(theTokens.size(), 0u);
 }
 
+// A token's second is a duration: a clock set back ten minutes does not keep it in use.
+TEST_F(UserTokens, AClockSetBackDoesNotLengthenATokensSecond) {
+  theRsrc.m_cfgUseRbac = true;
+  const ByteVector token = tokenFor(3600);
+  theTokens.take(charList(valueText("D$P", token)));
+  // The seam, read all the time in the driver, sees the step at once.
+  PlatformClock::useVirtual(START_MS - 600000);
+  steadyTimeMs();
+  PlatformClock::advance(999);
+  EXPECT_EQ(tokenSent("D$P"), token);
+  theTokens.removeExpired();
+  EXPECT_TRUE(theTokens.contains("D$P"));
+  PlatformClock::advance(1);
+  EXPECT_EQ(tokenSent("D$P"), ByteVector());
+  theTokens.removeExpired();
+  EXPECT_EQ(theTokens.size(), 0u);
+}
+
 TEST_F(UserTokens, TokensExpiringTogetherGoInOneScan) {
   theRsrc.m_cfgUseRbac = true;
   theRsrc.setArgs("-m 0x40");
