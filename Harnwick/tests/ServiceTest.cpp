@@ -171,10 +171,12 @@ TEST_F(ServiceThreads, StopEndsWorkersStillWaitingForTheFilters) {
   EXPECT_TRUE(child.has(ALL_ENDED)) << child.output;
 }
 
-// Each reading a second after the last: stop's waits run out at once.
+// Each reading 100 ms after the last: a wait of stop, which reads the clock
+// every millisecond, runs out in about a tenth of a second, in which the
+// threads that are not held end.
 int64_t hurryingClock() {
   static std::atomic<int64_t> ms{ServiceFixture::START_MS};
-  return ms += 1000;
+  return ms += 100;
 }
 
 // A thread that does not end within its wait is a failure to stop: the
