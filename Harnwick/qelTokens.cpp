@@ -11,6 +11,7 @@
 #include "ManClock.h"
 #include "ManLogLines.h"
 #include "kivData.h"
+#include "qelConn.h"
 #include "qelDrvRsrce.h"
 
 qelTokens theTokens;
@@ -37,9 +38,25 @@ std::unique_ptr<rbacToken> userToken(const std::string& bytes, int64_t eoflife) 
   }
 }
 
+// How a log line names a token's address: its text when it is the text form of
+// a registered connection, else its length only, since a value written without
+// its address has the token's own bytes there. Takes pvssLock.
+CharString shownAddress(const std::string& address) {
+  {
+    std::lock_guard<qelMutex> lock(mtxPvssAccess);
+    for (const qelConn* conn : theConn) {
+      if (address == conn->toString(true, true).c_str()) return CharString(address.c_str());
+    }
+  }
+  CharString length;
+  length.format("<address of %zu bytes>", address.size());
+  return length;
+}
+
 void logRemoved(const std::vector<std::string>& addresses) {
+  if (addresses.empty() || !ManLogDetail::passes(ITYP_QELTOKEN)) return;
   for (const std::string& address : addresses) {
-    log(ITYP_QELTOKEN, ("RBAC user token of " + address + " has been removed").c_str(), true);
+    log(ITYP_QELTOKEN, "RBAC user token of " + shownAddress(address) + " has been removed", true);
   }
 }
 
@@ -60,11 +77,11 @@ void qelTokens::take(const Variable& value) {
     return;
   }
   // The summary is made while the holder is still ours: once stored, the scan may destroy it.
-  std::optional<CharString> summary;
+  std::optional<CharString> received;
   std::optional<CharString> summaryFailure;
   if (ManLogDetail::passes(ITYP_QELTOKEN)) {
     try {
-      summary = holder->toString();
+      received = "RBAC user token: received for " + shownAddress(address) + "\n" + holder->toString();
     } catch (const rbacEx& e) {
       summaryFailure = CharString(e.mess());
     }
@@ -79,8 +96,8 @@ void qelTokens::take(const Variable& value) {
   }
   holder.reset();
   logRemoved(removed);
-  if (summary) {
-    log(ITYP_QELTOKEN, CharString(("RBAC user token: received for " + address + "\n").c_str()) + *summary, true);
+  if (received) {
+    log(ITYP_QELTOKEN, *received, true);
   } else if (summaryFailure) {
     log(WTYP_ANY, *summaryFailure, true);
   }
