@@ -62,8 +62,8 @@ struct Mapping {
 Mapping planned(uint8_t plan, size_t k) {
   const bool otherTransformation = k > 0 && (plan >> (3 + k)) & 1;
   const bool otherDirection = k > 0 && (plan >> (5 + k)) & 1;
-  return {elements()[(plan + k) % elements().size()], otherTransformation ? OTHER_TRANSFORMATION : TRANSFORMATION,
-          otherDirection ? OUTPUT : INPUT};
+  return {elements()[(plan + k) % elements().size()],
+          otherTransformation ? OTHER_TRANSFORMATION : TRANSFORMATION, otherDirection ? OUTPUT : INPUT};
 }
 
 }  // namespace
@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool firstLinked = false;
   for (size_t k = 0; k < MAPPINGS; ++k) {
     const Mapping mapping = planned(plan, k);
-    confs[k] = std::make_unique<PeriphAddr>(CharString(text.c_str()), mapping.transformation, mapping.direction, 0);
+    confs[k] =
+        std::make_unique<PeriphAddr>(CharString(text.c_str()), mapping.transformation, mapping.direction, 0);
     const bool linked = mapper->addDpPa(mapping.element.id, confs[k].get());
     require((confs[k]->getTransform() != nullptr) == linked);
     if (k == 0) {

@@ -44,8 +44,8 @@ void require(bool condition) {
 // The value's token bytes: a field text after SIGN is signed.
 std::string tokenBytes(const RBAC::Testing::TokenFactory& factory, const std::string& rest) {
   if (rest.empty() || rest[0] != SIGN) return rest;
-  const RBAC::ByteVector signed_ = factory.sign(rest.substr(1));
-  return std::string(signed_.begin(), signed_.end());
+  const RBAC::ByteVector signedToken = factory.sign(rest.substr(1));
+  return std::string(signedToken.begin(), signedToken.end());
 }
 
 // Whether a holder of these bytes may go out with a set.
@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string piece = input.substr(start, end == std::string::npos ? std::string::npos : end - start);
     const size_t zero = piece.find('\0');
     const std::string address = piece.substr(0, zero);
-    const std::string bytes = zero == std::string::npos ? std::string() : tokenBytes(factory, piece.substr(zero + 1));
+    const std::string bytes =
+        zero == std::string::npos ? std::string() : tokenBytes(factory, piece.substr(zero + 1));
     DynVar value(CHAR_VAR);
     for (char c : zero == std::string::npos ? piece : address + '\0' + bytes) value.append(CharVar(c));
     theTokens.take(value);

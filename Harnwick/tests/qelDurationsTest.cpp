@@ -27,8 +27,8 @@ TEST_F(Durations, AClockSetBackDoesNotStretchThem) {
     std::function<bool()> running;
     int64_t lastMs;  // the last moment it still runs
   } cases[] = {
-      {"work-procedure lock", [] { theService->lockWorkProc(); }, [] { return theService->isWorkProcLocked(); },
-       99},
+      {"work-procedure lock", [] { theService->lockWorkProc(); },
+       [] { return theService->isWorkProcLocked(); }, 99},
       {"backup suspension",
        [] {
          theRsrc.m_cSuspOnBck = 1;

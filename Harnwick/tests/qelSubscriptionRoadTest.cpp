@@ -16,7 +16,8 @@ using SubscriptionRoad = RoadFixture;
 std::vector<std::string> monitorCalls() {
   std::vector<std::string> found;
   for (const SimCall& call : ZavoSim::calls()) {
-    if (call.operation == "apm::monitorOn" || call.operation == "apm::monitorOff") found.push_back(call.operation);
+    if (call.operation == "apm::monitorOn" || call.operation == "apm::monitorOff")
+      found.push_back(call.operation);
   }
   return found;
 }

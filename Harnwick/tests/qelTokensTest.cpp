@@ -218,7 +218,7 @@ TEST_F(UserTokens, ATokenWrittenWithoutItsAddressIsNeverLogged) {
     EXPECT_NE(out.find(") RBAC user token of " + shown + " has been removed\n"), std::string::npos) << out;
     for (const std::string& form : shownForms(token)) EXPECT_EQ(out.find(form), std::string::npos) << out;
     for (size_t at = 0; at + 16 <= bare.size(); ++at) {
-      ASSERT_EQ(out.find(bare.substr(at, 16)), std::string::npos) << "token bytes from " << at << ":\n" << out;
+      ASSERT_EQ(out.find(bare.substr(at, 16)), std::string::npos) << "token bytes from " << at << "\n" << out;
     }
   }
 }
