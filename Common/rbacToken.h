@@ -26,7 +26,7 @@ class kivKivService;
 class rbacToken {
  public:
   rbacToken();
-  // A user's token from its raw bytes, living until eoflife (ms since the epoch).
+  // A user's token from its raw bytes, living until eoflife (ms on the steady clock).
   rbacToken(const signed char* bytes, size_t count, int64_t eoflife);
   virtual ~rbacToken();
   rbacToken(const rbacToken&) = delete;

@@ -78,7 +78,7 @@ int qelConn::hasConnections(int obj_type) const {
 }
 
 bool qelConn::withinPeriod() {
-  const int64_t now = timeLongLong();
+  const int64_t now = steadyTimeMs();
   if (m_lastTrans != 0 && now - m_lastTrans < m_Period) return true;
   m_lastTrans = now;
   return false;
@@ -89,7 +89,14 @@ void qelConn::adjustPeriod() {
 }
 
 void qelConn::subscribe() {
-  if (request(theSubscr, this)) m_ReconnRequest = false;
+  const bool queued = request(theSubscr, this);
+  // An unsubscription still waiting would end the subscription asked for:
+  // the subscription is made again after it.
+  if (theUnsubscr.n_value(this) >= 0) {
+    m_ReconnRequest = true;
+  } else if (queued) {
+    m_ReconnRequest = false;
+  }
 }
 
 void qelConn::unsubscribe(bool reconnect) {

@@ -51,11 +51,12 @@ class qelConn : public qelHandler {
   // Number of mappings of that object source type.
   int hasConnections(int obj_type) const;
   // True while the retry period since the last admitted attempt runs;
-  // otherwise stamps the attempt and gives false.
+  // otherwise stamps the attempt and gives false. Steady clock.
   bool withinPeriod();
   // Doubles the retry period, up to cfgMaxTime.
   void adjustPeriod();
-  // Queues the connection for subscription. Caller holds pvssLock.
+  // Queues the connection for subscription; while an unsubscription of it
+  // waits, also asks for a subscription after that one. Caller holds pvssLock.
   void subscribe();
   // Queues the connection for unsubscription. Caller holds pvssLock.
   void unsubscribe(bool reconnect);
@@ -132,6 +133,7 @@ class qelConn : public qelHandler {
   pmapper<imapHw2Kiv*> m_hwMaps;
   bool m_Async;
   int64_t m_Period;
+  // The last admitted attempt on the steady clock (steadyTimeMs); 0: never.
   int64_t m_lastTrans;
   bool m_ReconnRequest;
   pvector<qelProp*> m_Receiver;
@@ -140,6 +142,8 @@ class qelConn : public qelHandler {
   // The handle is open and the context step done; set by the subscriber,
   // read by the query hooks in place of the library's m_Handle.
   std::atomic<bool> m_Ready{false};
+  // The subscriber has tried to open the handle; its thread only.
+  bool m_OpenAttempted = false;
 
  private:
   // Frees the mapping, or retires it while pinned. Caller holds pvssLock.

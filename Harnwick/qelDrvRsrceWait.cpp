@@ -12,7 +12,7 @@ namespace {
 std::mutex g_initMutex;
 std::condition_variable g_initChanged;
 
-// The last work-procedure turn seen in backup state, ms since the epoch; 0: none.
+// The last work-procedure turn seen in backup state, on the steady clock; 0: none.
 std::atomic<int64_t> g_lastBackup{0};
 
 }  // namespace
@@ -37,7 +37,7 @@ void qelDrvRsrce::wakeSCFs() {
 
 bool qelDrvRsrce::isBackup() {
   if (theRsrc.m_cfgSuspOnBck <= 0) return false;
-  const int64_t now = timeLongLong();
+  const int64_t now = steadyTimeMs();
   if (theRsrc.m_cSuspOnBck >= 1) {
     g_lastBackup = now;
     return true;

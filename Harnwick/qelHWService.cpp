@@ -1,12 +1,15 @@
 #include "qelHWService.h"
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "BitVar.hxx"
 #include "DrvHooks.h"
 #include "ErrHdl.hxx"
+#include "ManClock.h"
 #include "ManCommon.h"
 #include "ManLogLines.h"
 #include "Manager.hxx"
@@ -21,9 +24,18 @@ qelHWService* theService = nullptr;
 namespace {
 
 // How long `stop` gives each thread to end.
-constexpr int32_t STOP_WAIT_MS = 10000;
+constexpr int64_t STOP_WAIT_MS = 10000;
 // How often `start` looks whether the application token is there.
 constexpr int32_t TOKEN_LOOK_MS = 100;
+
+// Returns when the thread has ended or STOP_WAIT_MS have passed on the
+// toolkit's steady clock, which tests drive.
+void waitForEnd(const qelHWService::Thread& thread) {
+  const int64_t start = steadyTimeMs();
+  while (thread.running() && steadyTimeMs() - start < STOP_WAIT_MS) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 }  // namespace
 
@@ -144,7 +156,7 @@ void qelHWService::writeStartValues() {
 void qelHWService::stop() {
   askThreadsToEnd();
   const std::array<NamedThread, 6> workers = threads();
-  for (const auto& worker : workers) worker.thread.wait(STOP_WAIT_MS);
+  for (const auto& worker : workers) waitForEnd(worker.thread);
   const char* hanging = nullptr;
   for (const auto& worker : workers) {
     if (worker.thread.running()) {
@@ -154,9 +166,10 @@ void qelHWService::stop() {
     }
   }
   if (hanging != nullptr) {
-    // Static objects must not be destroyed under a running thread.
+    // Static objects must not be destroyed under a running thread; the
+    // failure to stop is reported as one, like a failed start.
     log(ETYP_ANY, (std::string("qelHWService::stop: ") + hanging + " has not ended").c_str(), true);
-    std::quick_exit(0);
+    std::quick_exit(1);
   }
   m_Rbac.release();
 }
@@ -164,9 +177,10 @@ void qelHWService::stop() {
 void qelHWService::notifyDisableCommands(uint32_t) {}
 
 void qelHWService::lockWorkProc() {
-  m_ServiceLocked = timeLongLong();
+  m_ServiceLocked = steadyTimeMs();
 }
 
 bool qelHWService::isWorkProcLocked() const {
-  return timeLongLong() - m_ServiceLocked < theRsrc.m_cfgWPLockTime;
+  const int64_t locked = m_ServiceLocked;
+  return locked != 0 && steadyTimeMs() - locked < theRsrc.m_cfgWPLockTime;
 }

@@ -72,6 +72,7 @@ class qelHWService : public HWService {
   std::unique_ptr<ManLog> m_stSender;
   std::unique_ptr<ManLog> m_stHandleReply;
   std::atomic<bool> m_RecvInrange{true};
+  // The last lockWorkProc on the steady clock (steadyTimeMs); 0: never.
   std::atomic<int64_t> m_ServiceLocked{0};
   kivKivService* m_kivService = nullptr;
   // The application's token; the member function rbacToken hides the class name.
@@ -119,7 +120,7 @@ class qelHWService : public HWService {
   static void heartbeat();
 };
 
-// When the watchdog pass last ran, ms since the epoch; 0: never. Main thread.
+// When the watchdog pass last ran, on the steady clock (steadyTimeMs); 0: never. Main thread.
 extern int64_t wp_WatchdogLast;
 
 // The installed service; null until `install_HWService`.

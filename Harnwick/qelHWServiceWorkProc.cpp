@@ -41,7 +41,7 @@ void qelHWService::workProc() {
   if (dpeIntern* overflow = findIntern(theRsrc.m_cfgDpQueOvf); qelDrvRsrce::isDpeValid(overflow)) {
     recvInrange(overflow);
   }
-  const int64_t now = timeLongLong();
+  const int64_t now = steadyTimeMs();
   int n = 0;
   {
     std::lock_guard<qelMutex> lock(mtxKivAccess);
@@ -60,11 +60,11 @@ void qelHWService::workProc() {
 void qelHWService::idleTurn(int64_t now) {
   writeSetResults();
   qelConn::popPseudoReq();
-  if (now - wp_WatchdogLast < WATCHDOG_PERIOD_MS) return;
+  if (wp_WatchdogLast != 0 && now - wp_WatchdogLast < WATCHDOG_PERIOD_MS) return;
   m_stWorkProc->set(theWatchdogReceiver.len(), WATCHDOG_ROW);
   qelConn::popWatchdogReq();
   heartbeat();
-  wp_WatchdogLast = timeLongLong();
+  wp_WatchdogLast = steadyTimeMs();
 }
 
 void qelHWService::receivingTurn(int n, int64_t start) {
@@ -93,7 +93,7 @@ void qelHWService::receivingTurn(int n, int64_t start) {
   }
   if (!theRsrc.isOn(STYP_PVSSWORKPROC)) return;
   m_stWorkProc->set(1.0, PROCESSED_ROW);
-  m_stWorkProc->set(static_cast<double>(timeLongLong() - start), TIME_ROW);
+  m_stWorkProc->set(static_cast<double>(steadyTimeMs() - start), TIME_ROW);
   m_stWorkProc->set(n, PROPERTIES_ROW);
   m_stWorkProc->set(counts.mappings, TAGS_ROW);
   m_stWorkProc->set(counts.elements, ELEMENTS_ROW);

@@ -53,7 +53,11 @@ qelSubscriber::Outcome qelSubscriber::attempt(qelConn& conn) {
   }
   try {
     if (conn.m_Handle == nullptr) {
-      m_Service.lockWorkProc();
+      // Before the first attempt only: a device that keeps failing must not keep the work procedure still.
+      if (!conn.m_OpenAttempted) {
+        conn.m_OpenAttempted = true;
+        m_Service.lockWorkProc();
+      }
       conn.qelHandle();
     }
     if (conn.m_qelContext != nullptr && conn.m_ContextData == nullptr) {
@@ -123,7 +127,9 @@ void qelSubscriber::unsubscriptions() {
       use.reset();
     }
     std::lock_guard<qelMutex> lock(mtxPvssAccess);
-    if (conn->m_ReconnRequest) conn->subscribe();
+    const bool renew = conn->m_ReconnRequest;
+    // Out first: a subscription asked for from here on is not followed by this entry.
     theUnsubscr.clear(0);
+    if (renew) conn->subscribe();
   }
 }

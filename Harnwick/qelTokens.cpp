@@ -11,6 +11,7 @@
 #include "ManClock.h"
 #include "ManLogLines.h"
 #include "kivData.h"
+#include "qelConn.h"
 #include "qelDrvRsrce.h"
 
 qelTokens theTokens;
@@ -37,9 +38,25 @@ std::unique_ptr<rbacToken> userToken(const std::string& bytes, int64_t eoflife) 
   }
 }
 
+// How a log line names a token's address: its text when it is the text form of
+// a registered connection, else its length only, since a value written without
+// its address has the token's own bytes there. Takes pvssLock.
+CharString shownAddress(const std::string& address) {
+  {
+    std::lock_guard<qelMutex> lock(mtxPvssAccess);
+    for (const qelConn* conn : theConn) {
+      if (address == conn->toString(true, true).c_str()) return CharString(address.c_str());
+    }
+  }
+  CharString length;
+  length.format("<address of %zu bytes>", address.size());
+  return length;
+}
+
 void logRemoved(const std::vector<std::string>& addresses) {
+  if (addresses.empty() || !ManLogDetail::passes(ITYP_QELTOKEN)) return;
   for (const std::string& address : addresses) {
-    log(ITYP_QELTOKEN, ("RBAC user token of " + address + " has been removed").c_str(), true);
+    log(ITYP_QELTOKEN, "RBAC user token of " + shownAddress(address) + " has been removed", true);
   }
 }
 
@@ -50,7 +67,8 @@ void qelTokens::take(const Variable& value) {
   const size_t zero = characters.find('\0');
   const std::string address = characters.substr(0, zero);
   const std::string bytes = zero == std::string::npos ? std::string() : characters.substr(zero + 1);
-  const int64_t now = timeLongLong();
+  // A token's life is a duration: it runs on the steady clock.
+  const int64_t now = steadyTimeMs();
   std::unique_ptr<rbacToken> holder;
   try {
     holder = userToken(bytes, now + LIFETIME_MS);
@@ -59,11 +77,11 @@ void qelTokens::take(const Variable& value) {
     return;
   }
   // The summary is made while the holder is still ours: once stored, the scan may destroy it.
-  std::optional<CharString> summary;
+  std::optional<CharString> received;
   std::optional<CharString> summaryFailure;
   if (ManLogDetail::passes(ITYP_QELTOKEN)) {
     try {
-      summary = holder->toString();
+      received = "RBAC user token: received for " + shownAddress(address) + "\n" + holder->toString();
     } catch (const rbacEx& e) {
       summaryFailure = CharString(e.mess());
     }
@@ -78,8 +96,8 @@ void qelTokens::take(const Variable& value) {
   }
   holder.reset();
   logRemoved(removed);
-  if (summary) {
-    log(ITYP_QELTOKEN, CharString(("RBAC user token: received for " + address + "\n").c_str()) + *summary, true);
+  if (received) {
+    log(ITYP_QELTOKEN, *received, true);
   } else if (summaryFailure) {
     log(WTYP_ANY, *summaryFailure, true);
   }
@@ -102,13 +120,13 @@ void qelTokens::removeExpired() {
   std::vector<std::string> removed;
   {
     std::lock_guard<qelMutex> lock(mtxKivAccess);
-    removed = dropExpired(timeLongLong());
+    removed = dropExpired(steadyTimeMs());
   }
   logRemoved(removed);
 }
 
 bool qelTokens::putToken2Kiv(const char* address, kivData& request) const {
-  const int64_t now = timeLongLong();
+  const int64_t now = steadyTimeMs();
   std::lock_guard<qelMutex> lock(mtxKivAccess);
   const auto found = m_Tokens.find(address);
   if (found == m_Tokens.end()) return false;

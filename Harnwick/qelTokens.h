@@ -14,7 +14,7 @@ class Variable;
 class kivData;
 
 // The users' tokens, one per connection text form (with device and property),
-// in byte-wise order of the texts. Each lives about a second after its
+// in byte-wise order of the texts. Each lives about a second (steady clock) after its
 // rbac_Token value. Every access holds kivLock: the functions below take it,
 // so their callers must not hold it.
 class qelTokens {

@@ -1,11 +1,16 @@
 #include <pthread.h>
 
+#include <atomic>
+#include <cstdio>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "ServiceFixture.h"
+#include "qelConn.h"
 #include "qelHWService.h"
 
 namespace {
@@ -119,36 +124,87 @@ TEST_F(ServiceTest, BlocksShowTheirTitlesAndRows) {
 
 using ServiceThreads = ServiceFixture;
 
+// Whether each middleware thread still runs, then "stopped": printed by a
+// child after a stop that returned. A stop that gives up on a thread ends
+// the process instead.
+void printAfterStop(const qelHWService& service) {
+  for (const auto* thread : {&service.m_thrKivSubscriber, &service.m_thrKivSender, &service.m_thrKivQuerier,
+                             &service.m_thrKivStatistics}) {
+    std::printf("running %d\n", static_cast<int>(thread->running()));
+  }
+  std::printf("stopped\n");
+}
+
+constexpr const char* ALL_ENDED = "running 0\nrunning 0\nrunning 0\nrunning 0\nstopped\n";
+
+// Stop runs in a child: it ends the process when it gives up on a thread.
 TEST_F(ServiceThreads, WorkersWaitForTheFiltersAndStopEndsThem) {
   theRsrc.setArgs("-m 1");
-  qelHWService service;
-  const std::string out = printed([&] {
-    ASSERT_TRUE(service.start());
+  const ChildResult child = runChild([] {
+    qelHWService service;
+    if (!service.start()) return;
     qelDrvRsrce::clearInit();
     service.stop();
+    printAfterStop(service);
   });
+  EXPECT_TRUE(child.exitedWith(0)) << child.output;
+  EXPECT_TRUE(child.has(ALL_ENDED)) << child.output;
   for (const char* name : {"KIV subscriber thread", "KIV sender thread", "PVSS SQ,GQ and polling thread"}) {
     const std::string waiting = std::string(") ") + name + " is waiting for _Vey_ZavoClient_ContextFilter data\n";
     const std::string started = std::string(") ") + name + " started: pid=";
     const std::string ended = std::string(") ") + name + " has been terminated\n";
-    EXPECT_LT(out.find(waiting), out.find(started)) << out;
-    EXPECT_LT(out.find(started), out.find(ended)) << out;
-    EXPECT_NE(out.find(ended), std::string::npos) << out;
+    EXPECT_LT(child.find(waiting), child.find(started)) << child.output;
+    EXPECT_LT(child.find(started), child.find(ended)) << child.output;
+    EXPECT_NE(child.find(ended), std::string::npos) << child.output;
   }
-  EXPECT_NE(out.find(") Statistics thread started: pid="), std::string::npos) << out;
-  EXPECT_NE(out.find(") Statistics thread has been terminated\n"), std::string::npos) << out;
-  for (const auto* thread : {&service.m_thrKivSubscriber, &service.m_thrKivSender, &service.m_thrKivQuerier,
-                             &service.m_thrKivStatistics}) {
-    EXPECT_FALSE(thread->running());
-  }
+  EXPECT_TRUE(child.has(") Statistics thread started: pid=")) << child.output;
+  EXPECT_TRUE(child.has(") Statistics thread has been terminated\n")) << child.output;
 }
 
 TEST_F(ServiceThreads, StopEndsWorkersStillWaitingForTheFilters) {
-  qelHWService service;
-  ASSERT_TRUE(service.start());
-  service.stop();
-  EXPECT_FALSE(service.m_thrKivSubscriber.running());
-  EXPECT_FALSE(service.m_thrKivQuerier.running());
+  const ChildResult child = runChild([] {
+    qelHWService service;
+    if (!service.start()) return;
+    service.stop();
+    printAfterStop(service);
+  });
+  EXPECT_TRUE(child.exitedWith(0)) << child.output;
+  EXPECT_TRUE(child.has(ALL_ENDED)) << child.output;
+}
+
+// Each reading 100 ms after the last: a wait of stop, which reads the clock
+// every millisecond, runs out in about a tenth of a second, in which the
+// threads that are not held end.
+int64_t hurryingClock() {
+  static std::atomic<int64_t> ms{ServiceFixture::START_MS};
+  return ms += 100;
+}
+
+// A thread that does not end within its wait is a failure to stop: the
+// process ends with 1 and without destroying what the thread uses.
+TEST_F(ServiceThreads, ThreadThatHangsAtStopEndsTheProcessWithAFailure) {
+  const ChildResult child = runChild([] {
+    ManClock::bind(&hurryingClock);
+    ZavoSim::addProperty("D", "P", 3600000);
+    auto conn = std::make_unique<qelConn>(true);
+    conn->m_Device = common::strdup("D");
+    conn->m_Property = common::strdup("P");
+    {
+      std::lock_guard<qelMutex> lock(mtxPvssAccess);
+      conn->subscribe();
+    }
+    // The subscriber's first open stays inside the library.
+    ZavoSim::hold("qelHandler::qelHandle", "D");
+    qelHWService service;
+    if (!service.start()) return;
+    qelDrvRsrce::clearInit();
+    if (!ZavoSim::waitHeld("qelHandler::qelHandle")) return;
+    service.stop();
+    printAfterStop(service);
+  });
+  EXPECT_TRUE(child.exitedWith(1)) << child.output;
+  EXPECT_TRUE(child.has(") qelHWService::stop: KIV subscriber thread has not ended\n")) << child.output;
+  EXPECT_FALSE(child.has("stopped")) << child.output;
 }
 
 TEST_F(ServiceThreads, ThreadThatCannotStartFailsStart) {

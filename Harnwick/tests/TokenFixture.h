@@ -1,6 +1,7 @@
 #ifndef HARNWICK_TESTS_TOKENFIXTURE_H
 #define HARNWICK_TESTS_TOKENFIXTURE_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Printed.h"
 #include "ScopedTimeZone.hxx"
 #include "ZavoSim.h"
+#include "qelConn.h"
 #include "qelDrvRsrce.h"
 #include "qelTokens.h"
 
@@ -44,6 +46,15 @@ class TokenFixture : public RBAC::Testing::LoginFixture {
     ManClock::bind(nullptr);
     PlatformClock::useSystem();
     LoginFixture::TearDown();
+  }
+
+  // Registers a connection with the text form device$property, so that log
+  // lines name it; the caller's TearDown empties theConn.
+  static void registerConnection(const char* device, const char* property) {
+    auto conn = std::make_unique<qelConn>(true);
+    conn->m_Device = common::strdup(device);
+    conn->m_Property = common::strdup(property);
+    theConn.add(conn.release());
   }
 
   // A rbac_Token value of these characters.

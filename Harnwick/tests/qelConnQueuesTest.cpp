@@ -61,8 +61,12 @@ TEST_F(qelConnQueuesTest, ReceiveQueueOverflowsAbove101AndComesBackAt50) {
   EXPECT_FALSE(theService->m_RecvInrange);
   EXPECT_EQ(theReceiver.len(), 102);
   EXPECT_FALSE(theService->recvInrange(&overflow_));
-  EXPECT_FALSE(theService->recvInrange(&overflow_));
-  take(52);  // 50 left: in range only for the next arrival
+  // Still in overflow at the bound and down to one above its half.
+  for (const int left : {100, 51}) {
+    take(theReceiver.len() - left);
+    EXPECT_FALSE(theService->recvInrange(&overflow_)) << left;
+  }
+  take(1);  // 50 left: in range only for the next arrival
   EXPECT_FALSE(theService->m_RecvInrange);
   arriveOnNewConnections(1);
   EXPECT_TRUE(theService->recvInrange(&overflow_));

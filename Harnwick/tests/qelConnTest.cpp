@@ -19,7 +19,8 @@ TEST_F(qelConnTest, RetryPeriodGateOverTheClock) {
   EXPECT_TRUE(conn->withinPeriod());
   PlatformClock::advance(1);
   EXPECT_FALSE(conn->withinPeriod());
-  EXPECT_EQ(conn->m_lastTrans, START_MS + 1000);
+  // That attempt was stamped: the next period starts with it.
+  EXPECT_TRUE(conn->withinPeriod());
 }
 
 TEST_F(qelConnTest, PeriodDoublesUpToTheMaximum) {
@@ -50,6 +51,11 @@ TEST_F(qelConnTest, SubscriptionRequestsQueueAgainOnlyTheFirstEntry) {
   second->unsubscribe(false);
   EXPECT_EQ(theUnsubscr.len(), 3);
   EXPECT_FALSE(second->m_ReconnRequest);
+  // The subscription asked for must follow the waiting unsubscription.
+  second->subscribe();
+  EXPECT_TRUE(second->m_ReconnRequest);
+  theUnsubscr.clear();
+  theSubscr.clear();
   second->subscribe();
   EXPECT_FALSE(second->m_ReconnRequest);
 }

@@ -135,20 +135,19 @@ TEST_F(Subscriber, Contexts) {
   }
 }
 
-// The work procedure stands still from each attempt to open a handle on,
-// failed or not; a handle already open is not opened again and locks nothing.
-TEST_F(Subscriber, EachFirstOpenLocksTheWorkProcedure) {
+// The work procedure stands still from a connection's first attempt to open
+// its handle on, failed or not; a retry and a handle already open lock nothing.
+TEST_F(Subscriber, OnlyTheFirstOpenLocksTheWorkProcedure) {
   ZavoSim::failOperation("qelHandler::qelHandle", "D", SimFailure::Ex, "busy", 1);
   conn_->subscribe();
   turn();
-  EXPECT_EQ(theService->m_ServiceLocked, START_MS);
+  EXPECT_TRUE(theService->isWorkProcLocked());
   PlatformClock::advance(2000);
+  EXPECT_FALSE(theService->isWorkProcLocked());
   turn();
   ASSERT_NE(conn_->m_Handle, nullptr);
-  EXPECT_EQ(theService->m_ServiceLocked, START_MS + 2000);
-  EXPECT_TRUE(theService->isWorkProcLocked());
-  PlatformClock::advance(5000);
   EXPECT_FALSE(theService->isWorkProcLocked());
+  PlatformClock::advance(5000);
   {
     std::lock_guard<qelMutex> lock(mtxPvssAccess);
     conn_->unsubscribe(true);
@@ -157,7 +156,7 @@ TEST_F(Subscriber, EachFirstOpenLocksTheWorkProcedure) {
   turn();
   EXPECT_EQ(calls("apm::monitorOn"), 2);
   EXPECT_EQ(calls("qelHandler::qelHandle"), 2);
-  EXPECT_EQ(theService->m_ServiceLocked, START_MS + 2000);
+  EXPECT_FALSE(theService->isWorkProcLocked());
 }
 
 // Stopping during a subscription leaves the connections behind it queued and unopened.

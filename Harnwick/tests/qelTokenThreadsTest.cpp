@@ -89,8 +89,10 @@ class TokenStartThreads : public TokenFixture {
     theRsrc.m_cfgUseRbac = true;
     theRsrc.m_cfgAppRbac = "my app";
     service_.m_kivService = &kiv_;
+    registerConnection("D", "P");
   }
   void TearDown() override {
+    theConn.rm();
     theRsrc.m_cfgAppRbac = "default";
     TokenFixture::TearDown();
   }

@@ -2,6 +2,7 @@
 // scan that drops them after their second, and the lookup for a set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,20 @@
 namespace {
 
 using RBAC::ByteVector;
-using UserTokens = TokenFixture;
+
+// Connections D$P, D$Q and D$R are registered: log lines name their addresses.
+class UserTokens : public TokenFixture {
+ protected:
+  void SetUp() override {
+    TokenFixture::SetUp();
+    for (const char* property : {"P", "Q", "R"}) registerConnection("D", property);
+  }
+
+  void TearDown() override {
+    theConn.rm();
+    TokenFixture::TearDown();
+  }
+};
 
 // The token bytes the lookup copies for the address, or none.
 ByteVector tokenSent(const char* address) {
@@ -105,6 +119,24 @@ TEST_F(UserTokens, ScanRemovesTokensAfterTheirSecond) {
   EXPECT_EQ(theTokens.size(), 0u);
 }
 
+// A token's second is a duration: a clock set back ten minutes does not keep it in use.
+TEST_F(UserTokens, AClockSetBackDoesNotLengthenATokensSecond) {
+  theRsrc.m_cfgUseRbac = true;
+  const ByteVector token = tokenFor(3600);
+  theTokens.take(charList(valueText("D$P", token)));
+  // The seam, read all the time in the driver, sees the step at once.
+  PlatformClock::useVirtual(START_MS - 600000);
+  steadyTimeMs();
+  PlatformClock::advance(999);
+  EXPECT_EQ(tokenSent("D$P"), token);
+  theTokens.removeExpired();
+  EXPECT_TRUE(theTokens.contains("D$P"));
+  PlatformClock::advance(1);
+  EXPECT_EQ(tokenSent("D$P"), ByteVector());
+  theTokens.removeExpired();
+  EXPECT_EQ(theTokens.size(), 0u);
+}
+
 TEST_F(UserTokens, TokensExpiringTogetherGoInOneScan) {
   theRsrc.m_cfgUseRbac = true;
   theRsrc.setArgs("-m 0x40");
@@ -151,9 +183,44 @@ TEST_F(UserTokens, LogLinesNameTheTokenButNeverShowIt) {
             "               User: operator\n"
             "    Expiration time: 2023.11.14 23:13:20.000\n"
             "    Available roles: Operator, Expert\n");
+  // An address that is no connection's text form is told by its length only.
+  out += printed([&] { theTokens.take(charList(valueText("D$X", token))); });
+  EXPECT_NE(out.find(") RBAC user token: received for <address of 3 bytes>\n"), std::string::npos) << out;
   PlatformClock::advance(1000);
   out += printed([] { theTokens.removeExpired(); });
   for (const std::string& form : shownForms(token)) EXPECT_EQ(out.find(form), std::string::npos) << out;
+}
+
+// A token written without its address is split at its first zero byte, in
+// its signature or in the signature's length: the part before, most of the
+// token, is no connection's address, and the lines give only its length.
+TEST_F(UserTokens, ATokenWrittenWithoutItsAddressIsNeverLogged) {
+  theRsrc.m_cfgUseRbac = true;
+  theRsrc.setArgs("-m 0x40");
+  // Text | signature of 64 bytes | the length 40 00 00 00.
+  const auto zeroInSignature = [](const ByteVector& token) {
+    return std::find(token.end() - 68, token.end() - 4, 0) != token.end() - 4;
+  };
+  ByteVector signatureWithZero;
+  ByteVector signatureWithout;
+  for (int32_t later = 3600; signatureWithZero.empty() || signatureWithout.empty(); ++later) {
+    const ByteVector token = tokenFor(later);
+    (zeroInSignature(token) ? signatureWithZero : signatureWithout) = token;
+  }
+  for (const ByteVector& token : {signatureWithout, signatureWithZero}) {
+    SCOPED_TRACE(zeroInSignature(token) ? "zero byte in the signature" : "no zero byte in the signature");
+    theTokens.clear();
+    const std::string bare(token.begin(), token.end());
+    const std::string shown = "<address of " + std::to_string(bare.find('\0')) + " bytes>";
+    std::string out = printed([&] { theTokens.take(charList(bare)); });
+    PlatformClock::advance(1000);
+    out += printed([] { theTokens.removeExpired(); });
+    EXPECT_NE(out.find(") RBAC user token of " + shown + " has been removed\n"), std::string::npos) << out;
+    for (const std::string& form : shownForms(token)) EXPECT_EQ(out.find(form), std::string::npos) << out;
+    for (size_t at = 0; at + 16 <= bare.size(); ++at) {
+      ASSERT_EQ(out.find(bare.substr(at, 16)), std::string::npos) << "token bytes from " << at << "\n" << out;
+    }
+  }
 }
 
 TEST_F(UserTokens, TokensThatCannotBeMadeOrSummedAreWarnings) {

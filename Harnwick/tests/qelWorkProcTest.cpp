@@ -2,7 +2,9 @@
 // handler, the receive queue and the work procedure into the elements.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,48 @@ TEST_F(ValueRoad, TurnsThatStandStill) {
     EXPECT_EQ(waiting, 1);
     EXPECT_TRUE(deliveredTo("D.v").empty());
   }
+}
+
+// Queues the value of v on the first connection, as a reply does.
+void queueValue(int32_t value) {
+  kivData data;
+  data.insert("v", value);
+  auto prop = std::make_unique<qelProp>(theConn[0], false);
+  prop->addTags(data, "");
+  qelConn::pushRecv(prop.release());
+}
+
+// Readings of the driver's clock left until it queues the value 2 on the first connection.
+std::atomic<int> g_readsToQueue{0};
+
+int64_t queueingClock() {
+  if (g_readsToQueue > 0 && --g_readsToQueue == 0) queueValue(2);
+  return PlatformClock::nowMs();
+}
+
+// A turn takes only what waited when it counted the queue: a property that
+// arrives after that, while the turn reads the clock, waits for the next one.
+TEST_F(ValueRoad, ATurnTakesOnlyWhatWaitedWhenItCounted) {
+  ManClock::bind(&queueingClock);
+  std::vector<std::string> delivered;
+  int waiting = 0;
+  run(20, [&](uint64_t turn) {
+    // A turn reads the lock period's clock once a lock was taken.
+    if (turn == 1) theService->lockWorkProc();
+    if (turn == 15) {
+      queueValue(1);
+      // The turn's first reading comes before it counts the queue, the second after.
+      g_readsToQueue = 2;
+    }
+    if (turn != 16) return;
+    for (const ToDpRecord& record : deliveredTo("D.v")) delivered.push_back(shown(*record.value));
+    waiting = theReceiver.len();
+  });
+  EXPECT_EQ(delivered, (std::vector<std::string>{"1"}));
+  EXPECT_EQ(waiting, 1);
+  const std::vector<ToDpRecord> records = deliveredTo("D.v");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(shown(*records[1].value), "2");
 }
 
 // Stopping during a delivery leaves the properties behind it undelivered,

@@ -1,0 +1,80 @@
+// Subscriptions on the receive road: the subscriber's turns between the main
+// loop's turns, over the simulated library and framework.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RoadFixture.h"
+#include "SimValue.h"
+
+namespace {
+
+using SubscriptionRoad = RoadFixture;
+
+// The subscription calls of the library, oldest first.
+std::vector<std::string> monitorCalls() {
+  std::vector<std::string> found;
+  for (const SimCall& call : ZavoSim::calls()) {
+    if (call.operation == "apm::monitorOn" || call.operation == "apm::monitorOff")
+      found.push_back(call.operation);
+  }
+  return found;
+}
+
+// An address removed and added back before the subscriber's next turn ends
+// subscribed: its element goes on getting values.
+TEST_F(SubscriptionRoad, AddressRemovedAndAddedBackStaysSubscribed) {
+  ZavoSim::addProperty("PS1", "Acq", 100);
+  ZavoSim::addTag("PS1", "Acq", "v", SimValue::parse(kivDataEntry::TYPE_INT, "1"), SimGenerator::counter(1));
+  element("D.v", DPELEMENT_INT);
+  address("D.v", "PS1$Acq$v", 1003);
+  size_t beforeEdit = 0;
+  run(400, [&beforeEdit](uint64_t turn) {
+    if (turn == 100) {
+      DriverPlatform::removeAddress("D.v");
+      address("D.v", "PS1$Acq$v", 1003);
+      beforeEdit = deliveredTo("D.v").size();
+      return;
+    }
+    subscriberTurn();
+  });
+  ASSERT_GT(beforeEdit, 0u);
+  const std::vector<std::string> calls = monitorCalls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "apm::monitorOn");
+  // Updates every 100 ms for the 2.5 s after the second subscription.
+  EXPECT_GE(deliveredTo("D.v").size(), beforeEdit + 20);
+}
+
+// Connections to devices the library does not know are retried for ever;
+// only their first attempts keep the work procedure still, so a healthy
+// device's values reach the platform beside a thousand of them.
+TEST_F(SubscriptionRoad, HealthyDevicesDeliverBesideAThousandFailingOnes) {
+  constexpr int FAILING = 1000;
+  constexpr int PER_TURN = 10;
+  // A failing connection tries again every second; -f keeps the failures out of the log.
+  theRsrc.m_cfgMaxTime = 1000;
+  theRsrc.setArgs("-m 0 -f none");
+  ZavoSim::addProperty("PS1", "Acq", 100);
+  ZavoSim::addTag("PS1", "Acq", "v", SimValue::parse(kivDataEntry::TYPE_INT, "1"), SimGenerator::counter(1));
+  element("D.v", DPELEMENT_INT);
+  address("D.v", "PS1$Acq$v", 1003);
+  for (int i = 0; i < FAILING; ++i) element(("U.e" + std::to_string(i)).c_str(), DPELEMENT_INT);
+  size_t settled = 0;
+  run(400, [&settled](uint64_t turn) {
+    // Queued over the first second, so that their retries fall into every later turn.
+    for (uint64_t i = (turn - 1) * PER_TURN; i < turn * PER_TURN && i < FAILING; ++i) {
+      address(("U.e" + std::to_string(i)).c_str(), ("U" + std::to_string(i) + "$Acq$v").c_str(), 1003);
+    }
+    if (turn == 150) settled = deliveredTo("D.v").size();
+    subscriberTurn();
+  });
+  theRsrc.m_cfgMaxTime = 60000;
+  EXPECT_EQ(theConn.len(), FAILING + 1);
+  EXPECT_GT(calls("qelHandler::qelHandle"), 2 * FAILING);
+  // Updates every 100 ms in the last 2.5 s.
+  EXPECT_GE(deliveredTo("D.v").size(), settled + 20);
+}
+
+}  // namespace
