@@ -34,7 +34,8 @@ class ManArchive : public iManArchive {
   void event(const mess& kind, int32_t code, const CharString& text);
   // Writes `State.st_StateOut` when it changes; with `check`, only while on-line.
   void setState(int32_t state, bool check);
-  // Applies a changed `State.st_CommandIn`.
+  // Applies a changed `State.st_CommandIn`. Throws dpeAnswerEx when the references
+  // cannot be read.
   void command();
   // True when the value archive is on-line; reports a change (or, with `force`, the
   // current state) as event and state.
@@ -117,6 +118,7 @@ class ManArchive : public iManArchive {
   template <class Read>
   void keepingRangeEnd(Read read);
   void writeResumeIndex(int32_t first);
+  void readRefTimes();
   void readRefs();
   void writeRefStart();
   void writeRefEnd();

@@ -245,6 +245,8 @@ void ManArchive::runCycle(int32_t s0, int32_t e0) {
     first = query(first, m_LastRefStart, s0, m_LastRefEnd, e0);
     if (first < 0) break;
   }
+  // Stopped after the last slice: nothing of the piece is left to read.
+  if (first >= static_cast<int32_t>(dpes.size())) first = -1;
   showStatistics();
   writeResumeIndex(first);
   if (m_ResumeIndex >= 0) {
