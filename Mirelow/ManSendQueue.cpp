@@ -85,9 +85,8 @@ void ManSendQueue::mergeLast(oManParser& incoming) {
   m_Entries.pop_back();
 }
 
-void ManSendQueue::markComplete(bool always) {
+void ManSendQueue::markComplete() {
   Lock lock(m_Mutex);
-  if (!always && m_Settings.tcp_FileSize < 0) return;
   for (Entry& entry : m_Entries) {
     if (!entry.item->files.empty()) entry.item->files.front()->complete = true;
   }

@@ -45,9 +45,8 @@ class ManSendQueue {
   // is open and of the same archive (the item then leaves the queue, its file taken
   // over by `incoming`); otherwise `incoming`'s first file records its DPE range.
   void mergeLast(oManParser& incoming);
-  // Marks the first file of every item complete; with `always` false only while the
-  // file size setting is not negative.
-  void markComplete(bool always);
+  // Marks the first file of every item complete.
+  void markComplete();
 
   // For the sender: the first item when it waits and its first file is complete,
   // marked as being sent (its replies emptied, status SENDING at `nowMs`); else null.
