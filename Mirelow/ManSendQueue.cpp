@@ -51,16 +51,12 @@ void ManSendQueue::mergeLast(oManParser& incoming) {
   const int32_t fileSize = m_Settings.tcp_FileSize;
   bool join = false;
   if (open != nullptr && !open->complete && fileSize != 0 && target != nullptr) {
-    if (fileSize > 0 && open->size >= fileSize) {
+    // With a negative size too the plug-in's refusal completes the file: it refuses
+    // one that has reached its own limit, and a file that only grew would stall the
+    // queue behind it.
+    if ((fileSize > 0 && open->size >= fileSize) || open->extend(first, last)) {
       open->complete = true;
-    } else if (fileSize > 0) {
-      if (open->extend(first, last)) {
-        open->complete = true;
-      } else {
-        join = true;
-      }
     } else {
-      open->extend(first, last);
       join = true;
     }
   }

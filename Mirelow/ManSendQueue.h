@@ -42,8 +42,9 @@ class ManSendQueue {
   // last as an item of its own, from the last but one down to the first.
   void queue(std::unique_ptr<oManParser> parser);
   // Lets the new data of `incoming` join the last item's first file while that file
-  // is open and of the same archive (the item then leaves the queue, its file taken
-  // over by `incoming`); otherwise `incoming`'s first file records its DPE range.
+  // is open, of the same archive, below the file size setting and taken by the
+  // plug-in's `extend` (the item then leaves the queue, its file taken over by
+  // `incoming`); otherwise `incoming`'s first file records its DPE range.
   void mergeLast(oManParser& incoming);
   // Marks the first file of every item complete.
   void markComplete();

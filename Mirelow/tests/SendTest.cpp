@@ -77,7 +77,7 @@ TEST_F(QueueTest, NewDataJoinsTheLastFileOnlyWhileItIsOpen) {
       {"at the size", 10, 10, false, false, true, false, true, false},
       {"below, refused", 10, 5, false, true, true, false, true, true},
       {"below, taken", 10, 5, false, false, true, true, false, true},
-      {"negative, refused", -1, 5, false, true, true, true, false, true},
+      {"negative, refused", -1, 5, false, true, true, false, true, true},
       {"negative, taken", -1, 5, false, false, true, true, false, true},
       {"complete", -1, 5, true, false, true, false, true, false},
       {"other archive", -1, 5, false, false, false, false, false, false},
