@@ -227,7 +227,8 @@ void ManArchive::command() {
   }
   m_Mode = command;
   // The references are compared as stored: in memory they may never have been read,
-  // or an end the operator wrote since would be overwritten.
+  // or an end the operator wrote since would be overwritten. A range command that
+  // could not read them leaves them alone.
   if (!refsRead) {
     if (command == CMD_RANGE || command == CMD_CONTINUOUS) return;
     readRefTimes();

@@ -51,9 +51,9 @@ void ManSendQueue::mergeLast(oManParser& incoming) {
   const int32_t fileSize = m_Settings.tcp_FileSize;
   bool join = false;
   if (open != nullptr && !open->complete && fileSize != 0 && target != nullptr) {
-    // With a negative size too the plug-in's refusal completes the file: it refuses
-    // one that has reached its own limit, and a file that only grew would stall the
-    // queue behind it.
+    // With a negative size too, a refusal completes the file: the plug-in refuses
+    // once the file reaches its own limit, which a file that only grew would pass,
+    // holding up every item behind it.
     if ((fileSize > 0 && open->size >= fileSize) || open->extend(first, last)) {
       open->complete = true;
     } else {

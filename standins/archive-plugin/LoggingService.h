@@ -6,9 +6,9 @@
 // a reply line ("OK", "OKSLOW", "DEBUG", "REPEAT", "FILEERROR", "SUSPEND", optionally
 // followed by a blank and a text, or any other line), "close" (closes without a
 // reply), "reset" (aborts the connection), "silence" (never answers; waits until the
-// client gives up). A delivery with a file over the limits is read to its end, kept
-// from and answered "FILEERROR <reason>"; one that breaks the protocol is dropped and
-// its connection closed.
+// client gives up). A delivery with a file over the limits is read to its end and
+// answered "FILEERROR <reason>", none of its files kept; one that breaks the protocol
+// is dropped and its connection closed.
 #pragma once
 
 #include <chrono>
