@@ -258,7 +258,10 @@ TEST_F(QueryTest, ARejectedTableIsReadAgainFromTheFirstDpeOfItsFile) {
   Platform::script(DpRequestKind::Query, rowOfAnotherDpe());
   archive.runCycle(0, 999);
   std::vector<std::string> names;
-  for (const std::string& text : queryTexts()) names.push_back(text.substr(text.find('{') + 1, text.find('}') - text.find('{') - 1));
+  for (const std::string& text : queryTexts()) {
+    const size_t open = text.find('{');
+    names.push_back(text.substr(open + 1, text.find('}') - open - 1));
+  }
   EXPECT_EQ(names, (std::vector<std::string>{"Plant.temp", "Plant.level", "Plant.temp", "Plant.level"}));
   int32_t rows = 0;
   for (const oManParser* item : root->sendQueue().items()) rows += item->files.front()->size;
