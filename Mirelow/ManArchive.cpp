@@ -1,5 +1,7 @@
 #include "ManArchive.h"
 
+#include <string>
+
 #include "DpElementType.hxx"
 #include "ManConfigItem.h"
 #include "ManElements.h"
@@ -201,11 +203,13 @@ bool ManArchive::online(bool force) {
 void ManArchive::command() {
   const int32_t command = m_CommandIn;
   if (command == m_Mode) return;
+  bool refsRead = false;
   switch (command) {
     case CMD_RANGE:
     case CMD_CONTINUOUS:
       dpeAnswer::dpeSetValue(dpeGetPath("Settings.arch_OperationMode"), command == CMD_RANGE ? 210 : 220);
-      setState(dpeGetRefs(true) ? ST_READY : ST_SUSPENDED, true);
+      refsRead = dpeGetRefs(true);
+      setState(refsRead ? ST_READY : ST_SUSPENDED, true);
       break;
     case CMD_OFFLINE:
       setState(ST_SUSPENDED, true);
@@ -222,6 +226,13 @@ void ManArchive::command() {
       break;
   }
   m_Mode = command;
+  // The references are compared as stored: in memory they may never have been read,
+  // or an end the operator wrote since would be overwritten. A range command that
+  // could not read them leaves them alone.
+  if (!refsRead) {
+    if (command == CMD_RANGE || command == CMD_CONTINUOUS) return;
+    readRefTimes();
+  }
   if (m_LastRefEnd - m_LastRefStart <= 0) {
     m_LastRefEnd = m_LastRefStart;
     writeRefEnd();
@@ -248,10 +259,23 @@ bool ManArchive::dpeGetRefs(bool refresh) {
   }
 }
 
-void ManArchive::readRefs() {
+void ManArchive::readRefTimes() {
   m_LastRefStart = dpeAnswer::dpeGetTimeValue(dpeGetPath("Settings.arch_LastRefStart"));
   m_LastRefEnd = dpeAnswer::dpeGetTimeValue(dpeGetPath("Settings.arch_LastRefEnd"));
+}
+
+void ManArchive::readRefs() {
+  readRefTimes();
   m_ResumeIndex = dpeAnswer::dpeGetIntValue(dpeGetPath("Settings.arch_LastDpe"));
+  // Left by a run with more records than the file now has: nothing would be read.
+  const int32_t records = static_cast<int32_t>(dpes.size());
+  if (m_ResumeIndex >= records) {
+    log(WTYP_ANY,
+        name + " resume index " + std::to_string(m_ResumeIndex).c_str() + " is not below its " +
+            std::to_string(records).c_str() + " DPEs: the range is read from its first DPE",
+        false);
+    writeResumeIndex(-1);
+  }
   if (m_LastRefStart <= UNSET_TIME && !m_FileStarts.empty()) {
     m_LastRefStart = m_FileStarts.back();
     writeRefStart();

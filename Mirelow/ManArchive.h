@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "CharString.hxx"
@@ -34,7 +35,8 @@ class ManArchive : public iManArchive {
   void event(const mess& kind, int32_t code, const CharString& text);
   // Writes `State.st_StateOut` when it changes; with `check`, only while on-line.
   void setState(int32_t state, bool check);
-  // Applies a changed `State.st_CommandIn`.
+  // Applies a changed `State.st_CommandIn`. Throws dpeAnswerEx when the references
+  // cannot be read.
   void command();
   // True when the value archive is on-line; reports a change (or, with `force`, the
   // current state) as event and state.
@@ -108,6 +110,25 @@ class ManArchive : public iManArchive {
   static void setMaxDpElGet(ManArchive& archive, const dpe_vars& value);
   static void setMaxValuesGet(ManArchive& archive, const dpe_vars& value);
 
+  // How a range is cut into pieces: in steps of `sql_Period`, or by archive file.
+  struct Cut {
+    bool byTime = false;
+    int32_t period = 0;  // by time only
+    bool operator==(const Cut& other) const { return byTime == other.byTime && period == other.period; }
+  };
+  // The piece a stop, a hold or the value archive going off-line interrupted.
+  struct Piece {
+    int64_t start;
+    int64_t end;
+    Cut cut;
+  };
+  Cut currentCut() const;
+  // The range due, from the piece in progress on, cut as the settings say now.
+  void readRange();
+  // Reads the rest of the interrupted piece; false when the range is not to be read
+  // further on this pass.
+  bool resumeInterruptedPiece();
+
   using Split = void (ManArchive::*)(int32_t s0, int32_t e0);
   // A range from summer time into standard time is read as two, split at the end
   // of the last summer hour; false when the range does not cross that end.
@@ -117,6 +138,7 @@ class ManArchive : public iManArchive {
   template <class Read>
   void keepingRangeEnd(Read read);
   void writeResumeIndex(int32_t first);
+  void readRefTimes();
   void readRefs();
   void writeRefStart();
   void writeRefEnd();
@@ -142,6 +164,9 @@ class ManArchive : public iManArchive {
   int32_t m_ResumeIndex = -1;
   int32_t m_Mode = 0;
   int32_t m_State = 0;
+  Cut m_Cut;  // of the range being read
+  // Kept for this run only: the settings keep the resume index, not the piece.
+  std::optional<Piece> m_Interrupted;
   std::vector<int64_t> m_FileStarts;  // newest first
   std::vector<int64_t> m_FileEnds;
 

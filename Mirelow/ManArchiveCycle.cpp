@@ -36,11 +36,7 @@ void ManArchive::gather() {
   if (m_Mode == CMD_RANGE) {
     if (m_LastRefEnd > m_LastRefStart && dpeGetRefs(false)) {
       adjustForSummerTime();
-      if (m_AlwaysUsePeriod) {
-        splitByTime(0, LAST_MS);
-      } else {
-        splitByFile(0, LAST_MS);
-      }
+      readRange();
     }
   } else if (m_Mode == CMD_CONTINUOUS) {
     if (m_ResumeIndex >= 0) {
@@ -52,8 +48,43 @@ void ManArchive::gather() {
       writeRefEnd();
     }
     adjustForSummerTime();
+    readRange();
+  }
+}
+
+ManArchive::Cut ManArchive::currentCut() const {
+  const bool byTime = m_Mode == CMD_RANGE && m_AlwaysUsePeriod;
+  return Cut{byTime, byTime ? m_SqlPeriod : 0};
+}
+
+void ManArchive::readRange() {
+  m_Cut = currentCut();
+  if (!resumeInterruptedPiece()) return;
+  if (m_Cut.byTime) {
+    splitByTime(0, LAST_MS);
+  } else {
     splitByFile(0, LAST_MS);
   }
+}
+
+// The resume index counts DPEs of one piece. While the pieces are cut as before, the
+// piece is read on from it up to the end it had. Cut otherwise, or after a restart,
+// which keeps no piece, the piece is read again from its first DPE: rows may come
+// twice, none is left out.
+bool ManArchive::resumeInterruptedPiece() {
+  if (m_ResumeIndex < 0) return true;
+  if (!m_Interrupted || m_Interrupted->start != m_LastRefStart || !(m_Interrupted->cut == m_Cut)) {
+    writeResumeIndex(-1);
+    return true;
+  }
+  const int64_t pieceEnd = std::min(m_Interrupted->end, m_LastRefEnd);
+  keepingRangeEnd([this, pieceEnd](int64_t) {
+    m_LastRefEnd = pieceEnd;
+    writeRefEnd();
+    runCycle(0, LAST_MS);
+    theRoot->flushQueue(false);
+  });
+  return m_ResumeIndex < 0 && !s_Exit && !s_Hold && m_LastRefEnd > m_LastRefStart;
 }
 
 void ManArchive::adjustForSummerTime() {
@@ -82,7 +113,6 @@ void ManArchive::keepingRangeEnd(Read read) {
   const int64_t end = m_LastRefEnd;
   // Stopped before the last piece (a flag, a piece left unfinished, a fault): the
   // range keeps its end, so that a later pass resumes the piece and reads the rest.
-  // The pieces are cut again as before, so the resume index still fits the first.
   auto keep = [this, end] {
     if (m_LastRefEnd >= end) return;
     m_LastRefEnd = end;
@@ -245,11 +275,15 @@ void ManArchive::runCycle(int32_t s0, int32_t e0) {
     first = query(first, m_LastRefStart, s0, m_LastRefEnd, e0);
     if (first < 0) break;
   }
+  // Stopped after the last slice: nothing of the piece is left to read.
+  if (first >= static_cast<int32_t>(dpes.size())) first = -1;
   showStatistics();
   writeResumeIndex(first);
   if (m_ResumeIndex >= 0) {
+    m_Interrupted = Piece{m_LastRefStart, m_LastRefEnd, m_Cut};
     setState(ST_READY, true);
   } else {
+    m_Interrupted.reset();
     setState(m_Mode == CMD_RANGE ? ST_FINISHED : ST_READY, true);
     m_LastRefEnd += 1;
     m_LastRefStart = m_LastRefEnd;

@@ -81,8 +81,8 @@ class ManRoot : public Manager, public iManSettings {
   void mergeLast(oManParser& incoming);
   // Archive command 40: the archive's items leave the queue.
   void dropQueued(const iManArchive& archive);
-  // Marks the queued files complete (with `wait` false only for a file size of 0
-  // or more); with `wait`, idles until the queue is empty or a flag is set.
+  // Marks the queued files complete; with `wait`, idles until the queue is empty or
+  // a flag is set.
   void flushQueue(bool wait);
   // The supervision of the first item's send.
   void checkSender();

@@ -44,14 +44,16 @@ void ManRoot::dropQueued(const iManArchive& archive) {
   m_Queue->removeArchive(archive);
 }
 
+// Also with a negative file size: a file left open past its piece would take the
+// next piece's rows, and a rejected answer there would discard them all.
 void ManRoot::flushQueue(bool wait) {
   if (m_Queue->empty()) return;
-  m_Queue->markComplete(wait);
+  m_Queue->markComplete();
   // Files queued during the wait (metadata of command 20) are completed too, or the
   // wait would outlast them.
   while (wait && !m_Queue->empty() && !s_Exit && !s_Hold) {
     idle(FLUSH_STEP_MS);
-    m_Queue->markComplete(true);
+    m_Queue->markComplete();
   }
 }
 

@@ -51,16 +51,12 @@ void ManSendQueue::mergeLast(oManParser& incoming) {
   const int32_t fileSize = m_Settings.tcp_FileSize;
   bool join = false;
   if (open != nullptr && !open->complete && fileSize != 0 && target != nullptr) {
-    if (fileSize > 0 && open->size >= fileSize) {
+    // With a negative size too, a refusal completes the file: the plug-in refuses
+    // once the file reaches its own limit, which a file that only grew would pass,
+    // holding up every item behind it.
+    if ((fileSize > 0 && open->size >= fileSize) || open->extend(first, last)) {
       open->complete = true;
-    } else if (fileSize > 0) {
-      if (open->extend(first, last)) {
-        open->complete = true;
-      } else {
-        join = true;
-      }
     } else {
-      open->extend(first, last);
       join = true;
     }
   }
@@ -85,9 +81,8 @@ void ManSendQueue::mergeLast(oManParser& incoming) {
   m_Entries.pop_back();
 }
 
-void ManSendQueue::markComplete(bool always) {
+void ManSendQueue::markComplete() {
   Lock lock(m_Mutex);
-  if (!always && m_Settings.tcp_FileSize < 0) return;
   for (Entry& entry : m_Entries) {
     if (!entry.item->files.empty()) entry.item->files.front()->complete = true;
   }

@@ -42,12 +42,12 @@ class ManSendQueue {
   // last as an item of its own, from the last but one down to the first.
   void queue(std::unique_ptr<oManParser> parser);
   // Lets the new data of `incoming` join the last item's first file while that file
-  // is open and of the same archive (the item then leaves the queue, its file taken
-  // over by `incoming`); otherwise `incoming`'s first file records its DPE range.
+  // is open, of the same archive, below the file size setting and taken by the
+  // plug-in's `extend` (the item then leaves the queue, its file taken over by
+  // `incoming`); otherwise `incoming`'s first file records its DPE range.
   void mergeLast(oManParser& incoming);
-  // Marks the first file of every item complete; with `always` false only while the
-  // file size setting is not negative.
-  void markComplete(bool always);
+  // Marks the first file of every item complete.
+  void markComplete();
 
   // For the sender: the first item when it waits and its first file is complete,
   // marked as being sent (its replies emptied, status SENDING at `nowMs`); else null.

@@ -2,6 +2,9 @@
 // a range, the continuous mode's trigger, the throttle and the resume after a stop.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +113,34 @@ class CycleTest : public MirelowTest {
       texts.push_back(query.substr(query.find('{') + 1, query.find('}') - query.find('{') - 1));
     }
     return texts;
+  }
+  // Archived values of Plant.p<i> every 10 s from `start` to `end`, each of its own.
+  static void everyTenSeconds(int dpes, int64_t start, int64_t end) {
+    std::string store;
+    for (int i = 0; i < dpes; ++i) {
+      const std::string name = "Plant.p" + std::to_string(i);
+      store += "element " + name + " FLOAT = 1\n";
+      for (int64_t t = start; t <= end; t += 10) {
+        store += "history " + name + " " + std::to_string(t * 1000) + " = " + std::to_string(i * 10000 + t - start) +
+                 "\n";
+      }
+    }
+    Platform::store().loadText(store, "history");
+  }
+  // The rows of every data file in the archive's data path.
+  std::set<std::string> rowsWritten() const {
+    std::set<std::string> rows;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      if (entry.path().extension() != ".xml") continue;
+      std::ifstream file(entry.path());
+      for (std::string line; std::getline(file, line);) rows.insert(line);
+    }
+    return rows;
+  }
+  void removeDataFiles() const {
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      if (entry.path().extension() == ".xml") std::filesystem::remove(entry.path());
+    }
   }
   static std::vector<std::string> ranges() {
     std::vector<std::string> texts;
@@ -365,6 +396,95 @@ TEST_F(CycleTest, ARangeHeldBetweenOrInsideItsPiecesIsReadToItsEndOnALaterPass) 
     EXPECT_EQ(names(), c.names) << label;
     EXPECT_EQ(ranges(), c.ranges) << label;
     EXPECT_EQ(arch.lastRefStart(), S + 3601) << label;
+  }
+}
+
+TEST_F(CycleTest, AFaultInsideARangeLeavesItsEndAsItWasRead) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  constexpr int64_t S = 1705302000;
+  for (const bool byTime : {true, false}) {
+    write("MirArch1.Settings.sql_AlwaysUsePeriod", BitVar(byTime));
+    write("MirArch1.Settings.sql_Period", IntegerVar(60));
+    write("Arch1.size.maxValuesGet", IntegerVar(1000));
+    files({S + 90, S - 1000}, {0, S + 89});
+    ManArchive& arch = archive(S, S + 180);
+    // The first piece's cycle fails.
+    write("Arch1.size.maxValuesGet", IntegerVar(0));
+    deliver();
+    EXPECT_THROW(arch.gather(), qryGatherEx) << byTime;
+    EXPECT_EQ(static_cast<const TimeVar&>(*Platform::store().read("MirArch1.Settings.arch_LastRefEnd")).getSeconds(),
+              S + 180)
+        << byTime;
+    EXPECT_EQ(arch.lastRefEnd(), S + 180) << byTime;
+  }
+}
+
+TEST_F(CycleTest, ARejectedTableLosesNoRowOfTheEarlierPiecesWithANegativeFileSize) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  constexpr int64_t S = 1705302000;
+  write("Mir.Settings.tcp_FileSize", IntegerVar(-1));
+  write("MirArch1.Settings.sql_AlwaysUsePeriod", BitVar(true));
+  write("MirArch1.Settings.sql_Period", IntegerVar(60));
+  everyTenSeconds(1, S, S + 180);
+  ManArchive& arch = archive(S, S + 180);
+  Platform::script(DpRequestKind::Query, DpReaction::deliver());
+  Platform::script(DpRequestKind::Query, DpReaction::deliver());
+  Platform::script(DpRequestKind::Query, rowOfAnotherDpe());
+  arch.gather();
+  EXPECT_EQ(ranges().size(), 4u) << "the rejected third piece is read again";
+  EXPECT_EQ(rowsWritten().size(), 19u);
+  EXPECT_EQ(arch.lastRefStart(), S + 181);
+}
+
+TEST_F(CycleTest, AHeldPieceIsResumedWhereItIsCutAsBeforeElseReadAgainFromItsFirstDpe) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  constexpr int64_t S = 1705302000;
+  const char* const config = "[Arch1]\ndpe = Plant.p0\nname = v0\ndpe = Plant.p1\nname = v1\n";
+  everyTenSeconds(2, S, S + 180);
+  struct Case {
+    const char* name;
+    int32_t period;  // sql_Period once held
+    bool alwaysUsePeriod;
+    bool restart;
+    std::vector<std::string> names;  // queried after the hold
+  };
+  const Case cases[] = {
+      {"same cut", 60, true, false, {"Plant.p1", "Plant.p0", "Plant.p1", "Plant.p0", "Plant.p1"}},
+      {"longer period", 3600, true, false, {"Plant.p0", "Plant.p1"}},
+      {"by file", 60, false, false, {"Plant.p0", "Plant.p1"}},
+      {"restart, same cut", 60, true, true, {"Plant.p0", "Plant.p1", "Plant.p0", "Plant.p1", "Plant.p0", "Plant.p1"}},
+      {"restart, longer period", 3600, true, true, {"Plant.p0", "Plant.p1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_Hold = false;
+    write("MirArch1.Settings.sql_AlwaysUsePeriod", BitVar(true));
+    write("MirArch1.Settings.sql_Period", IntegerVar(60));
+    write("MirArch1.Settings.sql_MaxDpeNumber", IntegerVar(1));
+    ManArchive* arch = &archive(S, S + 180, 10, 2);
+    removeDataFiles();
+    // Arrives while the first query is waited for.
+    write("Mir.State.st_CommandIn", IntegerVar(100));
+    arch->gather();
+    ASSERT_TRUE(s_Hold);
+    ASSERT_EQ(intValue("MirArch1.Settings.arch_LastDpe"), 1);
+
+    write("Mir.State.st_CommandIn", IntegerVar(0));
+    write("MirArch1.Settings.sql_Period", IntegerVar(c.period));
+    write("MirArch1.Settings.sql_AlwaysUsePeriod", BitVar(c.alwaysUsePeriod));
+    s_Hold = false;
+    if (c.restart) {
+      started(config);
+      arch = root->archive("Arch1");
+      arch->command();
+    }
+    deliver();
+    Platform::clearRequests();
+    arch->gather();
+    EXPECT_EQ(names(), c.names);
+    EXPECT_EQ(rowsWritten().size(), 38u);
+    EXPECT_EQ(arch->lastRefStart(), S + 181);
+    EXPECT_EQ(arch->resumeIndex(), -1);
   }
 }
 

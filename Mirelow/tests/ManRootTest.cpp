@@ -16,6 +16,7 @@
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
 #include "TextVar.hxx"
+#include "TimeVar.hxx"
 
 namespace {
 
@@ -268,11 +269,12 @@ TEST_F(StartedTest, AnUnchangedPathIsNotReadAgainAndAMissingSectionKeepsItsArchi
 }
 
 TEST_F(StartedTest, AReconfiguredArchiveStartsItsRangeAgainFromItsFirstDpe) {
-  ManRoot& manager = started("[Arch1]\ndpe = Plant.temp\nname = temp\n");
+  write("MirArch1.Settings.arch_LastDpe", IntegerVar(1));
+  ManRoot& manager = started("[Arch1]\ndpe = Plant.temp\nname = temp\ndpe = Plant.level\nname = level\n");
   ManArchive& archive = *manager.archive("Arch1");
   EXPECT_EQ(archive.resumeIndex(), -1) << "not read yet";
   ASSERT_TRUE(archive.dpeGetRefs(true));
-  EXPECT_EQ(archive.resumeIndex(), 7);
+  EXPECT_EQ(archive.resumeIndex(), 1);
   writeConfig("[Arch1]\n", "none.cfg");
   write("Mir.Settings.man_ConfigPath", TextVar("none.cfg"));
   write("Mir.Settings.man_ShowStatistics", TextVar("1"));
@@ -379,6 +381,72 @@ TEST_F(StartedTest, RangeCommandWithoutRangeFinishesAtOnce) {
   archive.command();
   EXPECT_EQ(archive.lastRefEnd(), archive.lastRefStart());
   EXPECT_EQ(archive.state(), 1090);
+}
+
+TEST_F(StartedTest, ArchiveCommandsKeepARangeEndTheyDidNotRead) {
+  ManRoot& manager = started();
+  ManArchive& archive = *manager.archive("Arch1");
+  archive.online(false);
+  const auto command = [this, &archive](int32_t value) {
+    write("MirArch1.State.st_CommandIn", IntegerVar(value));
+    deliver();
+    archive.command();
+  };
+  const auto storedEnd = [] {
+    return static_cast<const TimeVar&>(*Platform::store().read("MirArch1.Settings.arch_LastRefEnd")).getSeconds();
+  };
+  // Held at start-up, before any reference was read.
+  command(100);
+  EXPECT_EQ(storedEnd(), 1705305600);
+  // A range read to its end, a new end from the operator, then a hold and a range.
+  write("MirArch1.Settings.arch_LastRefEnd", TimeVar(1705302000, 0));
+  command(10);
+  ASSERT_EQ(archive.state(), 1090);
+  write("MirArch1.Settings.arch_LastRefEnd", TimeVar(1705309200, 0));
+  command(100);
+  command(10);
+  EXPECT_EQ(storedEnd(), 1705309200);
+  EXPECT_EQ(archive.lastRefEnd(), 1705309200);
+  EXPECT_EQ(archive.state(), 1010);
+}
+
+// The caller raises the archive's event 10212 and stops, as for its other datapoint
+// errors.
+TEST_F(StartedTest, AnArchiveCommandThatCannotReadTheReferencesFails) {
+  reloadStoreWithout({"arch_LastRefStart"});
+  ManArchive& archive = *started().archive("Arch1");
+  write("MirArch1.State.st_CommandIn", IntegerVar(100));
+  deliver();
+  try {
+    archive.command();
+    ADD_FAILURE() << "no failure";
+  } catch (const dpeAnswerEx& ex) {
+    EXPECT_STREQ(ex.mess(), "MirArch1.Settings.arch_LastRefStart:_original.._value doesn't exist");
+  }
+}
+
+TEST_F(StartedTest, AResumeIndexPastTheRecordsIsDroppedWithAWarning) {
+  struct Case {
+    int32_t stored;
+    int32_t kept;
+  };
+  const Case cases[] = {{1, 1}, {2, -1}, {7, -1}, {-1, -1}};
+  for (const Case& c : cases) {
+    write("MirArch1.Settings.arch_LastDpe", IntegerVar(c.stored));
+    // Two records, as after an edit that dropped the third.
+    ManArchive& archive = *started("[Arch1]\ndpe = Plant.temp\nname = temp\ndpe = Plant.level\nname = level\n")
+                               .archive("Arch1");
+    ASSERT_TRUE(archive.dpeGetRefs(true));
+    EXPECT_EQ(archive.resumeIndex(), c.kept) << c.stored;
+    EXPECT_EQ(intValue("MirArch1.Settings.arch_LastDpe"), c.kept) << c.stored;
+    const std::string log = takeLog();
+    const bool dropped = c.stored != c.kept;
+    EXPECT_EQ(contains(log, "(WARN at "), dropped) << log;
+    EXPECT_EQ(contains(log, ") Arch1 resume index " + std::to_string(c.stored) +
+                                " is not below its 2 DPEs: the range is read from its first DPE\n"),
+              dropped)
+        << log;
+  }
 }
 
 void noAbort() {

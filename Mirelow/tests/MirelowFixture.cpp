@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "ArchiveAnswer.hxx"
 #include "DpStore.hxx"
+#include "FloatVar.hxx"
 #include "IntegerVar.hxx"
 #include "ManClock.h"
 #include "ManGlobals.h"
@@ -76,6 +78,15 @@ alias Plant.level LevelAlias
 )";
 
 }  // namespace
+
+DpReaction rowOfAnotherDpe() {
+  return DpReaction::answer([](const DpRequest&, DpMsgAnswer& answer) {
+    ArchiveTable table({"_original.._value"});
+    const FloatVar value(1);
+    table.addRow("Plant.other", {&value});
+    table.appendTo(answer.appendGroup());
+  });
+}
 
 void MirelowTest::SetUp() {
   Platform::reset();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ManRoot.h"
+#include "Platform.hxx"
 #include "Variable.hxx"
 
 class MirelowTest : public ::testing::Test {
@@ -43,6 +44,9 @@ class MirelowTest : public ::testing::Test {
   std::string directory;
   std::unique_ptr<ManRoot> root;
 };
+
+// An answer whose one row names Plant.other: the plug-in rejects it for any query.
+DpReaction rowOfAnotherDpe();
 
 // The plug-in stand-in, named as the manager names it (without suffix).
 inline constexpr const char* PLUGIN = YUND_PLUGIN_DIR "/libYundLogging";

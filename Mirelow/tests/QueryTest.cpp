@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "ArchiveAnswer.hxx"
-#include "FloatVar.hxx"
 #include "IntegerVar.hxx"
 #include "ManGlobals.h"
 #include "ManHooks.h"
@@ -208,15 +207,6 @@ std::ostream& operator<<(std::ostream& out, const ResultCase& c) {
   return out << c.name;
 }
 
-DpReaction rowOfAnotherDpe() {
-  return DpReaction::answer([](const DpRequest&, DpMsgAnswer& answer) {
-    ArchiveTable table({"_original.._value"});
-    const FloatVar value(1);
-    table.addRow("Plant.other", {&value});
-    table.appendTo(answer.appendGroup());
-  });
-}
-
 class QueryResultTest : public QueryTest, public ::testing::WithParamInterface<ResultCase> {};
 
 TEST_P(QueryResultTest, TheResultDecidesEventsRetriesAndTheStop) {
@@ -257,6 +247,26 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"TimedOutStops", {DpReaction::silence()}, {10215}, ") Arch1 SQL query timeout has been expired\n",
                    true, 0, 0}),
     [](const ::testing::TestParamInfo<ResultCase>& info) { return std::string(info.param.name); });
+
+TEST_F(QueryTest, ARejectedTableIsReadAgainFromTheFirstDpeOfItsFile) {
+  // One DPE per query, and a file size that lets the second slice join the first's file.
+  write("Mir.Settings.tcp_FileSize", IntegerVar(1000));
+  write("MirArch1.Settings.sql_MaxDpeNumber", IntegerVar(1));
+  archiveValues();
+  ManArchive& archive = archiveWith(TWO_DPES);
+  Platform::script(DpRequestKind::Query, DpReaction::deliver());
+  Platform::script(DpRequestKind::Query, rowOfAnotherDpe());
+  archive.runCycle(0, 999);
+  std::vector<std::string> names;
+  for (const std::string& text : queryTexts()) {
+    const size_t open = text.find('{');
+    names.push_back(text.substr(open + 1, text.find('}') - open - 1));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Plant.temp", "Plant.level", "Plant.temp", "Plant.level"}));
+  int32_t rows = 0;
+  for (const oManParser* item : root->sendQueue().items()) rows += item->files.front()->size;
+  EXPECT_EQ(rows, 2) << "the row of the first slice, discarded with the file, is read again";
+}
 
 // The bound plug-in's own control (each copy of the stand-in has one): its next file
 // open fails with `text`.

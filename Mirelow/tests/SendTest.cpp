@@ -77,7 +77,7 @@ TEST_F(QueueTest, NewDataJoinsTheLastFileOnlyWhileItIsOpen) {
       {"at the size", 10, 10, false, false, true, false, true, false},
       {"below, refused", 10, 5, false, true, true, false, true, true},
       {"below, taken", 10, 5, false, false, true, true, false, true},
-      {"negative, refused", -1, 5, false, true, true, true, false, true},
+      {"negative, refused", -1, 5, false, true, true, false, true, true},
       {"negative, taken", -1, 5, false, false, true, true, false, true},
       {"complete", -1, 5, true, false, true, false, true, false},
       {"other archive", -1, 5, false, false, false, false, false, false},
@@ -137,32 +137,13 @@ TEST_F(QueueTest, AFileWithItsOwnTextsKeepsThemWhenItJoins) {
   EXPECT_EQ(incoming->files.front()->text2, "own second");
 }
 
-TEST_F(QueueTest, AFlushWithoutWaitingLeavesFilesOfANegativeSizeOpen) {
-  struct Case {
-    int32_t fileSize;
-    bool always;
-    bool completed;
-  };
-  const Case cases[] = {{5, false, true}, {0, false, true}, {-1, false, false}, {-1, true, true}};
-  for (const Case& c : cases) {
-    settings.tcp_FileSize = c.fileSize;
-    while (!queue.empty()) queue.removeFirst();
-    queue.queue(parser({"a"}));
-    queue.queue(parser({"b"}));
-    queue.markComplete(c.always);
-    for (const oManParser* item : queue.items()) {
-      EXPECT_EQ(item->files.front()->complete.load(), c.completed) << c.fileSize << " " << c.always;
-    }
-  }
-}
-
 TEST_F(QueueTest, TheSenderTakesOnlyAWaitingItemWithACompleteFile) {
   settings.tcp_FileSize = 3;
   auto small = parser({});
   small->addFile("small", 2);
   queue.queue(std::move(small));
   EXPECT_EQ(queue.takeForSending(5), nullptr) << "below the size";
-  queue.markComplete(true);
+  queue.markComplete();
   oManParser* item = queue.takeForSending(5);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->sendStatus, ManSendQueue::SENDING);
@@ -417,6 +398,26 @@ TEST_F(HostTest, OneHostStaysAndNoneChangesNothing) {
   root->selectRemoteHost();
   EXPECT_EQ(remoteAddress(), single);
   EXPECT_TRUE(Platform::requests().empty());
+}
+
+// The flush at the end of each split piece: a file left open past its piece would
+// take the next piece's rows, which a rejected answer there would discard with it.
+TEST_F(MirelowTest, AFlushWithoutWaitingCompletesTheFilesOfEverySize) {
+  ManRoot& manager = started(CONFIG);
+  for (const int32_t fileSize : {5, 0, -1}) {
+    write("Mir.Settings.tcp_FileSize", IntegerVar(fileSize));
+    deliver();
+    for (const char* name : {"a", "b"}) {
+      auto item = std::make_unique<FakeParser>(&manager, manager.archive("Arch1"));
+      item->addFile(name, 1);
+      manager.sendQueue().queue(std::move(item));
+    }
+    manager.flushQueue(false);
+    for (const oManParser* item : manager.sendQueue().items()) {
+      EXPECT_TRUE(item->files.front()->complete) << fileSize;
+    }
+    while (!manager.sendQueue().empty()) manager.sendQueue().removeFirst();
+  }
 }
 
 TEST_F(MirelowTest, RecoveryQueuesItsOwnLeftoverAndDeletesAForeignOne) {

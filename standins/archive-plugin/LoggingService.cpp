@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -115,13 +116,16 @@ void LoggingService::run() {
 
 void LoggingService::serve(int connection) {
   std::vector<ReceivedFile> files;
-  const bool whole = readDelivery(connection, files);
+  std::string refusal;
+  const bool whole = readDelivery(connection, files, refusal);
+  // A refused delivery comes again whole: none of its files is kept.
+  if (!refusal.empty()) files.clear();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     received_.insert(received_.end(), files.begin(), files.end());
   }
   if (whole) {
-    const std::string entry = nextEntry();
+    const std::string entry = refusal.empty() ? nextEntry() : "FILEERROR " + refusal;
     if (entry == "silence") {
       // Until the client closes, or the service stops.
       std::string ignored;
@@ -138,7 +142,7 @@ void LoggingService::serve(int connection) {
   answered_.notify_all();
 }
 
-bool LoggingService::readDelivery(int connection, std::vector<ReceivedFile>& files) {
+bool LoggingService::readDelivery(int connection, std::vector<ReceivedFile>& files, std::string& refusal) {
   std::string line;
   while (readLine(connection, line, MAX_NAME + 32)) {
     if (line == "END") return true;
@@ -149,12 +153,34 @@ bool LoggingService::readDelivery(int connection, std::vector<ReceivedFile>& fil
     file.name = line.substr(5, blank - 5);
     char* end = nullptr;
     const unsigned long long length = std::strtoull(line.c_str() + blank + 1, &end, 10);
-    if (*end != '\0' || file.name.size() > MAX_NAME || length > MAX_FILE) return false;
-    if (!readBytes(connection, file.content, static_cast<size_t>(length))) return false;
-    files.push_back(std::move(file));
+    if (*end != '\0') return false;
+    if (length > MAX_FILE || file.name.size() > MAX_NAME) {
+      if (refusal.empty()) {
+        refusal = length > MAX_FILE ? "a file of " + std::to_string(length) + " bytes is over the limit of " +
+                                          std::to_string(MAX_FILE)
+                                    : "a file name of " + std::to_string(file.name.size()) +
+                                          " characters is over the limit of " + std::to_string(MAX_NAME);
+      }
+      if (!skipBytes(connection, length)) return false;
+    } else {
+      if (!readBytes(connection, file.content, static_cast<size_t>(length))) return false;
+      files.push_back(std::move(file));
+    }
     line.clear();
   }
   return false;
+}
+
+bool LoggingService::skipBytes(int connection, unsigned long long length) {
+  constexpr size_t CHUNK = 64 * 1024;
+  std::string chunk;
+  while (length > 0) {
+    const size_t part = static_cast<size_t>(std::min<unsigned long long>(length, CHUNK));
+    chunk.clear();
+    if (!readBytes(connection, chunk, part)) return false;
+    length -= part;
+  }
+  return true;
 }
 
 bool LoggingService::readLine(int connection, std::string& line, size_t limit) {

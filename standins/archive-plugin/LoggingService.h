@@ -6,8 +6,9 @@
 // a reply line ("OK", "OKSLOW", "DEBUG", "REPEAT", "FILEERROR", "SUSPEND", optionally
 // followed by a blank and a text, or any other line), "close" (closes without a
 // reply), "reset" (aborts the connection), "silence" (never answers; waits until the
-// client gives up). A delivery that breaks the protocol or its limits is dropped and
-// its connection closed.
+// client gives up). A delivery with a file over the limits is read to its end and
+// answered "FILEERROR <reason>", none of its files kept; one that breaks the protocol
+// is dropped and its connection closed.
 #pragma once
 
 #include <chrono>
@@ -49,9 +50,11 @@ class LoggingService {
   void run();
   void serve(int connection);
   // Reads one delivery; false when the client went away or broke the protocol.
-  bool readDelivery(int connection, std::vector<ReceivedFile>& files);
+  // `refusal` tells why a file over the limits was not taken.
+  bool readDelivery(int connection, std::vector<ReceivedFile>& files, std::string& refusal);
   bool readLine(int connection, std::string& line, size_t limit);
   bool readBytes(int connection, std::string& data, size_t length);
+  bool skipBytes(int connection, unsigned long long length);
   // Waits for the socket or the stop: true when the socket is readable.
   bool waitReadable(int socket) const;
   std::string nextEntry();

@@ -1,7 +1,9 @@
 #include "YundFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -68,7 +70,10 @@ void YundFile::open(bool append) {
   stream_.clear();
   stream_.open(path(), append ? std::ios::app : std::ios::trunc);
   if (!stream_) throw netFileEx(path() + ": cannot be opened");
-  if (!append) size = 0;
+  if (!append) {
+    size = 0;
+    counter2 = 0;
+  }
 }
 
 void YundFile::close() {
@@ -79,19 +84,25 @@ void YundFile::discard() {
   stream_.close();
   std::remove(path().c_str());
   size = 0;
+  counter2 = 0;
 }
 
 void YundFile::reopen() {
   std::ifstream file(path());
   if (!file) throw netFileEx(path() + ": cannot be read");
   int32_t lines = 0;
-  for (std::string line; std::getline(file, line);) ++lines;
+  int64_t bytes = 0;
+  for (std::string line; std::getline(file, line);) {
+    ++lines;
+    bytes += static_cast<int64_t>(line.size()) + 1;
+  }
   size = lines;
+  counter2 = static_cast<int32_t>(std::min<int64_t>(bytes, INT32_MAX));
   complete = false;
 }
 
 bool YundFile::extend(int32_t first, int32_t last) {
-  if (first != lastDpe + 1) return true;
+  if (first != lastDpe + 1 || counter2 >= MAX_BYTES) return true;
   lastDpe = last;
   return false;
 }
@@ -102,4 +113,5 @@ void YundFile::writeLine(const std::string& line) {
   stream_.flush();
   if (!stream_) throw netFileEx(path() + ": cannot be written");
   ++size;
+  counter2 += static_cast<int32_t>(std::min<size_t>(line.size() + 1, INT32_MAX - counter2));
 }

@@ -1,5 +1,6 @@
 // The stand-in's output file: XML lines, one per row (data) or per record
-// (metadata), in the archive's data path. Its size counts the lines.
+// (metadata), in the archive's data path. Its size counts the lines, its second
+// counter the bytes.
 #pragma once
 
 #include <fstream>
@@ -12,6 +13,9 @@ class YundFile : public oManFile {
   // The prefix of the stand-in's file names; a leftover it wrote starts with it.
   static constexpr const char* NAME_PREFIX = "yund_";
   static constexpr const char* NAME_SUFFIX = ".xml";
+  // A file that holds this many bytes takes no further range: with one more answer
+  // it stays well within what the logging service takes.
+  static constexpr int32_t MAX_BYTES = 4 * 1024 * 1024;
 
   // A new file, not yet on disk, with a name no file of `directory` has.
   static YundFile* fresh(const std::string& directory);

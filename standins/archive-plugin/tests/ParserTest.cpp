@@ -7,6 +7,7 @@
 #include "PluginFixture.h"
 #include "TextVar.hxx"
 #include "YundControls.h"
+#include "YundFile.h"
 #include "yundlib_ex.h"
 
 namespace {
@@ -101,6 +102,26 @@ TEST_F(ParserTest, ExtendAnswersTrueWhenTheRangeDoesNotFollow) {
     EXPECT_EQ(file.extend(c.first, c.last), c.refused);
     EXPECT_EQ(file.lastDpe, c.lastAfter);
   }
+}
+
+TEST_F(ParserTest, AFileCountsItsBytesAndTakesNoRangeOnceAtItsLimit) {
+  const auto parser = dataParser(0, 2);
+  write(*parser, table({{"Arch.e1", "1"}, {"Arch.e2", "2"}}));
+  EXPECT_EQ(static_cast<size_t>(parser->files[0]->counter2), contentOf(*parser->files[0]).size());
+
+  const std::string line = "<row var=\"VAR_e1\" dpe=\"Arch.e1\"><v>1</v></row>\n";
+  std::string content;
+  while (content.size() < static_cast<size_t>(YundFile::MAX_BYTES)) content += line;
+  putFile("yund_full.xml", content);
+  const std::unique_ptr<oManParser> full(yundlib_iManData(&settings, &archive, "yund_full.xml"));
+  ASSERT_TRUE(full);
+  oManFile& file = *full->files[0];
+  file.reopen();
+  EXPECT_EQ(static_cast<size_t>(file.counter2), content.size());
+  file.firstDpe = 0;
+  file.lastDpe = 4;
+  EXPECT_TRUE(file.extend(5, 9)) << "a following range, but the file is full";
+  EXPECT_EQ(file.lastDpe, 4);
 }
 
 TEST_F(ParserTest, NewItemTakesTheFileAndItsRange) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -108,6 +109,17 @@ TEST_F(TransferThreads, NoConnectionOrNoReplyFailsTheConnection) {
   }
   // Nothing was taken: the file stays for the next send.
   EXPECT_TRUE(exists(item->files[0]->name.str()));
+}
+
+TEST_F(TransferThreads, AFileOverTheServicesLimitIsAnsweredAsAFileError) {
+  std::ofstream(pathOf(*item->files[0]), std::ios::app) << std::string(LoggingService::MAX_FILE, 'x');
+  const size_t length = contentOf(*item->files[0]).size();
+  EXPECT_EQ(send(), "netFileEx: " + peer(service.port()) + " replied FILEERROR a file of " + std::to_string(length) +
+                        " bytes is over the limit of 16777216");
+  ASSERT_TRUE(service.waitForDeliveries(1, std::chrono::seconds(5)));
+  EXPECT_TRUE(service.received().empty());
+  writeItem();
+  EXPECT_EQ(send(), "returned") << "the service goes on";
 }
 
 TEST_F(TransferThreads, ServiceReceivesTheFilesWhole) {
