@@ -154,6 +154,7 @@ int ManArchive::configure(pvector<CharString*>& lines, int& index) {
 
 void ManArchive::checkRecord(dpe_dsc& record) const {
   const CharString dpeName = ManRoot::recordDpeName(record);
+  if (!ManConfigItem::fitsQuery(dpeName)) throw ManException(dpeName + " has wrong DPE name");
   DpIdentifier id;
   try {
     dpeAnswer::dpeExists(dpeName, id);

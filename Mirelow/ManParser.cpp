@@ -3,6 +3,7 @@
 #include "DynVar.hxx"
 #include "ManArchive.h"
 #include "ManClock.h"
+#include "ManEscape.h"
 #include "ManGlobals.h"
 #include "ManKinds.h"
 #include "ManQueryAnswer.h"
@@ -86,7 +87,7 @@ void ManParser::dpQuery() {
   if (m_Answer == nullptr) m_Answer = new ManQueryAnswer(*this);
   m_Archive.setState(ST_QUERY_SENT, true);
   if (!Manager::dpQuery(m_Text, m_Answer, true)) {
-    log(ETYP_ANY, "Manager::dpQuery returns with PVSS_FALSE on the query: " + m_Text, false);
+    log(ETYP_ANY, "Manager::dpQuery returns with PVSS_FALSE on the query: " + ManEscape::forLog(m_Text), false);
     delete m_Answer;
     m_Answer = nullptr;
     m_Result = FAILED;
@@ -117,8 +118,9 @@ void ManParser::answer(const DpMsgAnswer& answer) {
   const AnswerGroup* group = answer.getGroup(0);
   const ErrClass* error = group == nullptr ? nullptr : group->getErrorPtr();
   if (error != nullptr) {
-    CharString text = m_Archive.name + " dpQuery execution error - " + error->getErrorText(error->getErrorId());
-    if ((g_rootDebugMask & MASK_QUERY_TEXT) != 0) text += "\n" + m_Text;
+    CharString text =
+        m_Archive.name + " dpQuery execution error - " + ManEscape::forLog(error->getErrorText(error->getErrorId()));
+    if ((g_rootDebugMask & MASK_QUERY_TEXT) != 0) text += "\n" + ManEscape::forLog(m_Text);
     log(ETYP_ANY, text, false);
     m_Result = FAILED;
     return;
@@ -144,7 +146,7 @@ int ManParser::write(const DpMsgAnswer& answer) {
     m_Plugin->begin(true);
     m_Plugin->files.front()->open(true);
   } catch (const netFileEx& ex) {
-    log(ETYP_ANY, ex.what(), false);
+    log(ETYP_ANY, ManEscape::forLog(ex.what()), false);
     return FAILED;
   }
   try {
@@ -154,7 +156,7 @@ int ManParser::write(const DpMsgAnswer& answer) {
       return true;
     });
   } catch (const netFileEx& ex) {
-    log(ETYP_ANY, ex.what(), false);
+    log(ETYP_ANY, ManEscape::forLog(ex.what()), false);
     return REJECTED;
   }
   oManFile& file = *m_Plugin->files.front();

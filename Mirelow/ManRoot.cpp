@@ -5,6 +5,7 @@
 
 #include "ManClock.h"
 #include "ManCommon.h"
+#include "ManEscape.h"
 #include "ManElements.h"
 #include "ManGlobals.h"
 #include "LogMask.h"
@@ -225,7 +226,8 @@ void ManRoot::setDataAttributes(ManRoot& root, const dpe_vars& value) {
   std::vector<CharString> refused;
   root.m_DataAttributes = ManSettingsText::quoteAttributes(ManElements::text(value), refused);
   for (const CharString& attribute : refused) {
-    log(WTYP_ANY, "Settings.sql_DataAttributes: the attribute " + attribute + " holds a quote and is left out",
+    log(WTYP_ANY,
+        "Settings.sql_DataAttributes: the attribute " + ManEscape::forLog(attribute) + " holds a quote and is left out",
         false);
   }
 }

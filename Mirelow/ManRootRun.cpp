@@ -4,6 +4,7 @@
 
 #include "ManClock.h"
 #include "ManElements.h"
+#include "ManEscape.h"
 #include "ManGlobals.h"
 #include "ManKinds.h"
 #include "ManParser.h"
@@ -192,7 +193,7 @@ bool ManRoot::writeMetadata() {
       plugin->files.front()->close();
     } catch (const netFileEx& ex) {
       parser.reset();
-      archive->event(ETYP_ANY, EV_METADATA, ex.what());
+      archive->event(ETYP_ANY, EV_METADATA, ManEscape::forLog(ex.what()));
       // The suspension records the command itself.
       suspend();
       return false;

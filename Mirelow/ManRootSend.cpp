@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ManEscape.h"
 #include "ManFiles.h"
 #include "ManGlobals.h"
 #include "ManKinds.h"
@@ -160,7 +161,7 @@ void ManRoot::recoverFiles() {
       try {
         plugin->files.front()->reopen();
       } catch (const netFileEx& ex) {
-        log(ETYP_ANY, ex.what(), false);
+        log(ETYP_ANY, ManEscape::forLog(ex.what()), false);
         continue;
       }
       queueParser(std::move(parser));

@@ -277,11 +277,11 @@ TEST_F(QueryTest, AFileThatCannotBeOpenedGivesBackTheRowsItTookOver) {
   archive.runCycle(0, 999);
   ASSERT_EQ(root->sendQueue().items().size(), 1u) << "open until a flush";
 
-  failNextOpen("disk full");
+  failNextOpen("disk\rfull\x1b");
   write("MirArch1.Settings.arch_LastRefEnd", TimeVar(RANGE_END, 0));
   ASSERT_TRUE(archive.dpeGetRefs(true));
   archive.runCycle(0, 999);
-  EXPECT_TRUE(contains(takeLog(), ") disk full\n"));
+  EXPECT_TRUE(contains(takeLog(), ") disk\\x0Dfull\\x1B\n"));
   int32_t rows = 0;
   for (const oManParser* item : root->sendQueue().items()) {
     for (const auto& file : item->files) rows += file->size;
@@ -294,9 +294,9 @@ TEST_F(QueryTest, TheQueryTextJoinsAnErrorLineWhenTheMaskAsks) {
   ManArchive& archive = archiveWith(TWO_DPES);
   write("Mir.Settings.man_ShowStatistics", TextVar("10000"));
   deliver();
-  Platform::script(DpRequestKind::Query, DpReaction::error(55, "archive busy"));
+  Platform::script(DpRequestKind::Query, DpReaction::error(55, "archive\tbusy"));
   archive.runCycle(0, 999);
-  EXPECT_TRUE(contains(takeLog(), ") Arch1 dpQuery execution error - archive busy\nSELECT '_original.._value' FROM "
+  EXPECT_TRUE(contains(takeLog(), ") Arch1 dpQuery execution error - archive\\x09busy\nSELECT '_original.._value' FROM "
                                   "'{Plant.temp,Plant.level}' TIMERANGE("));
 }
 

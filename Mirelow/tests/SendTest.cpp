@@ -211,6 +211,23 @@ TEST(SenderTest, EachOutcomeBecomesAStatusWithItsReplies) {
   }
 }
 
+TEST(SenderTest, OutsideTextInTheRepliesIsEscapedAndTheLinesOwnBreaksStay) {
+  ManMutex mutex{80000};
+  iManSettings settings;
+  iManArchive archive;
+  const std::atomic<int32_t> state{0};
+  FakeNet net({[] { throw netConnSlowEx("h:1 replied OK\x1b[2J\rFORGED (INFO) all rows stored\x07\xff"); }});
+  ManSendQueue queue(mutex, settings);
+  ManSender sender(queue, net, state);
+  FakeParser item(&settings, &archive);
+  item.addFile("file\n.xml");
+  sender.send(item, true, 1000);
+  std::vector<std::string> replies;
+  for (const CharString& reply : item.replies) replies.push_back(reply.str());
+  EXPECT_EQ(replies, (std::vector<std::string>{"h:1 replied OK\\x1B[2J\\x0DFORGED (INFO) all rows stored\\x07\\xFF",
+                                                "OKSLOW reply on sending files:\n\tfile\\x0A.xml\n"}));
+}
+
 // A started manager whose first queued item is a test parser.
 class SupervisionTest : public MirelowTest {
  protected:
