@@ -93,14 +93,14 @@ void ManParser::dpQuery() {
     m_Result = FAILED;
     return;
   }
-  m_QueryStart = timeLongLong();
+  m_QueryStart = steadyTimeMs();
   m_Result = SENT;
 }
 
 bool ManParser::wait(int64_t timeoutMs) {
-  const int64_t start = timeLongLong();
+  const int64_t start = steadyTimeMs();
   while (!s_Exit) {
-    if (timeoutMs > 0 && timeLongLong() - start >= timeoutMs) break;
+    if (timeoutMs > 0 && steadyTimeMs() - start >= timeoutMs) break;
     dpeAnswer::Dispatch(WAIT_STEP_MS);
     theRoot->command();
     if (m_Result != SENT) return true;
@@ -111,7 +111,7 @@ bool ManParser::wait(int64_t timeoutMs) {
 }
 
 void ManParser::answer(const DpMsgAnswer& answer) {
-  const int64_t start = timeLongLong();
+  const int64_t start = steadyTimeMs();
   m_ExecutionMs = start - m_QueryStart;
   m_Values = 0;
   m_TransformationMs = 0;
@@ -133,7 +133,7 @@ void ManParser::answer(const DpMsgAnswer& answer) {
   if (rows > 0) {
     m_Result = write(answer);
     if (m_Result != 0) return;
-    m_TransformationMs = timeLongLong() - start;
+    m_TransformationMs = steadyTimeMs() - start;
   }
   auto& files = m_Plugin->files;
   while (!files.empty() && files.front()->size <= 0) files.erase(files.begin());

@@ -97,7 +97,7 @@ void ManRoot::setState(int32_t state) {
 
 void ManRoot::dpeSetNum() {
   if (s_Exit || s_Hold) return;
-  const int64_t now = timeLongLong();
+  const int64_t now = steadyTimeMs();
   if (m_NumWritten && (now - m_LastNumWrite) / 1000 < m_NumPeriod) return;
   ManElements::writeCode(dpeGetPath("Settings.man_Num"), g_rootManNum);
   m_NumWritten = true;

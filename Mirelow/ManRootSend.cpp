@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ManClock.h"
 #include "ManEscape.h"
 #include "ManFiles.h"
 #include "ManGlobals.h"
@@ -89,7 +90,7 @@ void ManRoot::checkSender() {
       return;
     case ManSendQueue::SENDING:
       setState(ST_SENDING);
-      if (m_TcpTimeoutMs > 0 && timeLongLong() - item->statusTime > m_TcpTimeoutMs) {
+      if (m_TcpTimeoutMs > 0 && steadyTimeMs() - item->statusTime > m_TcpTimeoutMs) {
         event(ETYP_ANY, EV_SEND_TIMEOUT, "Send/receive timeout");
         s_Exit = true;
       }

@@ -32,7 +32,7 @@ void ManSender::run() {
       ManTime::sleepMs(IDLE_MS);
       continue;
     }
-    oManParser* item = m_Queue.takeForSending(timeLongLong());
+    oManParser* item = m_Queue.takeForSending(steadyTimeMs());
     if (item == nullptr) {
       ManTime::sleepMs(IDLE_MS);
       continue;
@@ -78,7 +78,7 @@ int32_t ManSender::send(oManParser& item, bool verbose, int32_t backoffMs) {
   } catch (...) {
     failed(ManSendQueue::SUSPEND, "The plug-in's send failed with an unknown exception");
   }
-  item.statusTime = timeLongLong();
+  item.statusTime = steadyTimeMs();
   item.sendStatus.store(status, std::memory_order_release);
   return status;
 }

@@ -158,6 +158,23 @@ TEST_F(StartedTest, TheHeartbeatWritesFirstThenEveryPeriodAndNotWhileHeld) {
   g_rootManNum = 0;
 }
 
+// Durations run on the steady clock: an hour set back changes none of them.
+TEST_F(StartedTest, TheHeartbeatAndIdleWaitsKeepTheirTimesWhenTheClockIsSetBack) {
+  ManRoot& manager = started();
+  g_rootManNum = 4;
+  manager.dpeSetNum();
+  stepWallClock(-3600000);
+  PlatformClock::advance(5000);
+  manager.dpeSetNum();
+  EXPECT_EQ(writtenCodes("Mir.Settings.man_Num"), (std::vector<int32_t>{4, 4}));
+  g_rootManNum = 0;
+
+  const int64_t before = PlatformClock::nowMs();
+  stepWallClock(-7200000, before + 50);
+  manager.idle(100);
+  EXPECT_LE(PlatformClock::nowMs() - before, 110) << "the 10 ms step across the set-back may not count";
+}
+
 TEST_F(StartedTest, TheConfigurationFillsTheRecords) {
   ManRoot& manager = started();
   ManArchive* archive = manager.archive("Arch1");

@@ -327,6 +327,17 @@ TEST_F(QueryTest, AnAnswerArrivingAfterTheTimeOutIsDropped) {
   EXPECT_TRUE(root->sendQueue().empty());
 }
 
+TEST_F(QueryTest, TheQueryTimeOutRunsOnWhenTheClockIsSetBack) {
+  ManArchive& archive = archiveWith(TWO_DPES);
+  Platform::script(DpRequestKind::Query, DpReaction::silence());
+  const int64_t before = PlatformClock::nowMs();
+  stepWallClock(-3600000, before + 1000);
+  archive.runCycle(0, 999);
+  EXPECT_TRUE(s_Exit);
+  EXPECT_TRUE(contains(takeLog(), ") Arch1 SQL query timeout has been expired\n"));
+  EXPECT_LT(PlatformClock::nowMs() - before, 11000);
+}
+
 TEST_F(QueryTest, QueryStatisticsShowTheSliceAndItsTimes) {
   ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
   archiveValues();

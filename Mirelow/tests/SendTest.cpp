@@ -11,6 +11,7 @@
 #include "DynVar.hxx"
 #include "FakePlugin.h"
 #include "IntegerVar.hxx"
+#include "ManClock.h"
 #include "ManGlobals.h"
 #include "ManHooks.h"
 #include "ManSendQueue.h"
@@ -292,7 +293,7 @@ TEST_F(SupervisionTest, TheFirstItemsStatusDecidesItsFate) {
         item.sendStatus = ManSendQueue::SENDING;
         root->dropQueued(*root->archive("Arch1"));
       }
-      item.statusTime = PlatformClock::nowMs() - c.sendingForMs;
+      item.statusTime = steadyTimeMs() - c.sendingForMs;
       item.sendStatus = c.status;
       Platform::clearRequests();
       takeLog();

@@ -10,6 +10,7 @@
 #include "ManPlugin.h"
 #include "MirelowFixture.h"
 #include "Platform.hxx"
+#include "PlatformClock.hxx"
 
 namespace {
 
@@ -67,6 +68,22 @@ TEST_F(StartupTest, ARunEndingTenSecondsAfterConnectingWaits54000Ms) {
   Platform::script(DpRequestKind::Get, DpReaction::deliver(10000));
   manager.run();
   EXPECT_TRUE(contains(takeLog(), ") Wait 54000 msec for proper automatic restart\n"));
+}
+
+TEST_F(StartupTest, AClockSetBackDuringTheRunDoesNotStretchTheRestartWait) {
+  writeConfig(CONFIG);
+  stopAtStartUp();
+  ManRoot& manager = makeRoot();
+  Platform::script(DpRequestKind::Get, DpReaction::deliver(10000));
+  stepWallClock(-3600000, PlatformClock::nowMs() + 5000);
+  manager.run();
+  const std::string log = takeLog();
+  const size_t at = log.find(") Wait ");
+  ASSERT_NE(at, std::string::npos) << log;
+  const int64_t wait = std::stoll(log.substr(at + 7));
+  // The start-up's 10 s may be lost to the step, never added to.
+  EXPECT_GE(wait, 54000);
+  EXPECT_LE(wait, 64000);
 }
 
 TEST_F(StartupTest, AnExitWhileConnectingEndsAtOnce) {

@@ -139,7 +139,7 @@ class oManParser {
   iManArchive* archive;
   std::vector<std::unique_ptr<oManFile>> files;
   std::atomic<int32_t> sendStatus{0};
-  std::atomic<int64_t> statusTime{0};  // ms
+  std::atomic<int64_t> statusTime{0};  // ms on the manager's steady clock
   std::deque<CharString> replies;
 };
 
