@@ -2,6 +2,7 @@
 // first item's send, flushes, the sender thread's start and the recovery of files
 // left over from an earlier run.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "ManClock.h"
@@ -12,6 +13,7 @@
 #include "ManParser.h"
 #include "ManRoot.h"
 #include "ManSender.h"
+#include "Resources.hxx"
 #include "yundlib_ex.h"
 
 namespace {
@@ -28,6 +30,11 @@ std::string inDirectory(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
   const char last = directory.back();
   return last == '/' || last == '\\' ? directory + name : directory + "/" + name;
+}
+
+bool isProjectDirectory(const std::string& directory) {
+  std::error_code error;
+  return std::filesystem::equivalent(directory, Resources::getProjDir().str(), error);
 }
 
 }  // namespace
@@ -150,13 +157,21 @@ void ManRoot::recoverFiles() {
     const std::string directory = archive->dataPath.str();
     if (std::find(visited.begin(), visited.end(), directory) != visited.end()) continue;
     visited.push_back(directory);
+    // Only a data directory of its own is cleared of what the plug-in refuses: the
+    // project directory itself holds files of others.
+    const bool shared = isProjectDirectory(directory);
     for (const std::string& name : ManFiles::listXml(directory)) {
       const std::string path = inDirectory(directory, name);
       auto parser = std::make_unique<ManParser>(ManParser::DATA, *archive, path.c_str());
       oManParser* plugin = parser->plugin();
       if (plugin == nullptr || plugin->files.empty()) {
         parser.reset();
-        ManFiles::removeFile(path);
+        if (shared) {
+          log(WTYP_ANY, ManEscape::forLog(path.c_str()) + " is not the plug-in's and stays in the project directory",
+              false);
+        } else {
+          ManFiles::removeFile(path);
+        }
         continue;
       }
       try {

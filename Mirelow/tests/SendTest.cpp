@@ -437,20 +437,40 @@ TEST_F(HostTest, OneHostStaysAndNoneChangesNothing) {
   EXPECT_TRUE(Platform::requests().empty());
 }
 
-TEST_F(MirelowTest, RecoveryQueuesItsOwnLeftoverAndDeletesAForeignOne) {
-  write("MirArch1.Settings.arch_DataPath", TextVar(directory.c_str()));
-  started(CONFIG);
-  std::ofstream(directory + "/yund_1_1.xml") << "<row var=\"temp\" dpe=\"Plant.temp\"><v>1</v></row>\n";
-  std::ofstream(directory + "/other.xml") << "<other/>\n";
-  const auto workingDirectory = std::filesystem::current_path();
-  root->recoverFiles();
-  EXPECT_EQ(std::filesystem::current_path(), workingDirectory);
-  const auto items = root->sendQueue().items();
-  ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0]->files.front()->name, "yund_1_1.xml");
-  EXPECT_EQ(items[0]->files.front()->size, 1);
-  EXPECT_TRUE(std::filesystem::exists(directory + "/yund_1_1.xml"));
-  EXPECT_FALSE(std::filesystem::exists(directory + "/other.xml"));
+TEST_F(MirelowTest, RecoveryQueuesItsOwnLeftoverAndDeletesAForeignOneOnlyOutsideTheProjectDirectory) {
+  struct Case {
+    const char* dataPath;  // setting, below the project directory
+    const char* foreign;
+    bool foreignKept;
+  };
+  const Case cases[] = {
+      {"leftovers", "other.xml", false},
+      // The project directory itself holds files of others.
+      {"", "panel\x1b.xml", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dataPath);
+    write("MirArch1.Settings.arch_DataPath", TextVar(c.dataPath));
+    started(CONFIG);
+    const std::string path = directory + "/" + c.dataPath;
+    std::ofstream(path + "/yund_1_1.xml") << "<row var=\"temp\" dpe=\"Plant.temp\"><v>1</v></row>\n";
+    std::ofstream(path + "/" + c.foreign) << "<other/>\n";
+    const auto workingDirectory = std::filesystem::current_path();
+    root->recoverFiles();
+    EXPECT_EQ(std::filesystem::current_path(), workingDirectory);
+    const auto items = root->sendQueue().items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->files.front()->name, "yund_1_1.xml");
+    EXPECT_EQ(items[0]->files.front()->size, 1);
+    EXPECT_TRUE(std::filesystem::exists(path + "/yund_1_1.xml"));
+    EXPECT_EQ(std::filesystem::exists(path + "/" + c.foreign), c.foreignKept);
+    const std::string log = takeLog();
+    EXPECT_EQ(contains(log, "(WARN at "), c.foreignKept) << log;
+    EXPECT_EQ(contains(log, "/panel\\x1B.xml is not the plug-in's and stays in the project directory\n"),
+              c.foreignKept)
+        << log;
+    std::filesystem::remove(path + "/yund_1_1.xml");
+  }
 }
 
 }  // namespace
