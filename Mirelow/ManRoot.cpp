@@ -125,7 +125,10 @@ void ManRoot::dpeGetSettings() {
     m_RemotePorts.clear();
     const CharString host = dpeAnswer::dpeGetTextValue(dpeGetPath("Settings.tcp_RemoteHost"));
     const int32_t port = dpeAnswer::dpeGetIntValue(dpeGetPath("Settings.tcp_RemotePort"));
-    forPlugin([this, host, port] { tcp_Remote.set(host, port); });
+    forPlugin([this, host, port] {
+      tcp_RemoteHost = host;
+      tcp_RemotePort = port;
+    });
     throw dpeAnswerEx(CharString(HOST_LIST) + ", " + PORT_LIST + " are wrong");
   }
 }
@@ -254,7 +257,8 @@ void ManRoot::setBackupStatus(ManRoot& root, const dpe_vars& value) {
 
 void ManRoot::setMaxSendTime(ManRoot& root, const dpe_vars& value) {
   const int32_t seconds = ManElements::integer(value);
-  root.tcp_MaxSendTime = seconds < 1 ? DEFAULT_MAX_SEND_TIME_MS : secondsToMs32(seconds);
+  const int32_t ms = seconds < 1 ? DEFAULT_MAX_SEND_TIME_MS : secondsToMs32(seconds);
+  root.forPlugin([&root, ms] { root.tcp_MaxSendTime = ms; });
 }
 
 void ManRoot::dpeName(CharString& name, const dpe_dsc* record) {

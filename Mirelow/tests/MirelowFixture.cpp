@@ -174,10 +174,7 @@ void MirelowTest::commandManager(ManRoot& manager, int32_t command) {
 }
 
 std::string MirelowTest::remoteAddress() const {
-  CharString host;
-  int32_t port = 0;
-  root->tcp_Remote.get(host, port);
-  return host.str() + ":" + std::to_string(port);
+  return root->tcp_RemoteHost.str() + ":" + std::to_string(root->tcp_RemotePort);
 }
 
 std::string MirelowTest::takeLog() {

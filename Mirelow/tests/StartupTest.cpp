@@ -109,11 +109,8 @@ TEST_F(StartupTest, WrongHostListsAreAWarningAndTheSingleHostIsTaken) {
   EXPECT_TRUE(contains(log, ") Settings.tcp_RemoteHostList:_original.._value, "
                             "Settings.tcp_RemotePortList:_original.._value are wrong\n"))
       << log;
-  CharString host;
-  int32_t port = 0;
-  manager.tcp_Remote.get(host, port);
-  EXPECT_EQ(host, "single");
-  EXPECT_EQ(port, 999);
+  EXPECT_EQ(manager.tcp_RemoteHost, "single");
+  EXPECT_EQ(manager.tcp_RemotePort, 999);
   EXPECT_TRUE(manager.remoteHosts().empty());
   EXPECT_TRUE(contains(log, "The manager has been finished"));
 }
