@@ -41,7 +41,7 @@ ManArchive::ManArchive(const CharString& section) : m_SettingsDp(g_rootManDpe + 
 }
 
 ManArchive::~ManArchive() {
-  if (m_Answer) m_Answer->disconnect();
+  if (dpeArchAnswer) dpeArchAnswer->disconnect();
 }
 
 CharString ManArchive::dpeGetPath(const char* element) const {
@@ -65,7 +65,7 @@ void ManArchive::connect() {
   answer->follow(archivePath("size.maxDpElGet"), INT, &setMaxDpElGet);
   answer->follow(archivePath("size.maxValuesGet"), INT, &setMaxValuesGet);
   answer->connect();
-  m_Answer = std::move(answer);
+  dpeArchAnswer = std::move(answer);
   const CharString maxDpeNumber = dpeGetPath("Settings.sql_MaxDpeNumber");
   dpeAnswer::dpeSetValue(maxDpeNumber, dpeAnswer::dpeGetIntValue(maxDpeNumber));
   dpeAnswer::dpeSetValue(dpeGetPath("State.st_StateOut"), static_cast<int>(ST_STARTED));
@@ -156,6 +156,7 @@ int ManArchive::configure(pvector<CharString*>& lines, int& index) {
 
 void ManArchive::checkRecord(dpe_dsc& record) const {
   const CharString dpeName = ManRoot::recordDpeName(record);
+  if (!ManConfigItem::fitsQuery(dpeName)) throw ManException(dpeName + " has wrong DPE name");
   DpIdentifier id;
   try {
     dpeAnswer::dpeExists(dpeName, id);

@@ -146,7 +146,8 @@ class ManArchive : public iManArchive {
   void checkRecord(dpe_dsc& record) const;
 
   CharString m_SettingsDp;
-  std::unique_ptr<ManLiveAnswer<ManArchive>> m_Answer;
+  // Its live settings and the value archive's elements.
+  std::unique_ptr<ManLiveAnswer<ManArchive>> dpeArchAnswer;
 
   double m_MaxCpuUsage = 0;
   int32_t m_SqlPeriod = 0;

@@ -58,6 +58,10 @@ Item split(const char* line) {
   return item;
 }
 
+bool fitsQuery(const char* name) {
+  return name == nullptr || std::strpbrk(name, ",'{}") == nullptr;
+}
+
 NumberFormat platformFormat(const char* format) {
   std::string text = format == nullptr ? "" : format;
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -18,6 +18,10 @@ struct Item {
 };
 Item split(const char* line);
 
+// True when the DPE name can stand in the query's list of names: it holds no
+// comma (the separator), no single quote and no brace (the list's delimiters).
+bool fitsQuery(const char* name);
+
 // How the plug-in is to print the numbers of a record whose format is the platform's
 // own: `format` (lower case) with its kind 'f' or 'e' and width, or kind 0 and width
 // -1 when it is neither a "%<width>.20f" nor a "%<width>.20e" format.

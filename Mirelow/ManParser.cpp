@@ -3,6 +3,7 @@
 #include "DynVar.hxx"
 #include "ManArchive.h"
 #include "ManClock.h"
+#include "ManEscape.h"
 #include "ManGlobals.h"
 #include "ManKinds.h"
 #include "ManQueryAnswer.h"
@@ -86,20 +87,20 @@ void ManParser::dpQuery() {
   if (m_Answer == nullptr) m_Answer = new ManQueryAnswer(*this);
   m_Archive.setState(ST_QUERY_SENT, true);
   if (!Manager::dpQuery(m_Text, m_Answer, true)) {
-    log(ETYP_ANY, "Manager::dpQuery returns with PVSS_FALSE on the query: " + m_Text, false);
+    log(ETYP_ANY, "Manager::dpQuery returns with PVSS_FALSE on the query: " + ManEscape::forLog(m_Text), false);
     delete m_Answer;
     m_Answer = nullptr;
     m_Result = FAILED;
     return;
   }
-  m_QueryStart = timeLongLong();
+  m_QueryStart = steadyTimeMs();
   m_Result = SENT;
 }
 
 bool ManParser::wait(int64_t timeoutMs) {
-  const int64_t start = timeLongLong();
+  const int64_t start = steadyTimeMs();
   while (!s_Exit) {
-    if (timeoutMs > 0 && timeLongLong() - start >= timeoutMs) break;
+    if (timeoutMs > 0 && steadyTimeMs() - start >= timeoutMs) break;
     dpeAnswer::Dispatch(WAIT_STEP_MS);
     theRoot->command();
     if (m_Result != SENT) return true;
@@ -110,15 +111,16 @@ bool ManParser::wait(int64_t timeoutMs) {
 }
 
 void ManParser::answer(const DpMsgAnswer& answer) {
-  const int64_t start = timeLongLong();
+  const int64_t start = steadyTimeMs();
   m_ExecutionMs = start - m_QueryStart;
   m_Values = 0;
   m_TransformationMs = 0;
   const AnswerGroup* group = answer.getGroup(0);
   const ErrClass* error = group == nullptr ? nullptr : group->getErrorPtr();
   if (error != nullptr) {
-    CharString text = m_Archive.name + " dpQuery execution error - " + error->getErrorText(error->getErrorId());
-    if ((g_rootDebugMask & MASK_QUERY_TEXT) != 0) text += "\n" + m_Text;
+    CharString text =
+        m_Archive.name + " dpQuery execution error - " + ManEscape::forLog(error->getErrorText(error->getErrorId()));
+    if ((g_rootDebugMask & MASK_QUERY_TEXT) != 0) text += "\n" + ManEscape::forLog(m_Text);
     log(ETYP_ANY, text, false);
     m_Result = FAILED;
     return;
@@ -131,7 +133,7 @@ void ManParser::answer(const DpMsgAnswer& answer) {
   if (rows > 0) {
     m_Result = write(answer);
     if (m_Result != 0) return;
-    m_TransformationMs = timeLongLong() - start;
+    m_TransformationMs = steadyTimeMs() - start;
   }
   auto& files = m_Plugin->files;
   while (!files.empty() && files.front()->size <= 0) files.erase(files.begin());
@@ -144,7 +146,7 @@ int ManParser::write(const DpMsgAnswer& answer) {
     m_Plugin->begin(true);
     m_Plugin->files.front()->open(true);
   } catch (const netFileEx& ex) {
-    log(ETYP_ANY, ex.what(), false);
+    log(ETYP_ANY, ManEscape::forLog(ex.what()), false);
     return FAILED;
   }
   try {
@@ -154,7 +156,7 @@ int ManParser::write(const DpMsgAnswer& answer) {
       return true;
     });
   } catch (const netFileEx& ex) {
-    log(ETYP_ANY, ex.what(), false);
+    log(ETYP_ANY, ManEscape::forLog(ex.what()), false);
     return REJECTED;
   }
   oManFile& file = *m_Plugin->files.front();

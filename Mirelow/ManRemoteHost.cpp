@@ -22,9 +22,9 @@ void ManRoot::setHostChooser(HostChooser chooser) {
 
 void ManRoot::selectRemoteHost() {
   if (m_RemoteHosts.empty()) return;
-  CharString currentHost;
-  int32_t currentPort = 0;
-  tcp_Remote.get(currentHost, currentPort);
+  // Only this thread writes them.
+  const CharString currentHost = tcp_RemoteHost;
+  const int32_t currentPort = tcp_RemotePort;
   bool setAside = false;
   CharString asideHost;
   int32_t asidePort = 0;
@@ -61,7 +61,10 @@ void ManRoot::setRemoteHost(int32_t index) {
   if (m_RemoteHosts.empty() || index < 0 || index >= static_cast<int32_t>(m_RemoteHosts.size())) return;
   const CharString host = m_RemoteHosts[index];
   const int32_t port = m_RemotePorts[index];
-  forPlugin([this, host, port] { tcp_Remote.set(host, port); });
+  forPlugin([this, host, port] {
+    tcp_RemoteHost = host;
+    tcp_RemotePort = port;
+  });
   dpeAnswer::dpeSetValue(dpeGetPath("Settings.tcp_RemoteHost"), host.c_str());
   dpeAnswer::dpeSetValue(dpeGetPath("Settings.tcp_RemotePort"), static_cast<int>(port));
 }

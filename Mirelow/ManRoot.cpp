@@ -5,6 +5,7 @@
 
 #include "ManClock.h"
 #include "ManCommon.h"
+#include "ManEscape.h"
 #include "ManElements.h"
 #include "ManGlobals.h"
 #include "LogMask.h"
@@ -96,7 +97,7 @@ void ManRoot::setState(int32_t state) {
 
 void ManRoot::dpeSetNum() {
   if (s_Exit || s_Hold) return;
-  const int64_t now = timeLongLong();
+  const int64_t now = steadyTimeMs();
   if (m_NumWritten && (now - m_LastNumWrite) / 1000 < m_NumPeriod) return;
   ManElements::writeCode(dpeGetPath("Settings.man_Num"), g_rootManNum);
   m_NumWritten = true;
@@ -124,7 +125,10 @@ void ManRoot::dpeGetSettings() {
     m_RemotePorts.clear();
     const CharString host = dpeAnswer::dpeGetTextValue(dpeGetPath("Settings.tcp_RemoteHost"));
     const int32_t port = dpeAnswer::dpeGetIntValue(dpeGetPath("Settings.tcp_RemotePort"));
-    forPlugin([this, host, port] { tcp_Remote.set(host, port); });
+    forPlugin([this, host, port] {
+      tcp_RemoteHost = host;
+      tcp_RemotePort = port;
+    });
     throw dpeAnswerEx(CharString(HOST_LIST) + ", " + PORT_LIST + " are wrong");
   }
 }
@@ -225,7 +229,8 @@ void ManRoot::setDataAttributes(ManRoot& root, const dpe_vars& value) {
   std::vector<CharString> refused;
   root.m_DataAttributes = ManSettingsText::quoteAttributes(ManElements::text(value), refused);
   for (const CharString& attribute : refused) {
-    log(WTYP_ANY, "Settings.sql_DataAttributes: the attribute " + attribute + " holds a quote and is left out",
+    log(WTYP_ANY,
+        "Settings.sql_DataAttributes: the attribute " + ManEscape::forLog(attribute) + " holds a quote and is left out",
         false);
   }
 }
@@ -252,7 +257,8 @@ void ManRoot::setBackupStatus(ManRoot& root, const dpe_vars& value) {
 
 void ManRoot::setMaxSendTime(ManRoot& root, const dpe_vars& value) {
   const int32_t seconds = ManElements::integer(value);
-  root.tcp_MaxSendTime = seconds < 1 ? DEFAULT_MAX_SEND_TIME_MS : secondsToMs32(seconds);
+  const int32_t ms = seconds < 1 ? DEFAULT_MAX_SEND_TIME_MS : secondsToMs32(seconds);
+  root.forPlugin([&root, ms] { root.tcp_MaxSendTime = ms; });
 }
 
 void ManRoot::dpeName(CharString& name, const dpe_dsc* record) {

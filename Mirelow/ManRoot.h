@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "CharString.hxx"
@@ -206,10 +207,10 @@ class ManRoot : public Manager, public iManSettings {
   CharString m_LastConfigPath;
   int32_t m_LastCommand = 0;
   std::atomic<int32_t> m_State{0};
-  int64_t m_Deadline = 0;  // ms: the restart wait ends here
+  int64_t m_Deadline = 0;  // steady ms: the restart wait ends here
   bool m_NumWritten = false;
-  int64_t m_LastNumWrite = 0;  // ms
+  int64_t m_LastNumWrite = 0;  // steady ms
   // Inside a pass over the archives, commands 10 and 20 wait.
   bool m_Gathering = false;
-  int64_t m_BehindUntil = 0;  // s; 0: no throttle deadline
+  std::optional<int64_t> m_BehindUntil;  // steady ms; none: no throttle deadline
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ManCommon.h"
+#include "ManEscape.h"
 #include "ManFileConfig.h"
 #include "ManGlobals.h"
 #include "ManKinds.h"
@@ -38,11 +39,12 @@ int ManRoot::config() {
   } catch (int) {
     // The end of the file.
   } catch (const dpeAnswerEx& ex) {
-    event(ETYP_ANY, EV_REGISTER, CONFIG_PREFIX + CharString(ex.mess()));
+    // Both texts name what the file says: escaped for the log.
+    event(ETYP_ANY, EV_REGISTER, CONFIG_PREFIX + ManEscape::forLog(ex.mess()));
     s_Exit = true;
     return -1;
   } catch (const ManException& ex) {
-    event(ETYP_ANY, EV_CONFIG, CONFIG_PREFIX + CharString(ex.mess()));
+    event(ETYP_ANY, EV_CONFIG, CONFIG_PREFIX + ManEscape::forLog(ex.mess()));
     return -1;
   }
   m_ConfigRead = true;

@@ -75,19 +75,19 @@ void ManRoot::commandArchives() {
 }
 
 bool ManRoot::isBehind() {
-  const int64_t now = timeLongLong() / 1000;
+  const int64_t now = steadyTimeMs();
   int64_t switching = 0;
   for (const auto& archive : m_Archives) switching += archive->fileSwitchProgress();
   if (switching >= 1) {
-    if (m_BehindUntil == 0) m_BehindUntil = now + m_BehindQuery;
+    if (!m_BehindUntil) m_BehindUntil = now + int64_t{m_BehindQuery} * 1000;
     return true;
   }
   if (m_BackupStatus >= 1) {
-    m_BehindUntil = now + m_BehindBackup;
+    m_BehindUntil = now + int64_t{m_BehindBackup} * 1000;
     return true;
   }
-  if (m_BehindUntil == 0) return false;
-  if (now < m_BehindUntil) return true;
-  m_BehindUntil = 0;
+  if (!m_BehindUntil) return false;
+  if (now < *m_BehindUntil) return true;
+  m_BehindUntil.reset();
   return false;
 }

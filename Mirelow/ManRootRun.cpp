@@ -1,9 +1,11 @@
 // The run of the manager: connection, start-up, the orderly end, the suspension,
 // idle waits, manager commands and signals.
+#include <algorithm>
 #include <csignal>
 
 #include "ManClock.h"
 #include "ManElements.h"
+#include "ManEscape.h"
 #include "ManGlobals.h"
 #include "ManKinds.h"
 #include "ManParser.h"
@@ -61,7 +63,7 @@ bool ManRoot::connect() {
   Manager::connectToEvent(0);
   if (!awaitConnection(STATE_ADJUST)) return false;
   managerInfo("Mirelow");
-  m_Deadline = timeLongLong() + RESTART_WAIT_MS;
+  m_Deadline = steadyTimeMs() + RESTART_WAIT_MS;
   return true;
 }
 
@@ -88,7 +90,8 @@ ManRoot::Start ManRoot::startUp() {
 }
 
 void ManRoot::end() {
-  const int64_t rest = m_Deadline - timeLongLong();
+  // Never beyond the full wait, whatever the clock does meanwhile.
+  const int64_t rest = std::min(m_Deadline - steadyTimeMs(), RESTART_WAIT_MS);
   if (rest > 0) {
     CharString text;
     text.format("Wait %lld msec for proper automatic restart", static_cast<long long>(rest));
@@ -112,8 +115,8 @@ void ManRoot::suspend() {
 }
 
 void ManRoot::idle(int64_t ms) {
-  const int64_t start = timeLongLong();
-  while (ms == 0 || timeLongLong() - start < ms) {
+  const int64_t start = steadyTimeMs();
+  while (ms == 0 || steadyTimeMs() - start < ms) {
     if (s_Exit || s_Hold) return;
     dpeAnswer::Dispatch(IDLE_STEP_MS);
     if (ms > 0) {
@@ -192,7 +195,7 @@ bool ManRoot::writeMetadata() {
       plugin->files.front()->close();
     } catch (const netFileEx& ex) {
       parser.reset();
-      archive->event(ETYP_ANY, EV_METADATA, ex.what());
+      archive->event(ETYP_ANY, EV_METADATA, ManEscape::forLog(ex.what()));
       // The suspension records the command itself.
       suspend();
       return false;

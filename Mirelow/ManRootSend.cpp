@@ -2,14 +2,18 @@
 // first item's send, flushes, the sender thread's start and the recovery of files
 // left over from an earlier run.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
+#include "ManClock.h"
+#include "ManEscape.h"
 #include "ManFiles.h"
 #include "ManGlobals.h"
 #include "ManKinds.h"
 #include "ManParser.h"
 #include "ManRoot.h"
 #include "ManSender.h"
+#include "Resources.hxx"
 #include "yundlib_ex.h"
 
 namespace {
@@ -26,6 +30,11 @@ std::string inDirectory(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
   const char last = directory.back();
   return last == '/' || last == '\\' ? directory + name : directory + "/" + name;
+}
+
+bool isProjectDirectory(const std::string& directory) {
+  std::error_code error;
+  return std::filesystem::equivalent(directory, Resources::getProjDir().str(), error);
 }
 
 }  // namespace
@@ -90,7 +99,7 @@ void ManRoot::checkSender() {
       return;
     case ManSendQueue::SENDING:
       setState(ST_SENDING);
-      if (m_TcpTimeoutMs > 0 && timeLongLong() - item->statusTime > m_TcpTimeoutMs) {
+      if (m_TcpTimeoutMs > 0 && steadyTimeMs() - item->statusTime > m_TcpTimeoutMs) {
         event(ETYP_ANY, EV_SEND_TIMEOUT, "Send/receive timeout");
         s_Exit = true;
       }
@@ -150,19 +159,27 @@ void ManRoot::recoverFiles() {
     const std::string directory = archive->dataPath.str();
     if (std::find(visited.begin(), visited.end(), directory) != visited.end()) continue;
     visited.push_back(directory);
+    // Only a data directory of its own is cleared of what the plug-in refuses: the
+    // project directory itself holds files of others.
+    const bool shared = isProjectDirectory(directory);
     for (const std::string& name : ManFiles::listXml(directory)) {
       const std::string path = inDirectory(directory, name);
       auto parser = std::make_unique<ManParser>(ManParser::DATA, *archive, path.c_str());
       oManParser* plugin = parser->plugin();
       if (plugin == nullptr || plugin->files.empty()) {
         parser.reset();
-        ManFiles::removeFile(path);
+        if (shared) {
+          log(WTYP_ANY, ManEscape::forLog(path.c_str()) + " is not the plug-in's and stays in the project directory",
+              false);
+        } else {
+          ManFiles::removeFile(path);
+        }
         continue;
       }
       try {
         plugin->files.front()->reopen();
       } catch (const netFileEx& ex) {
-        log(ETYP_ANY, ex.what(), false);
+        log(ETYP_ANY, ManEscape::forLog(ex.what()), false);
         continue;
       }
       queueParser(std::move(parser));

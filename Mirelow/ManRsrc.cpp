@@ -7,7 +7,7 @@
 
 void ManRsrc::init(int& argc, char** argv) {
   Resources::begin(argc, argv);
-  while (Resources::generalSection()) {
+  while (readSection() || Resources::generalSection()) {
   }
   Resources::end(argc, argv);
   g_rootManNum = Resources::getManNum();
@@ -20,4 +20,8 @@ void ManRsrc::init(int& argc, char** argv) {
       g_rootLibrary = argv[i + 1];
     }
   }
+}
+
+bool ManRsrc::readSection() {
+  return false;
 }

@@ -8,4 +8,7 @@ class ManRsrc {
   // number, then the options: each compared exactly, a later one winning, the last
   // argument never taken as an option.
   static void init(int& argc, char** argv);
+  // The reader of Mirelow's own section of the platform's configuration file: it
+  // has none, so every section is the platform's.
+  static bool readSection();
 };

@@ -4,6 +4,7 @@
 
 #include "ManClock.h"
 #include "ManCommon.h"
+#include "ManEscape.h"
 #include "ManGlobals.h"
 #include "ManKinds.h"
 #include "ManTime.h"
@@ -14,9 +15,10 @@ namespace {
 // Debug bit that asks the plug-in for verbose sending.
 constexpr uint32_t MASK_VERBOSE = 0x40000;
 
+// The replies are logged as they are: what the plug-in names is escaped here.
 CharString positiveReply(const char* word, const oManParser& item) {
   CharString text = CharString(word) + " reply on sending files:\n\t";
-  if (!item.files.empty()) text += item.files.front()->name;
+  if (!item.files.empty()) text += ManEscape::forLog(item.files.front()->name);
   return text + "\n";
 }
 
@@ -30,7 +32,7 @@ void ManSender::run() {
       ManTime::sleepMs(IDLE_MS);
       continue;
     }
-    oManParser* item = m_Queue.takeForSending(timeLongLong());
+    oManParser* item = m_Queue.takeForSending(steadyTimeMs());
     if (item == nullptr) {
       ManTime::sleepMs(IDLE_MS);
       continue;
@@ -51,7 +53,7 @@ int32_t ManSender::send(oManParser& item, bool verbose, int32_t backoffMs) {
   int32_t status = ManSendQueue::SENT;
   auto failed = [&item, &status](int32_t outcome, const char* text) {
     status = outcome;
-    item.replies.emplace_front(text);
+    item.replies.push_front(ManEscape::forLog(text));
   };
   try {
     m_Net.send(&item, verbose, backoffMs);
@@ -76,7 +78,7 @@ int32_t ManSender::send(oManParser& item, bool verbose, int32_t backoffMs) {
   } catch (...) {
     failed(ManSendQueue::SUSPEND, "The plug-in's send failed with an unknown exception");
   }
-  item.statusTime = timeLongLong();
+  item.statusTime = steadyTimeMs();
   item.sendStatus.store(status, std::memory_order_release);
   return status;
 }

@@ -334,7 +334,8 @@ void BM_BareWriteAndSend(benchmark::State& state) {
   ManPlugin plugin(PLUGIN);
   BareSettings settings;
   settings.tcp_FileSize = -1;
-  settings.tcp_Remote.set("127.0.0.1", service.port());
+  settings.tcp_RemoteHost = "127.0.0.1";
+  settings.tcp_RemotePort = service.port();
   iManArchive archive;
   archive.name = "Arch1";
   archive.dataPath = work.path().c_str();

@@ -323,6 +323,18 @@ TEST_F(CycleTest, QueriesWaitWhileAFileSwitchOrABackupGoesOn) {
   }
 }
 
+TEST_F(CycleTest, TheThrottleKeepsItsTimeWhenTheClockIsSetBack) {
+  ManRoot& manager = MirelowTest::started("[Arch1]\ndpe = Plant.temp\nname = temp\n");
+  write("_DataManager.Backup.Status", IntegerVar(1));
+  deliver();
+  EXPECT_TRUE(manager.isBehind());
+  write("_DataManager.Backup.Status", IntegerVar(0));
+  deliver();
+  stepWallClock(-3600000);
+  PlatformClock::advance(30000);
+  EXPECT_FALSE(manager.isBehind()) << "30 s after the last report";
+}
+
 TEST_F(CycleTest, AStoppedRangeResumesAtItsNextDpe) {
   write("MirArch1.Settings.sql_MaxDpeNumber", IntegerVar(1));
   ManArchive& arch = archive(1705302000, 1705305600, 10, 3);

@@ -73,12 +73,14 @@ TEST_F(StartedTest, LiveSettingsAreStoredAsTheirHooksConvertThem) {
 
 TEST_F(StartedTest, AnAttributeWithAQuoteIsLeftOutOfTheQueryWithAWarning) {
   ManRoot& manager = started();
-  write("Mir.Settings.sql_DataAttributes", TextVar("_original.._value,_original.._stime' FROM '{A.b}' --"));
+  write("Mir.Settings.sql_DataAttributes", TextVar("_original.._value,_original.._stime' FROM '{A.b}' --\x07\x1b[1A"));
   deliver();
   EXPECT_EQ(manager.dataAttributes(), "'_original.._value'");
-  EXPECT_TRUE(contains(takeLog(),
-                       "Settings.sql_DataAttributes: the attribute _original.._stime' FROM '{A.b}' -- holds a quote "
-                       "and is left out"));
+  const std::string log = takeLog();
+  EXPECT_TRUE(contains(log,
+                       "Settings.sql_DataAttributes: the attribute _original.._stime' FROM '{A.b}' --\\x07\\x1B[1A "
+                       "holds a quote and is left out"))
+      << log;
 }
 
 TEST_F(StartedTest, ManagerCommandsActOnceAndRecordOnlyWhatSucceeded) {
@@ -182,6 +184,23 @@ TEST_F(StartedTest, TheHeartbeatWritesFirstThenEveryPeriodAndNotWhileHeld) {
   g_rootManNum = 0;
 }
 
+// Durations run on the steady clock: an hour set back changes none of them.
+TEST_F(StartedTest, TheHeartbeatAndIdleWaitsKeepTheirTimesWhenTheClockIsSetBack) {
+  ManRoot& manager = started();
+  g_rootManNum = 4;
+  manager.dpeSetNum();
+  stepWallClock(-3600000);
+  PlatformClock::advance(5000);
+  manager.dpeSetNum();
+  EXPECT_EQ(writtenCodes("Mir.Settings.man_Num"), (std::vector<int32_t>{4, 4}));
+  g_rootManNum = 0;
+
+  const int64_t before = PlatformClock::nowMs();
+  stepWallClock(-7200000, before + 50);
+  manager.idle(100);
+  EXPECT_LE(PlatformClock::nowMs() - before, 110) << "the 10 ms step across the set-back may not count";
+}
+
 TEST_F(StartedTest, TheConfigurationFillsTheRecords) {
   ManRoot& manager = started();
   ManArchive* archive = manager.archive("Arch1");
@@ -213,6 +232,7 @@ struct ConfigFailure {
   int32_t event;
   const char* text;
   bool exits;
+  const char* store = nullptr;  // elements added for the case
 };
 
 // Shown by its name in test listings.
@@ -224,6 +244,7 @@ class ConfigFailureTest : public StartedTest, public ::testing::WithParamInterfa
 
 TEST_P(ConfigFailureTest, AFailureRaisesItsEventAndTheNextReadTriesAgain) {
   const ConfigFailure& c = GetParam();
+  if (c.store != nullptr) Platform::store().loadText(c.store, "case");
   ManRoot& manager = started("[Arch1]\ndpe = Plant.temp\nname = temp\n");
   writeConfig(c.config, "other.cfg");
   write("Mir.Settings.man_ConfigPath", TextVar("other.cfg"));
@@ -250,6 +271,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ") ManRoot::config - Plant.rec has wrong DPE data type\n", true},
         ConfigFailure{"EmptyName", "[Arch1]\ndpe = Plant.temp\nname =\n", 10210,
                       ") ManRoot::config - Plant.temp has wrong variable name\n", false},
+        // The SQL text lists the names between a quote and a brace, separated by commas.
+        ConfigFailure{"CommaInName", "[Arch1]\ndpe = Plant.a,b\nname = t\n", 10210,
+                      ") ManRoot::config - Plant.a,b has wrong DPE name\n", false, "element Plant.a,b FLOAT = 1\n"},
+        ConfigFailure{"QuoteInName", "[Arch1]\ndpe = Plant.it's\nname = t\n", 10210,
+                      ") ManRoot::config - Plant.it's has wrong DPE name\n", false, "element Plant.it's FLOAT = 1\n"},
+        ConfigFailure{"BraceInName", "[Arch1]\ndpe = Plant.b}\nname = t\n", 10210,
+                      ") ManRoot::config - Plant.b} has wrong DPE name\n", false, "element Plant.b} FLOAT = 1\n"},
+        ConfigFailure{"AliasToANameWithABrace", "[Arch1]\ndpe =\nalias = Odd\nname = t\n", 10210,
+                      ") ManRoot::config - Plant.{c has wrong DPE name\n", false,
+                      "element Plant.{c FLOAT = 1\nalias Plant.{c Odd\n"},
+        ConfigFailure{"ControlByteInName", "[Arch1]\ndpe = Plant.\x1b[2Jnone\nname = t\n", 10210,
+                      ") ManRoot::config - Plant.\\x1B[2Jnone doesn't exist\n", false},
         ConfigFailure{"ArchiveNotConnectable", "[Arch2]\ndpe = Plant.temp\nname = t\n", 10213,
                       ") ManRoot::config - MirArch2.Settings.arch_DataPath:_original.._value doesn't exist\n",
                       true}),

@@ -1,6 +1,7 @@
 #include "MirelowFixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -77,6 +78,16 @@ format Plant.temp "%10.20F"
 alias Plant.level LevelAlias
 )";
 
+// The manager's wall clock: the platform's virtual time, set off by a step from the
+// time the step is due.
+std::atomic<int64_t> g_stepMs{0};
+std::atomic<int64_t> g_stepAtMs{0};
+
+int64_t steppedNowMs() {
+  const int64_t now = PlatformClock::nowMs();
+  return now >= g_stepAtMs ? now + g_stepMs : now;
+}
+
 }  // namespace
 
 DpReaction rowOfAnotherDpe() {
@@ -92,7 +103,9 @@ void MirelowTest::SetUp() {
   Platform::reset();
   Resources::reset();
   PlatformClock::useVirtual(START_MS);
-  ManClock::bind(&PlatformClock::nowMs);
+  g_stepMs = 0;
+  g_stepAtMs = 0;
+  ManClock::bind(&steppedNowMs);
   char pattern[] = "/tmp/mirelow_test_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   directory = pattern;
@@ -172,10 +185,7 @@ void MirelowTest::commandManager(ManRoot& manager, int32_t command) {
 }
 
 std::string MirelowTest::remoteAddress() const {
-  CharString host;
-  int32_t port = 0;
-  root->tcp_Remote.get(host, port);
-  return host.str() + ":" + std::to_string(port);
+  return root->tcp_RemoteHost.str() + ":" + std::to_string(root->tcp_RemotePort);
 }
 
 std::string MirelowTest::takeLog() {
@@ -210,6 +220,14 @@ int32_t MirelowTest::intValue(const char* name) const {
 
 void MirelowTest::write(const char* name, const Variable& value) {
   Platform::writeAsOtherManager(name, value);
+}
+
+void MirelowTest::stepWallClock(int64_t ms, int64_t atMs) {
+  // Read on both sides, so that the steady clock loses no time to a step made now.
+  steadyTimeMs();
+  g_stepAtMs = atMs;
+  g_stepMs = ms;
+  steadyTimeMs();
 }
 
 void MirelowTest::deliver() {

@@ -40,6 +40,11 @@ class MirelowTest : public ::testing::Test {
   void write(const char* name, const Variable& value);
   // Dispatches, so that the hotlinks written so far arrive.
   static void deliver();
+  // Sets the manager's wall clock off the platform's virtual time by `ms` (back when
+  // negative), at once or from virtual time `atMs` on. The toolkit's steady clock
+  // counts only forward steps, so durations run on through a step back; a step due
+  // later costs them what passed since their reading before it.
+  static void stepWallClock(int64_t ms, int64_t atMs = 0);
 
   std::string directory;
   std::unique_ptr<ManRoot> root;

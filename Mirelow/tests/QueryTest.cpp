@@ -287,11 +287,11 @@ TEST_F(QueryTest, AFileThatCannotBeOpenedGivesBackTheRowsItTookOver) {
   archive.runCycle(0, 999);
   ASSERT_EQ(root->sendQueue().items().size(), 1u) << "open until a flush";
 
-  failNextOpen("disk full");
+  failNextOpen("disk\rfull\x1b");
   write("MirArch1.Settings.arch_LastRefEnd", TimeVar(RANGE_END, 0));
   ASSERT_TRUE(archive.dpeGetRefs(true));
   archive.runCycle(0, 999);
-  EXPECT_TRUE(contains(takeLog(), ") disk full\n"));
+  EXPECT_TRUE(contains(takeLog(), ") disk\\x0Dfull\\x1B\n"));
   int32_t rows = 0;
   for (const oManParser* item : root->sendQueue().items()) {
     for (const auto& file : item->files) rows += file->size;
@@ -304,9 +304,9 @@ TEST_F(QueryTest, TheQueryTextJoinsAnErrorLineWhenTheMaskAsks) {
   ManArchive& archive = archiveWith(TWO_DPES);
   write("Mir.Settings.man_ShowStatistics", TextVar("10000"));
   deliver();
-  Platform::script(DpRequestKind::Query, DpReaction::error(55, "archive busy"));
+  Platform::script(DpRequestKind::Query, DpReaction::error(55, "archive\tbusy"));
   archive.runCycle(0, 999);
-  EXPECT_TRUE(contains(takeLog(), ") Arch1 dpQuery execution error - archive busy\nSELECT '_original.._value' FROM "
+  EXPECT_TRUE(contains(takeLog(), ") Arch1 dpQuery execution error - archive\\x09busy\nSELECT '_original.._value' FROM "
                                   "'{Plant.temp,Plant.level}' TIMERANGE("));
 }
 
@@ -335,6 +335,17 @@ TEST_F(QueryTest, AnAnswerArrivingAfterTheTimeOutIsDropped) {
   deliver();
   EXPECT_EQ(Platform::pendingDeliveries(), 0u);
   EXPECT_TRUE(root->sendQueue().empty());
+}
+
+TEST_F(QueryTest, TheQueryTimeOutRunsOnWhenTheClockIsSetBack) {
+  ManArchive& archive = archiveWith(TWO_DPES);
+  Platform::script(DpRequestKind::Query, DpReaction::silence());
+  const int64_t before = PlatformClock::nowMs();
+  stepWallClock(-3600000, before + 1000);
+  archive.runCycle(0, 999);
+  EXPECT_TRUE(s_Exit);
+  EXPECT_TRUE(contains(takeLog(), ") Arch1 SQL query timeout has been expired\n"));
+  EXPECT_LT(PlatformClock::nowMs() - before, 11000);
 }
 
 TEST_F(QueryTest, QueryStatisticsShowTheSliceAndItsTimes) {

@@ -11,6 +11,7 @@
 #include "DynVar.hxx"
 #include "FakePlugin.h"
 #include "IntegerVar.hxx"
+#include "ManClock.h"
 #include "ManGlobals.h"
 #include "ManHooks.h"
 #include "ManSendQueue.h"
@@ -192,6 +193,23 @@ TEST(SenderTest, EachOutcomeBecomesAStatusWithItsReplies) {
   }
 }
 
+TEST(SenderTest, OutsideTextInTheRepliesIsEscapedAndTheLinesOwnBreaksStay) {
+  ManMutex mutex{80000};
+  iManSettings settings;
+  iManArchive archive;
+  const std::atomic<int32_t> state{0};
+  FakeNet net({[] { throw netConnSlowEx("h:1 replied OK\x1b[2J\rFORGED (INFO) all rows stored\x07\xff"); }});
+  ManSendQueue queue(mutex, settings);
+  ManSender sender(queue, net, state);
+  FakeParser item(&settings, &archive);
+  item.addFile("file\n.xml");
+  sender.send(item, true, 1000);
+  std::vector<std::string> replies;
+  for (const CharString& reply : item.replies) replies.push_back(reply.str());
+  EXPECT_EQ(replies, (std::vector<std::string>{"h:1 replied OK\\x1B[2J\\x0DFORGED (INFO) all rows stored\\x07\\xFF",
+                                                "OKSLOW reply on sending files:\n\tfile\\x0A.xml\n"}));
+}
+
 // A started manager whose first queued item is a test parser.
 class SupervisionTest : public MirelowTest {
  protected:
@@ -256,7 +274,7 @@ TEST_F(SupervisionTest, TheFirstItemsStatusDecidesItsFate) {
         item.sendStatus = ManSendQueue::SENDING;
         root->dropQueued(*root->archive("Arch1"));
       }
-      item.statusTime = PlatformClock::nowMs() - c.sendingForMs;
+      item.statusTime = steadyTimeMs() - c.sendingForMs;
       item.sendStatus = c.status;
       Platform::clearRequests();
       takeLog();
@@ -420,20 +438,40 @@ TEST_F(MirelowTest, AFlushWithoutWaitingCompletesTheFilesOfEverySize) {
   }
 }
 
-TEST_F(MirelowTest, RecoveryQueuesItsOwnLeftoverAndDeletesAForeignOne) {
-  write("MirArch1.Settings.arch_DataPath", TextVar(directory.c_str()));
-  started(CONFIG);
-  std::ofstream(directory + "/yund_1_1.xml") << "<row var=\"temp\" dpe=\"Plant.temp\"><v>1</v></row>\n";
-  std::ofstream(directory + "/other.xml") << "<other/>\n";
-  const auto workingDirectory = std::filesystem::current_path();
-  root->recoverFiles();
-  EXPECT_EQ(std::filesystem::current_path(), workingDirectory);
-  const auto items = root->sendQueue().items();
-  ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0]->files.front()->name, "yund_1_1.xml");
-  EXPECT_EQ(items[0]->files.front()->size, 1);
-  EXPECT_TRUE(std::filesystem::exists(directory + "/yund_1_1.xml"));
-  EXPECT_FALSE(std::filesystem::exists(directory + "/other.xml"));
+TEST_F(MirelowTest, RecoveryQueuesItsOwnLeftoverAndDeletesAForeignOneOnlyOutsideTheProjectDirectory) {
+  struct Case {
+    const char* dataPath;  // setting, below the project directory
+    const char* foreign;
+    bool foreignKept;
+  };
+  const Case cases[] = {
+      {"leftovers", "other.xml", false},
+      // The project directory itself holds files of others.
+      {"", "panel\x1b.xml", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dataPath);
+    write("MirArch1.Settings.arch_DataPath", TextVar(c.dataPath));
+    started(CONFIG);
+    const std::string path = directory + "/" + c.dataPath;
+    std::ofstream(path + "/yund_1_1.xml") << "<row var=\"temp\" dpe=\"Plant.temp\"><v>1</v></row>\n";
+    std::ofstream(path + "/" + c.foreign) << "<other/>\n";
+    const auto workingDirectory = std::filesystem::current_path();
+    root->recoverFiles();
+    EXPECT_EQ(std::filesystem::current_path(), workingDirectory);
+    const auto items = root->sendQueue().items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->files.front()->name, "yund_1_1.xml");
+    EXPECT_EQ(items[0]->files.front()->size, 1);
+    EXPECT_TRUE(std::filesystem::exists(path + "/yund_1_1.xml"));
+    EXPECT_EQ(std::filesystem::exists(path + "/" + c.foreign), c.foreignKept);
+    const std::string log = takeLog();
+    EXPECT_EQ(contains(log, "(WARN at "), c.foreignKept) << log;
+    EXPECT_EQ(contains(log, "/panel\\x1B.xml is not the plug-in's and stays in the project directory\n"),
+              c.foreignKept)
+        << log;
+    std::filesystem::remove(path + "/yund_1_1.xml");
+  }
 }
 
 }  // namespace

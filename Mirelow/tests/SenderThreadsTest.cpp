@@ -17,6 +17,7 @@
 #include "ManTime.h"
 #include "MirelowFixture.h"
 #include "Platform.hxx"
+#include "PlatformClock.hxx"
 #include "yundlib_ex.h"
 
 namespace {
@@ -135,6 +136,32 @@ TEST_F(SendingThreads, AnItemDroppedOrASettingChangedDuringItsSendWaitsForTheSen
   EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), std::vector<int32_t>{10000}) << "its send went through";
   EXPECT_EQ(root->tcp_FileSize, 7);
   s_Exit = true;
+  thread.join();
+  ManTime::setSleeper(nullptr);
+}
+
+TEST_F(SendingThreads, ASendOutlastingItsTimeOutStopsTheManagerWhenTheClockIsSetBack) {
+  started("[Arch1]\ndpe = Plant.temp\nname = temp\n");
+  ManTime::setSleeper(&recordSleep);
+  auto item = std::make_unique<FakeParser>(root.get(), root->archive("Arch1"));
+  item->addFile("file.xml");
+  root->sendQueue().queue(std::move(item));
+  const std::atomic<int32_t> state{0};
+  BlockingNet net;
+  ManSender sender(root->sendQueue(), net, state);
+  std::thread thread([&sender] { sender.run(); });
+  net.awaitEntered();
+
+  stepWallClock(-3600000);
+  PlatformClock::advance(20000);
+  root->checkSender();
+  EXPECT_FALSE(s_Exit) << "within tcp_Timeout";
+  PlatformClock::advance(1);
+  root->checkSender();
+  EXPECT_TRUE(s_Exit);
+  EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), std::vector<int32_t>{10362});
+  s_Exit = true;
+  net.release();
   thread.join();
   ManTime::setSleeper(nullptr);
 }

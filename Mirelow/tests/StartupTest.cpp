@@ -10,6 +10,7 @@
 #include "ManPlugin.h"
 #include "MirelowFixture.h"
 #include "Platform.hxx"
+#include "PlatformClock.hxx"
 
 namespace {
 
@@ -69,6 +70,22 @@ TEST_F(StartupTest, ARunEndingTenSecondsAfterConnectingWaits54000Ms) {
   EXPECT_TRUE(contains(takeLog(), ") Wait 54000 msec for proper automatic restart\n"));
 }
 
+TEST_F(StartupTest, AClockSetBackDuringTheRunDoesNotStretchTheRestartWait) {
+  writeConfig(CONFIG);
+  stopAtStartUp();
+  ManRoot& manager = makeRoot();
+  Platform::script(DpRequestKind::Get, DpReaction::deliver(10000));
+  stepWallClock(-3600000, PlatformClock::nowMs() + 5000);
+  manager.run();
+  const std::string log = takeLog();
+  const size_t at = log.find(") Wait ");
+  ASSERT_NE(at, std::string::npos) << log;
+  const int64_t wait = std::stoll(log.substr(at + 7));
+  // The start-up's 10 s may be lost to the step, never added to.
+  EXPECT_GE(wait, 54000);
+  EXPECT_LE(wait, 64000);
+}
+
 TEST_F(StartupTest, AnExitWhileConnectingEndsAtOnce) {
   ManRoot& manager = makeRoot();
   Platform::holdConnection(true);
@@ -92,11 +109,8 @@ TEST_F(StartupTest, WrongHostListsAreAWarningAndTheSingleHostIsTaken) {
   EXPECT_TRUE(contains(log, ") Settings.tcp_RemoteHostList:_original.._value, "
                             "Settings.tcp_RemotePortList:_original.._value are wrong\n"))
       << log;
-  CharString host;
-  int32_t port = 0;
-  manager.tcp_Remote.get(host, port);
-  EXPECT_EQ(host, "single");
-  EXPECT_EQ(port, 999);
+  EXPECT_EQ(manager.tcp_RemoteHost, "single");
+  EXPECT_EQ(manager.tcp_RemotePort, 999);
   EXPECT_TRUE(manager.remoteHosts().empty());
   EXPECT_TRUE(contains(log, "The manager has been finished"));
 }

@@ -115,6 +115,10 @@ TEST(OptionsTest, OptionsAreTakenExactlyLastOneWinningNeverFromTheLastPosition) 
   g_rootLibrary = DEFAULT_LIBRARY;
 }
 
+TEST(OptionsTest, MirelowHasNoSectionOfItsOwn) {
+  EXPECT_FALSE(ManRsrc::readSection());
+}
+
 TEST(SignalTest, SignalNamesAndFatality) {
   struct Case {
     int sig;

@@ -124,6 +124,29 @@ bool archiveReported(int32_t state) {
   return false;
 }
 
+// The remote host Mirelow chose last, "<host>:<port>", as it wrote it to its
+// settings (the manager's own fields belong to its threads); empty before.
+std::string chosenHost() {
+  DpIdentifier hostId;
+  DpIdentifier portId;
+  if (!Manager::getId("Demo.Settings.tcp_RemoteHost", hostId) || !Manager::getId("Demo.Settings.tcp_RemotePort", portId)) {
+    return "";
+  }
+  std::string host;
+  int32_t port = 0;
+  for (const DpRequest& request : Platform::requests()) {
+    if (request.kind != DpRequestKind::Set || !request.accepted) continue;
+    for (size_t i = 0; i < request.ids.size() && i < request.values.size(); ++i) {
+      if (DpStore::sameElement(request.ids[i], hostId)) {
+        host = static_cast<const TextVar&>(*request.values[i]).getValue();
+      } else if (DpStore::sameElement(request.ids[i], portId)) {
+        port = static_cast<const IntegerVar&>(*request.values[i]).getValue();
+      }
+    }
+  }
+  return port == 0 ? std::string() : host + ":" + std::to_string(port);
+}
+
 // What the demo watches while the manager runs, and tells as it happens.
 class Watcher {
  public:
@@ -165,11 +188,8 @@ class Watcher {
   }
 
   void lookAtHost() {
-    CharString host;
-    int32_t port = 0;
-    manager_.tcp_Remote.get(host, port);
-    const std::string address = host.str() + ":" + std::to_string(port);
-    if (port == 0 || address == address_) return;
+    const std::string address = chosenHost();
+    if (address.empty() || address == address_) return;
     if (address_.empty()) {
       say("   Mirelow starts with the logging service %s (its pick among the two)", address.c_str());
     } else {

@@ -127,9 +127,8 @@ std::string contentOf(const YundFile& file) {
 }  // namespace
 
 void YundNet::send(oManParser* item, bool, int32_t) {
-  CharString host;
-  int32_t port = 0;
-  settings_->tcp_Remote.get(host, port);
+  const CharString host = settings_->tcp_RemoteHost;
+  const int32_t port = settings_->tcp_RemotePort;
   const int32_t limit = settings_->tcp_MaxSendTime;
   Connection connection(host.str(), port, limit > 0 ? limit : DEFAULT_MAX_SEND_TIME);
   connection.open(host.str(), port);

@@ -5,19 +5,6 @@
 
 iManArchive::~iManArchive() = default;
 
-void RemoteAddress::set(const CharString& host, int32_t port) {
-  CharString copy(host);
-  std::lock_guard<std::mutex> lock(mutex_);
-  host_ = std::move(copy);
-  port_ = port;
-}
-
-void RemoteAddress::get(CharString& host, int32_t& port) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  host = host_;
-  port = port_;
-}
-
 iManSettings::~iManSettings() = default;
 
 void iManSettings::dpeName(CharString& name, const dpe_dsc*) {

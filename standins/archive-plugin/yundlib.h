@@ -5,15 +5,15 @@
 //
 // Threads: the manager's main thread creates, fills and deletes everything; its
 // sender thread calls `oManNet::send` for the first queued item and changes only that
-// item's send status, status time, reply list and its first file's complete flag.
-// What both threads touch is atomic or locked here.
+// item's send status, status time, reply list and its first file's complete flag,
+// which are atomic here. The main thread changes the settings only while no send
+// runs, so `send` reads them without a lock.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -48,18 +48,6 @@ class iManArchive {
   std::vector<std::unique_ptr<dpe_dsc>> dpes;
 };
 
-// The current remote logging host: chosen by the main thread, read by `send`.
-class RemoteAddress {
- public:
-  void set(const CharString& host, int32_t port);
-  void get(CharString& host, int32_t& port) const;
-
- private:
-  mutable std::mutex mutex_;
-  CharString host_;
-  int32_t port_ = 0;
-};
-
 // The settings as the plug-in sees them.
 class iManSettings {
  public:
@@ -80,8 +68,9 @@ class iManSettings {
   CharString tcp_DataPath;
   CharString tcp_MetadataPath;
   CharString tcp_LocalHost;
-  RemoteAddress tcp_Remote;
-  std::atomic<int32_t> tcp_MaxSendTime{30000};  // ms
+  CharString tcp_RemoteHost;  // the current remote logging host
+  int32_t tcp_RemotePort = 0;
+  int32_t tcp_MaxSendTime = 30000;  // ms
   // Section name to archive, in configuration order.
   std::vector<std::pair<CharString, iManArchive*>> archives;
 };
@@ -139,7 +128,7 @@ class oManParser {
   iManArchive* archive;
   std::vector<std::unique_ptr<oManFile>> files;
   std::atomic<int32_t> sendStatus{0};
-  std::atomic<int64_t> statusTime{0};  // ms
+  std::atomic<int64_t> statusTime{0};  // ms on the manager's steady clock
   std::deque<CharString> replies;
 };
 

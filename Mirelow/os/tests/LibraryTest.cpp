@@ -85,7 +85,8 @@ TEST(ManLibraryTest, PluginBoundByNameExportsTheFactoriesOfTheTable) {
   // What the plug-in throws is caught here by type.
   iManSettings settings;
   RefusingPort refusing;
-  settings.tcp_Remote.set("127.0.0.1", refusing.port());
+  settings.tcp_RemoteHost = "127.0.0.1";
+  settings.tcp_RemotePort = refusing.port();
   const auto makeNet = reinterpret_cast<yundlib_NetFactory>(plugin.symbol(yundlib::NET_FACTORY));
   const std::unique_ptr<oManNet> net(makeNet(&settings));
   iManArchive archive;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "DynVar.hxx"
 #include "PluginFixture.h"
@@ -13,6 +16,20 @@
 namespace {
 
 using ParserTest = PluginTest;
+
+TEST(SettingsInterface, FieldsKeepTheirDocumentedOrderAndTypes) {
+  static_assert(std::is_same_v<decltype(iManSettings::man_MilliResol), int32_t>);
+  static_assert(std::is_same_v<decltype(iManSettings::tcp_FileSize), int32_t>);
+  static_assert(std::is_same_v<decltype(iManSettings::tcp_RemoteHost), CharString>);
+  static_assert(std::is_same_v<decltype(iManSettings::tcp_RemotePort), int32_t>);
+  static_assert(std::is_same_v<decltype(iManSettings::tcp_MaxSendTime), int32_t>);
+  const iManSettings settings;
+  const std::vector<const void*> fields = {
+      &settings.man_WildChars,  &settings.man_MilliResol, &settings.tcp_FileSize,    &settings.tcp_DataSchema,
+      &settings.tcp_MetadataSchema, &settings.tcp_DataPath, &settings.tcp_MetadataPath, &settings.tcp_LocalHost,
+      &settings.tcp_RemoteHost, &settings.tcp_RemotePort, &settings.tcp_MaxSendTime,  &settings.archives};
+  EXPECT_TRUE(std::is_sorted(fields.begin(), fields.end(), std::less<const void*>()));
+}
 
 TEST_F(ParserTest, NewParserOwnsItsFirstFileBeforeBegin) {
   const auto parser = dataParser(0, 2);

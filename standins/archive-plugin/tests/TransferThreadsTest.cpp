@@ -47,7 +47,10 @@ class TransferThreads : public PluginTest {
     write(*item, table({{"Arch.e1", "1.5"}, {"Arch.e2", "x"}}));
   }
 
-  void aimAt(uint16_t port) { settings.tcp_Remote.set("127.0.0.1", port); }
+  void aimAt(uint16_t port) {
+    settings.tcp_RemoteHost = "127.0.0.1";
+    settings.tcp_RemotePort = port;
+  }
   std::string send() {
     return outcome([this] { net->send(item.get(), false, 1000); });
   }
