@@ -26,6 +26,7 @@
 #include "IntegerVar.hxx"
 #include "Manager.hxx"
 #include "Platform.hxx"
+#include "TextVar.hxx"
 #include "WaitForAnswer.hxx"
 #include "ZavoSim.h"
 #include "kivData.h"
@@ -243,7 +244,10 @@ int main(int argc, char** argv) {
   }
   std::vector<AddressConfig> configs;
   try {
+    // The store named by config/config; the driver's start does not load it again.
     Platform::store().loadFile("harnwick.store");
+    // The watcher shows the values: the driver logs only warnings and errors.
+    Platform::writeAsOtherManager("HarnwickDemo.drv_MainArgs", TextVar("-m 0"));
     configs = DriverPlatform::readAddressFile("config/addresses");
   } catch (const std::exception& ex) {
     std::fprintf(stderr, "%s\n", ex.what());

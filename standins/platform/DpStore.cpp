@@ -1,5 +1,7 @@
 #include "DpStore.hxx"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -353,6 +355,7 @@ void DpStore::clear() {
   datapoints_.clear();
   dpByName_.clear();
   aliases_.clear();
+  loadedFiles_.clear();
 }
 
 bool DpStore::getId(const char* name, DpIdentifier& id) const {
@@ -517,12 +520,36 @@ const char* DpStore::writeResultText(DpWriteResult result) {
   return "unknown write result";
 }
 
+namespace {
+
+// Device and inode of a file that can be looked at.
+bool fileIdentity(const char* path, std::pair<uint64_t, uint64_t>& identity) {
+  struct stat status {};
+  if (path == nullptr || stat(path, &status) != 0) return false;
+  identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+  return true;
+}
+
+}  // namespace
+
 void DpStore::loadFile(const char* path) {
   std::ifstream file(path ? path : "");
   if (!file) throw std::runtime_error(std::string(path ? path : "(null)") + ": cannot be read");
   std::stringstream text;
   text << file.rdbuf();
+  std::pair<uint64_t, uint64_t> identity;
+  if (fileIdentity(path, identity)) loadedFiles_.push_back(identity);
   loadText(text.str(), path);
+}
+
+bool DpStore::loadFileOnce(const char* path) {
+  std::pair<uint64_t, uint64_t> identity;
+  if (fileIdentity(path, identity) &&
+      std::find(loadedFiles_.begin(), loadedFiles_.end(), identity) != loadedFiles_.end()) {
+    return false;
+  }
+  loadFile(path);
+  return true;
 }
 
 void DpStore::loadText(const std::string& text, const char* source) {
