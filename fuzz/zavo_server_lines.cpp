@@ -17,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (request.verb != LineRequest::Set) return 0;
   const std::string values = formatLineData(request.values);
-  const std::string again = formatLineData(parseRequestLine("set d p " + values).values);
+  // Escapes may make the text longer than a request line can be.
+  const std::string asked = "set d p " + values;
+  if (asked.size() > kLineMaxLength) return 0;
+  const std::string again = formatLineData(parseRequestLine(asked).values);
   if (again != values) std::abort();
   return 0;
 }
