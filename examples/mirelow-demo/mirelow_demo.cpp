@@ -242,6 +242,8 @@ int main(int argc, char** argv) {
   say("   each with %d archived values between 07:00 and 08:00 UTC on 2024-01-15.", VALUES_PER_ELEMENT);
   say("   Two logging services listen on loopback: 127.0.0.1:%u drops every connection, 127.0.0.1:%u works.",
       static_cast<unsigned>(dropping->port()), static_cast<unsigned>(taking->port()));
+  say("   Mirelow starts with a service picked at random; for the demo's sake its start is fixed to the");
+  say("   first one, the failing one, so that the switch shows.");
   ManRoot manager;
   std::thread runner([&manager] { manager.run(); });
 
