@@ -110,9 +110,14 @@ void ServerLibrary::listen(const std::string& serverFile) {
     const std::optional<uint16_t> port = readServerPort(serverFile);
     if (!port) return;
     auto lines = std::make_unique<LineServer>(*port);
-    log(ITYP_ANY, CharString("ZavoServer line protocol on 127.0.0.1:") + std::to_string(lines->port()).c_str(), true);
-    std::lock_guard<std::mutex> lock(m_TaskMutex);
-    if (m_Running && !m_Lines) m_Lines = std::move(lines);
+    const uint16_t bound = lines->port();
+    {
+      std::lock_guard<std::mutex> lock(m_TaskMutex);
+      // Once per start; one made aside is ended here, unlocked.
+      if (!m_Running || m_Lines) return;
+      m_Lines = std::move(lines);
+    }
+    log(ITYP_ANY, CharString("ZavoServer line protocol on 127.0.0.1:") + std::to_string(bound).c_str(), true);
   } catch (const std::exception& ex) {
     log(ETYP_ANY, CharString("ZavoServer - ") + ex.what(), true);
   }

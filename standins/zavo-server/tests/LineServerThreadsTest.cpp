@@ -219,4 +219,14 @@ TEST_F(LineServerThreads, StoppingTheLibraryClosesTheConnections) {
   EXPECT_EQ(ServerLibrary::instance().listeningPort(), 0);
 }
 
+TEST_F(LineServerThreads, AServerFileThatDoesNotReadIsLoggedAndNothingListens) {
+  zavolibsStop();
+  std::ofstream(file_) << "host = x\n";
+  testing::internal::CaptureStdout();
+  zavolibsStart();
+  const std::string logged = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ServerLibrary::instance().listeningPort(), 0);
+  EXPECT_NE(logged.find(") ZavoServer - " + file_ + ":1: unknown key host"), std::string::npos) << logged;
+}
+
 }  // namespace
