@@ -59,7 +59,10 @@ class DpStore {
   void clear();
 
   // Adds what the file or text describes; throws std::runtime_error with
-  // "<source>:<line>: <reason>" at the first fault (what came before stays).
+  // "<source>:<line>: <reason>" at the first fault (what came before stays), or with
+  // "<path>: <reason>" for a file that cannot be read, is no regular file or is larger
+  // than MAX_FILE_SIZE.
+  static constexpr size_t MAX_FILE_SIZE = 64 << 20;
   void loadFile(const char* path);
   // As `loadFile`, unless this store has already loaded that file (by any path) since
   // it was made or cleared: a project's store that a demo loaded itself is not loaded

@@ -174,21 +174,28 @@ TEST_F(Project, AStoreLoadedBeforeIsNotLoadedAgain) {
 }
 
 TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
+  enum Kind { Missing, Text, Fifo };
   const struct {
-    const char* store;  // null: no file
+    Kind kind;
+    const char* text;
     const char* reported;
+    bool loaded;  // what came before the fault
   } cases[] = {
-      {nullptr, "plant.store: cannot be read"},
-      {"element Plant.level FLOAT = 2.5\nelement Plant.level INT\n", "plant.store:2: "},
+      {Missing, "", "plant.store: cannot be read", false},
+      {Text, "element Plant.level FLOAT = 2.5\nelement Plant.level INT\n", "plant.store:2: ", true},
+      // A blocking open would wait for a writer for ever.
+      {Fifo, "", "plant.store: not a regular file", false},
   };
   for (const auto& c : cases) {
     SetUp();
     write("config/config", "[general]\nstoreFile = plant.store\n");
-    if (c.store != nullptr) write("plant.store", c.store);
+    if (c.kind == Text) write("plant.store", c.text);
+    if (c.kind == Fifo) {
+      ASSERT_EQ(mkfifo((dir + "/plant.store").c_str(), 0600), 0);
+    }
     const std::string reported = begin(dir);
     EXPECT_NE(reported.find("Resources: datapoint store: " + dir + "/" + c.reported), std::string::npos) << reported;
-    // What loaded before the fault stays.
-    EXPECT_EQ(known("Plant.level"), c.store != nullptr);
+    EXPECT_EQ(known("Plant.level"), c.loaded);
     TearDown();
   }
 }
