@@ -31,7 +31,7 @@ std::string errorLine(const std::string& text) {
 
 }  // namespace
 
-// The write end of the poll's wake-up pipe, kept by every client while a reply may come.
+// The poll's wake-up pipe, kept by every client while a reply or an update may come for it.
 class LineWaker {
  public:
   LineWaker() {
@@ -60,8 +60,8 @@ class LineWaker {
   int fds_[2];
 };
 
-// One connected client. The socket, its input and its sending are the poll thread's; the
-// queue of lines, the pending request and the subscriptions are shared under the mutex.
+// One connected client. The socket and the bytes being sent are the poll thread's; the input,
+// the queue of lines, the pending request and the subscriptions are shared under the mutex.
 class LineClient : public std::enable_shared_from_this<LineClient> {
  public:
   LineClient(int fd, std::shared_ptr<LineWaker> waker) : fd_(fd), waker_(std::move(waker)) {}
@@ -171,6 +171,7 @@ class LineClient : public std::enable_shared_from_this<LineClient> {
     std::map<std::string, std::shared_ptr<ZavoServerSubscriber>> ended;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
       ended.swap(subscriptions_);
     }
     for (auto& subscription : ended) ZavoServerClient::unsubscribe(subscription.second);
@@ -244,18 +245,21 @@ class LineClient : public std::enable_shared_from_this<LineClient> {
     return ZavoServerClient::subscribeAsync(request.device, request.property, subscription,
                                             [self, key, subscription](ZavoServerReply reply) {
                                               const auto client = self.lock();
-                                              if (!client) {
+                                              // A client closed meanwhile keeps nothing.
+                                              if (!client || (reply.ok && !client->keep(key, subscription))) {
                                                 ZavoServerClient::unsubscribe(subscription);
                                                 return;
                                               }
-                                              if (reply.ok) client->keep(key, subscription);
                                               client->send(reply.ok ? "ok" : errorLine(reply.error), true);
                                             });
   }
 
-  void keep(const std::string& key, std::shared_ptr<ZavoServerSubscriber> subscription) {
+  // False once the client is closed.
+  bool keep(const std::string& key, std::shared_ptr<ZavoServerSubscriber> subscription) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return false;
     subscriptions_[key] = std::move(subscription);
+    return true;
   }
 
   static void answer(const std::weak_ptr<LineClient>& self, std::string line) {
@@ -286,6 +290,7 @@ class LineClient : public std::enable_shared_from_this<LineClient> {
   bool eof_ = false;
   bool pending_ = false;
   bool dropped_ = false;
+  bool closed_ = false;
   std::deque<std::string> queued_;
   std::map<std::string, std::shared_ptr<ZavoServerSubscriber>> subscriptions_;
 };
