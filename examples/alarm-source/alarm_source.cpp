@@ -5,7 +5,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "DemoLines.h"
 #include "vorla.h"
 
 namespace {
@@ -37,10 +39,41 @@ vorla_faultstate fault(const Library& library, const char* family, const char* m
   return state;
 }
 
-bool report(const Library& library, const char* what, int result) {
-  std::printf("alarm source: %s -> %s (codes \"%s\")\n", what, result == 0 ? "sent" : "FAILED",
-              library.lastError());
-  std::fflush(stdout);
+// What one of the library's three-digit codes says.
+const char* codeMeaning(const std::string& code) {
+  static const struct {
+    const char* code;
+    const char* meaning;
+  } kCodes[] = {
+      {"101", "waiting for the broker failed"},
+      {"102", "the broker did not answer in time"},
+      {"103", "the broker did not acknowledge the message"},
+      {"104", "reading the broker's answer failed"},
+      {"105", "a broker could not be connected (here 127.0.0.1:1, where nobody listens); the next one was tried"},
+      {"106", "the connection could not be set up (TCP_NODELAY)"},
+      {"107", "the connection could not be set up (non-blocking mode)"},
+      {"108", "this machine's host name is unknown"},
+      {"109", "a broker's host name did not resolve"},
+      {"110", "no socket could be opened"},
+      {"111", "closing the connection failed"},
+      {"112", "the socket library could not start"},
+  };
+  for (const auto& known : kCodes) {
+    if (code == known.code) return known.meaning;
+  }
+  return "an unknown code";
+}
+
+// The push's result, then each code the library collected on the way.
+bool report(const Library& library, int result) {
+  const std::string codes = library.lastError();
+  say("   %s", result == 0 ? "a broker acknowledged the message: the push returned 0"
+                           : "no broker took the message: the push returned -1");
+  if (codes.empty()) say("   codes \"\": no broker failed on the way");
+  for (size_t at = 0; at + 3 <= codes.size(); at += 3) {
+    const std::string code = codes.substr(at, 3);
+    say("   code \"%s\": %s", code.c_str(), codeMeaning(code));
+  }
   return result == 0;
 }
 
@@ -67,12 +100,20 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  say("Alarm source demo");
+  say("An alarm source program outside the system loads libTindraw.so at run time and reports fault");
+  say("states through its C functions. Tindraw sends each report as one XML message over HTTP to a");
+  say("broker of the alarm service: here the demo broker, another process on loopback, which prints");
+  say("each message it receives (\"==== demo broker ...\", the password masked).");
+
+  step(1, "vorla_init with the broker list, user and password");
+  say("   brokers %s: nobody listens at 127.0.0.1:1; the library starts with the broker its", argv[2]);
+  say("   host name picks and, when one fails, tries the next");
   bool ok = library.init(argv[2], "demo", "demo-password", 2) == 0;
-  std::printf("alarm source: vorla_init with brokers %s -> %s\n", argv[2], ok ? "ok" : "FAILED");
+  say("   %s", ok ? "the message client started" : "the message client did not start");
 
   vorla_timeval now;
   library.timeOfDay(&now);
-  std::printf("alarm source: reporting at %" PRId32 ".%06" PRId32 "\n", now.tv_sec, now.tv_usec);
   char names[2][32] = {"temperature", "limit"};
   char values[2][128] = {
       "87.5 \xb0"
@@ -83,12 +124,19 @@ int main(int argc, char** argv) {
   raised[0].user_property_count = 2;
   raised[0].user_property_names = names;
   raised[0].user_property_values = values;
-  ok = report(library, "push of two fault states", library.push(2, raised, "demo-source")) && ok;
+  step(2, "a push of two fault states, stamped with the time of vorla_gettimeofday_or_zero");
+  say("   COOLING/PUMP_07 code 12 raised (ACTIVE), with the properties temperature \"87.5 \xc2\xb0"
+      "C\" (its Latin-1");
+  say("   degree sign travels as the character reference &#176;) and limit \"> 80 & rising\";");
+  say("   POWER/UPS_A code 3 changed (CHANGE); time %" PRId32 ".%06" PRId32, now.tv_sec, now.tv_usec);
+  ok = report(library, library.push(2, raised, "demo-source")) && ok;
 
+  step(3, "a push that ends the fault POWER/UPS_A code 3 (TERMINATE)");
   const vorla_faultstate cleared = fault(library, "POWER", "UPS_A", 3, VORLA_TERMINATE);
-  ok = report(library, "push of a terminated fault", library.push(1, &cleared, "demo-source")) && ok;
+  ok = report(library, library.push(1, &cleared, "demo-source")) && ok;
 
-  ok = report(library, "active list", library.pushActiveList(1, raised, "demo-source")) && ok;
+  step(4, "the list of all active faults, only COOLING/PUMP_07 now: the message says backup='true'");
+  ok = report(library, library.pushActiveList(1, raised, "demo-source")) && ok;
   ::dlclose(handle);
   return ok ? 0 : 1;
 }

@@ -26,6 +26,7 @@
 #include "IntegerVar.hxx"
 #include "Manager.hxx"
 #include "Platform.hxx"
+#include "TextVar.hxx"
 #include "WaitForAnswer.hxx"
 #include "ZavoSim.h"
 #include "kivData.h"
@@ -193,8 +194,8 @@ void header() {
   say("Harnwick demo");
   say("Harnwick, the client driver, runs here in one process on the stand-ins of the platform,");
   say("its driver framework and the middleware client library. The sample project (examples/harnwick):");
-  say("  config/config     the section \"ZavoClient\": default tag conversion, access control off, the");
-  say("                    names of the two files below");
+  say("  config/config     the section \"general\", naming the store, and the section \"ZavoClient\":");
+  say("                    default tag conversion, access control off, the names of the two files below");
   say("  config/addresses  which element takes which device value: transformation type, direction,");
   say("                    poll period and the hardware address device$property$tag");
   say("  config/devices    two simulated devices, PUMP1 and VALVE1, whose values change every 200 ms");
@@ -202,6 +203,8 @@ void header() {
   say("A watcher, another manager of the platform, prints one line per change of a plant element:");
   say("its name, its new value, its validity (invalid when the driver could not get the device's");
   say("value) and the hardware address it is bound to.");
+  say("Harnwick logs \"no ZAVO config file\": no -cfg option names a file of the middleware client");
+  say("library, which the driver only reports.");
   say("   element               value                    validity hardware address");
 }
 
@@ -243,7 +246,10 @@ int main(int argc, char** argv) {
   }
   std::vector<AddressConfig> configs;
   try {
+    // The store named by config/config; the driver's start does not load it again.
     Platform::store().loadFile("harnwick.store");
+    // The watcher shows the values: the driver logs only warnings and errors.
+    Platform::writeAsOtherManager("HarnwickDemo.drv_MainArgs", TextVar("-m 0"));
     configs = DriverPlatform::readAddressFile("config/addresses");
   } catch (const std::exception& ex) {
     std::fprintf(stderr, "%s\n", ex.what());

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,7 +23,6 @@
 
 #include "DemoLines.h"
 #include "DynVar.hxx"
-#include "FloatVar.hxx"
 #include "IntegerVar.hxx"
 #include "LoggingService.h"
 #include "ManClock.h"
@@ -33,15 +33,12 @@
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
 #include "TextVar.hxx"
-#include "TimeVar.hxx"
 #include "ValueArchive.hxx"
 
 namespace {
 
-// The range of the store's archive settings: 2024-01-15 07:00 to 08:00 UTC.
-constexpr int64_t RANGE_START_MS = 1705302000000;
-constexpr int VALUES_PER_ELEMENT = 120;  // one every 30 s
-constexpr int64_t VALUE_STEP_MS = 30000;
+// The store's archived values per element: one every 30 s of the hour.
+constexpr int VALUES_PER_ELEMENT = 120;
 constexpr auto GIVE_UP = std::chrono::seconds(60);
 
 size_t countRows(const std::string& content) {
@@ -76,18 +73,12 @@ void describedAnswer(const CharString& query, DpMsgAnswer& answer) {
       static_cast<long long>(rows));
 }
 
-// A value every 30 s during the hour for each plant element.
-void archivePlantValues() {
-  const char* const elements[] = {"Plant.temperature", "Plant.pressure", "Plant.feedflow"};
-  const double bases[] = {70.0, 2.0, 11.0};
-  for (int e = 0; e < 3; ++e) {
-    DpIdentifier id;
-    Platform::store().getId(elements[e], id);
-    for (int v = 0; v < VALUES_PER_ELEMENT; ++v) {
-      const double value = bases[e] + (v % 10) * 0.25;
-      Platform::store().archive(id, FloatVar(value), TimeVar::fromMilliSeconds(RANGE_START_MS + v * VALUE_STEP_MS));
-    }
-  }
+// A list of values of one type.
+template <class Value, class Item>
+DynVar listOf(VariableType type, std::initializer_list<Item> items) {
+  DynVar list(type);
+  for (const Item& item : items) list.append(Value(item));
+  return list;
 }
 
 std::vector<std::string> pluginFiles(const std::string& directory) {
@@ -243,17 +234,16 @@ int main(int argc, char** argv) {
     dropping = std::make_unique<LoggingService>();
     dropping->script({"close", "close", "close", "close"});
     taking = std::make_unique<LoggingService>();
-    const std::string ports = std::to_string(dropping->port()) + ", " + std::to_string(taking->port());
+    // The sample project's store, with the demo's own configuration path, two logging
+    // services and a data path of its own.
     Platform::store().loadFile(argv[1]);
-    Platform::store().loadText("element Demo.Settings.man_ConfigPath TEXT = \"" + std::string(argv[2]) +
-                                   "\"\n"
-                                   "element Demo.Settings.tcp_RemotePortList DYNINT = [" + ports +
-                                   "]\n"
-                                   "element Demo.Settings.tcp_RemotePort INT = " + std::to_string(taking->port()) +
-                                   "\n"
-                                   "element DemoArch1.Settings.arch_DataPath TEXT = \"" + dataPath + "\"\n",
-                               "demo");
-    archivePlantValues();
+    Platform::writeAsOtherManager("Demo.Settings.man_ConfigPath", TextVar(argv[2]));
+    Platform::writeAsOtherManager("Demo.Settings.tcp_RemoteHostList",
+                                  listOf<TextVar, const char*>(TEXT_VAR, {"127.0.0.1", "127.0.0.1"}));
+    Platform::writeAsOtherManager("Demo.Settings.tcp_RemotePortList",
+                                  listOf<IntegerVar, int32_t>(INTEGER_VAR, {dropping->port(), taking->port()}));
+    Platform::writeAsOtherManager("Demo.Settings.tcp_RemotePort", IntegerVar(taking->port()));
+    Platform::writeAsOtherManager("DemoArch1.Settings.arch_DataPath", TextVar(dataPath.c_str()));
   } catch (const std::exception& ex) {
     std::fprintf(stderr, "%s\n", ex.what());
     return 1;
@@ -272,6 +262,8 @@ int main(int argc, char** argv) {
   say("   each with %d archived values between 07:00 and 08:00 UTC on 2024-01-15.", VALUES_PER_ELEMENT);
   say("   Two logging services listen on loopback: 127.0.0.1:%u drops every connection, 127.0.0.1:%u works.",
       static_cast<unsigned>(dropping->port()), static_cast<unsigned>(taking->port()));
+  say("   Mirelow starts with a service picked at random; for the demo's sake its start is fixed to the");
+  say("   first one, the failing one, so that the switch shows.");
   ManRoot manager;
   std::thread runner([&manager] { manager.run(); });
 

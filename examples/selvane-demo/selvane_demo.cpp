@@ -131,6 +131,9 @@ int main(int argc, char** argv) {
   step(1, "Selvane starts: it connects to the platform, reads its settings below SelvaneDemo.Settings,");
   say("   reads the description file and publishes DemoPlant.temperature as Boiler$Temperature (read-only)");
   say("   and DemoPlant.setpoint as Boiler$Setpoint (read and set), each with the tags 'value' and 'stamp'");
+  say("   Its start banner (\"Config info\") names the platform's data and event managers by host and port:");
+  say("   the stand-in runs the platform inside this process, so these are only its defaults and nothing");
+  say("   connects to them.");
   ManRoot root(0, nullptr);
   std::thread manager([&root] { root.run(); });
 

@@ -1,7 +1,7 @@
 // The logging-service stand-in for the demo: listens on a loopback port, answers
 // every delivery from the words given (then "OK"), prints each file it receives.
 //
-//   yund_logging_service <port> [word...]
+//   YundLoggingService <port> [word...]
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DpElementType.hxx"
@@ -58,8 +59,15 @@ class DpStore {
   void clear();
 
   // Adds what the file or text describes; throws std::runtime_error with
-  // "<source>:<line>: <reason>" at the first fault (what came before stays).
+  // "<source>:<line>: <reason>" at the first fault (what came before stays), or with
+  // "<path>: <reason>" for a file that cannot be read, is no regular file or is larger
+  // than MAX_FILE_SIZE.
+  static constexpr size_t MAX_FILE_SIZE = 64 << 20;
   void loadFile(const char* path);
+  // As `loadFile`, unless this store has already loaded that file (by any path) since
+  // it was made or cleared: a project's store that a demo loaded itself is not loaded
+  // again when the manager's start loads it. False when it was skipped.
+  bool loadFileOnce(const char* path);
   void loadText(const std::string& text, const char* source);
 
   bool getId(const char* name, DpIdentifier& id) const;
@@ -132,4 +140,6 @@ class DpStore {
   // Transparent, so that names are looked up without copies.
   std::map<std::string, int32_t, std::less<>> dpByName_;
   std::map<std::string, std::string> aliases_;
+  // Device and inode of each file loaded.
+  std::vector<std::pair<uint64_t, uint64_t>> loadedFiles_;
 };

@@ -6,6 +6,9 @@
 #include <sstream>
 #include <vector>
 
+#include "DpStore.hxx"
+#include "Platform.hxx"
+
 namespace {
 
 struct Item {
@@ -112,6 +115,7 @@ void parseCommandLine(int argc, char** argv) {
       s.projectName = value;
     } else if (option == "-path") {
       s.projectDir = value;
+      if (!s.projectDir.isEmpty() && s.projectDir.str().back() != '/') s.projectDir += "/";
     } else if (option == "-config") {
       s.configFile = value;
     } else if (option == "-num") {
@@ -145,12 +149,27 @@ void enterPosition(size_t position) {
   s.valueStream.str(item.value.str());
 }
 
+// The store file named by the section "general", loaded into the platform's store.
+void loadProjectStore(const std::vector<Item>& items) {
+  bool general = false;
+  for (const Item& item : items) {
+    if (item.section) general = item.key == "general";
+    if (!general || item.section || !(item.key == "storeFile")) continue;
+    const CharString path = Resources::projectFile(item.value);
+    try {
+      Platform::store().loadFileOnce(path.c_str());
+    } catch (const std::exception& ex) {
+      fprintf(stderr, "Resources: datapoint store: %s\n", ex.what());
+    }
+  }
+}
+
 }  // namespace
 
 bool Resources::begin(int& argc, char** argv) {
   State& s = state();
   parseCommandLine(argc, argv);
-  if (s.configFile.isEmpty() && !s.projectDir.isEmpty()) s.configFile = s.projectDir + "/config/config";
+  if (s.configFile.isEmpty() && !s.projectDir.isEmpty()) s.configFile = s.projectDir + "config/config";
   s.items.clear();
   bool readable = true;
   if (!s.configFile.isEmpty()) {
@@ -164,6 +183,7 @@ bool Resources::begin(int& argc, char** argv) {
       fprintf(stderr, "Resources: cannot read the configuration file %s\n", s.configFile.c_str());
     }
   }
+  loadProjectStore(s.items);
   size_t first = 0;
   while (first < s.items.size() && !s.items[first].section) ++first;
   enterPosition(first);
@@ -228,6 +248,10 @@ const CharString& Resources::getProjDir() {
 }
 const CharString& Resources::getConfigFile() {
   return state().configFile;
+}
+CharString Resources::projectFile(const CharString& name) {
+  if (name.isEmpty() || name.c_str()[0] == '/') return name;
+  return state().projectDir + name;
 }
 const CharString& Resources::getDataHost() {
   return state().data.host;

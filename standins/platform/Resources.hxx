@@ -3,8 +3,9 @@
 //
 // Command line (`begin`; other arguments are left to the manager, nothing is removed):
 //   -proj <name>           project name
-//   -path <dir>            project directory
-//   -config <file>         configuration file (default: <project directory>/config/config
+//   -path <dir>            project directory; kept with a trailing '/', since managers put
+//                          their relative settings directly after it
+//   -config <file>         configuration file (default: <project directory>config/config
 //                          when a directory is given, else none)
 //   -num <n>               own manager number (default 1)
 //   -data <host[:port]>    data manager (default localhost:4897)
@@ -63,6 +64,9 @@ class Resources {
   static const CharString& getProjectName();
   static const CharString& getProjDir();
   static const CharString& getConfigFile();
+  // A file named in the project's configuration: a relative name after the project
+  // directory (as given, when there is none), an absolute one as it is.
+  static CharString projectFile(const CharString& name);
   static const CharString& getDataHost();
   static uint16_t dataPort();
   static const CharString& getEventHost();

@@ -5,6 +5,7 @@
 #include "ManCommon.h"
 #include "PlatformClock.hxx"
 #include "Qel2Dpe.h"
+#include "Resources.hxx"
 #include "SimAccess.h"
 #include "SimFile.h"
 #include "SimReplies.h"
@@ -473,7 +474,7 @@ void SimLibrary::readFileOnce() {
   const char* path = driver->key(ZavoSim::FILE_KEY);
   if (path == nullptr) return;
   try {
-    loadFile(path);
+    loadFile(Resources::projectFile(path).c_str());
   } catch (const std::runtime_error& ex) {
     throw ManException(ex.what());
   }

@@ -5,6 +5,7 @@
 
 #include "ManCommon.h"
 #include "ManLogLines.h"
+#include "ServerFile.h"
 #include "apmDataAccess.h"
 #include "qelServer.h"
 #include "zavolibs.h"
@@ -88,16 +89,43 @@ void ServerLibrary::start() {
 }
 
 void ServerLibrary::stop() {
+  std::unique_ptr<LineServer> lines;
   {
     std::lock_guard<std::mutex> lock(m_TaskMutex);
     m_Running = false;
+    lines = std::move(m_Lines);
   }
+  // Ended unlocked: its clients' requests are posted under the lock.
+  lines.reset();
   m_TaskCv.notify_all();
   if (qelServer* server = theServer) server->serve(false);
   if (m_RequestThread.joinable()) m_RequestThread.join();
   if (m_UpdateThread.joinable()) m_UpdateThread.join();
   std::lock_guard<std::mutex> lock(m_TaskMutex);
   m_Tasks.clear();
+}
+
+void ServerLibrary::listen(const std::string& serverFile) {
+  try {
+    const std::optional<uint16_t> port = readServerPort(serverFile);
+    if (!port) return;
+    auto lines = std::make_unique<LineServer>(*port);
+    const uint16_t bound = lines->port();
+    {
+      std::lock_guard<std::mutex> lock(m_TaskMutex);
+      // Once per start; one made aside is ended here, unlocked.
+      if (!m_Running || m_Lines) return;
+      m_Lines = std::move(lines);
+    }
+    log(ITYP_ANY, CharString("ZavoServer line protocol on 127.0.0.1:") + std::to_string(bound).c_str(), true);
+  } catch (const std::exception& ex) {
+    log(ETYP_ANY, CharString("ZavoServer - ") + ex.what(), true);
+  }
+}
+
+uint16_t ServerLibrary::listeningPort() const {
+  std::lock_guard<std::mutex> lock(m_TaskMutex);
+  return m_Lines ? m_Lines->port() : 0;
 }
 
 bool ServerLibrary::post(std::function<void()> task) {
@@ -162,21 +190,21 @@ bool ServerLibrary::readProperty(qelProp* prop, kivData& out, std::string& error
   return ok;
 }
 
-void ServerLibrary::subscribe(qelProp* prop, std::shared_ptr<ZavoServerInbox> inbox) {
+void ServerLibrary::subscribe(qelProp* prop, std::shared_ptr<ZavoServerSubscriber> subscriber) {
   std::lock_guard<std::mutex> lock(m_Mutex);
-  m_Subscribers.emplace(prop, std::move(inbox));
+  m_Subscribers.emplace(prop, std::move(subscriber));
 }
 
-void ServerLibrary::unsubscribe(const std::shared_ptr<ZavoServerInbox>& inbox) {
+void ServerLibrary::unsubscribe(const std::shared_ptr<ZavoServerSubscriber>& subscriber) {
   std::lock_guard<std::mutex> lock(m_Mutex);
   for (auto it = m_Subscribers.begin(); it != m_Subscribers.end();) {
-    it = it->second == inbox ? m_Subscribers.erase(it) : std::next(it);
+    it = it->second == subscriber ? m_Subscribers.erase(it) : std::next(it);
   }
 }
 
-std::vector<std::shared_ptr<ZavoServerInbox>> ServerLibrary::subscribers(qelProp* prop) const {
+std::vector<std::shared_ptr<ZavoServerSubscriber>> ServerLibrary::subscribers(qelProp* prop) const {
   std::lock_guard<std::mutex> lock(m_Mutex);
-  std::vector<std::shared_ptr<ZavoServerInbox>> found;
+  std::vector<std::shared_ptr<ZavoServerSubscriber>> found;
   const auto range = m_Subscribers.equal_range(prop);
   for (auto it = range.first; it != range.second; ++it) found.push_back(it->second);
   return found;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "LineServer.h"
 #include "ZavoServerClient.h"
 #include "ZavoServerControls.h"
 
@@ -34,15 +35,20 @@ class ServerLibrary {
   // The failure scripted for the next update, taken once.
   std::optional<std::pair<ZavoServerControls::UpdateFailure, std::string>> takeUpdateFailure();
 
-  // Starts both threads (once); `stop` ends and joins them.
+  // Starts both threads (once); `stop` ends the listener and joins them.
   void start();
   void stop();
+  // Opens the loopback listener of the line protocol when the library's file (`-cfg`)
+  // gives a port; what fails is logged.
+  void listen(const std::string& serverFile);
+  // The listener's port, 0 when none listens.
+  uint16_t listeningPort() const;
   // Runs `task` on the request thread; false when the library is not started.
   bool post(std::function<void()> task);
 
-  void subscribe(qelProp* prop, std::shared_ptr<ZavoServerInbox> inbox);
-  void unsubscribe(const std::shared_ptr<ZavoServerInbox>& inbox);
-  std::vector<std::shared_ptr<ZavoServerInbox>> subscribers(qelProp* prop) const;
+  void subscribe(qelProp* prop, std::shared_ptr<ZavoServerSubscriber> subscriber);
+  void unsubscribe(const std::shared_ptr<ZavoServerSubscriber>& subscriber);
+  std::vector<std::shared_ptr<ZavoServerSubscriber>> subscribers(qelProp* prop) const;
 
   // Fills `out` through the property's data access with `pvssLock` held;
   // false with the failure's text in `error` when that throws.
@@ -61,12 +67,13 @@ class ServerLibrary {
   bool m_Held = false;
   std::string m_Args;
   std::optional<std::pair<ZavoServerControls::UpdateFailure, std::string>> m_UpdateFailure;
-  std::multimap<qelProp*, std::shared_ptr<ZavoServerInbox>> m_Subscribers;
+  std::multimap<qelProp*, std::shared_ptr<ZavoServerSubscriber>> m_Subscribers;
 
-  std::mutex m_TaskMutex;
+  mutable std::mutex m_TaskMutex;
   std::condition_variable m_TaskCv;
   std::deque<std::function<void()>> m_Tasks;
   bool m_Running = false;
+  std::unique_ptr<LineServer> m_Lines;
   std::thread m_RequestThread;
   std::thread m_UpdateThread;
 };

@@ -15,23 +15,29 @@ ZavoServerReply failed(const std::string& error) {
   return reply;
 }
 
-// Runs `serve` for device$property on the library's request thread and waits
-// for the reply it gives to its promise.
+// Runs `serve` for device$property on the library's request thread, which answers
+// `done` itself when there is no such property.
 template <class Serve>
-ZavoServerReply request(const char* dev, const char* prop, int64_t waitMs, Serve serve) {
-  auto promise = std::make_shared<std::promise<ZavoServerReply>>();
-  std::future<ZavoServerReply> reply = promise->get_future();
-  const std::string device(dev), property(prop);
-  const bool posted = ServerLibrary::instance().post([promise, device, property, serve] {
+bool post(const std::string& dev, const std::string& prop, const ZavoServerClient::Done& done, Serve serve) {
+  return ServerLibrary::instance().post([dev, prop, done, serve] {
     qelServer* server = theServer;
-    qelProp* found = server != nullptr ? server->find(device.c_str(), property.c_str()) : nullptr;
+    qelProp* found = server != nullptr ? server->find(dev.c_str(), prop.c_str()) : nullptr;
     if (found == nullptr) {
-      promise->set_value(failed("no property " + device + "$" + property));
+      done(failed("no property " + dev + "$" + prop));
       return;
     }
-    serve(found, promise);
+    serve(found);
   });
-  if (!posted) return failed("server not started");
+}
+
+// Waits for the reply of a request made with `start`.
+template <class Start>
+ZavoServerReply waited(int64_t waitMs, Start start) {
+  auto promise = std::make_shared<std::promise<ZavoServerReply>>();
+  std::future<ZavoServerReply> reply = promise->get_future();
+  if (!start([promise](ZavoServerReply answer) { promise->set_value(std::move(answer)); })) {
+    return failed("server not started");
+  }
   if (reply.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready) return failed("no reply");
   return reply.get();
 }
@@ -61,49 +67,63 @@ size_t ZavoServerInbox::size() const {
   return m_Replies.size();
 }
 
-ZavoServerReply ZavoServerClient::read(const char* dev, const char* prop, int64_t waitMs) {
-  return request(dev, prop, waitMs, [](qelProp* found, const auto& promise) {
+bool ZavoServerClient::readAsync(const std::string& dev, const std::string& prop, Done done) {
+  return post(dev, prop, done, [done](qelProp* found) {
     ZavoServerReply reply;
     reply.ok = ServerLibrary::readProperty(found, reply.data, reply.error);
-    promise->set_value(std::move(reply));
+    done(std::move(reply));
   });
 }
 
-ZavoServerReply ZavoServerClient::set(const char* dev, const char* prop, const kivData& value, int64_t waitMs) {
-  return request(dev, prop, waitMs, [value](qelProp* found, const auto& promise) {
+bool ZavoServerClient::setAsync(const std::string& dev, const std::string& prop, const kivData& value, Done done) {
+  return post(dev, prop, done, [value, done](qelProp* found) {
     if ((found->direction() & 1) == 0) {
-      promise->set_value(failed(std::string(found->name()) + " is not settable"));
+      done(failed(std::string(found->name()) + " is not settable"));
       return;
     }
     auto set = std::make_unique<qelServer::SetRequest>();
     set->prop = found;
     set->request.data = value;
-    set->answer = [promise](const std::string& error) {
+    set->answer = [done](const std::string& error) {
       ZavoServerReply reply;
       reply.ok = error.empty();
       reply.error = error;
-      promise->set_value(std::move(reply));
+      done(std::move(reply));
     };
     if (qelServer* server = theServer) server->queueSet(std::move(set));
   });
 }
 
+bool ZavoServerClient::subscribeAsync(const std::string& dev, const std::string& prop,
+                                      std::shared_ptr<ZavoServerSubscriber> subscriber, Done done) {
+  return post(dev, prop, done, [subscriber, done](qelProp* found) {
+    ServerLibrary::instance().subscribe(found, subscriber);
+    ZavoServerReply subscribed;
+    subscribed.ok = true;
+    done(std::move(subscribed));
+  });
+}
+
+void ZavoServerClient::unsubscribe(const std::shared_ptr<ZavoServerSubscriber>& subscriber) {
+  ServerLibrary::instance().unsubscribe(subscriber);
+}
+
+ZavoServerReply ZavoServerClient::read(const char* dev, const char* prop, int64_t waitMs) {
+  return waited(waitMs, [&](Done done) { return readAsync(dev, prop, std::move(done)); });
+}
+
+ZavoServerReply ZavoServerClient::set(const char* dev, const char* prop, const kivData& value, int64_t waitMs) {
+  return waited(waitMs, [&](Done done) { return setAsync(dev, prop, value, std::move(done)); });
+}
+
 std::shared_ptr<ZavoServerInbox> ZavoServerClient::subscribe(const char* dev, const char* prop, std::string& error,
                                                              int64_t waitMs) {
   auto inbox = std::make_shared<ZavoServerInbox>();
-  const ZavoServerReply reply = request(dev, prop, waitMs, [inbox](qelProp* found, const auto& promise) {
-    ServerLibrary::instance().subscribe(found, inbox);
-    ZavoServerReply subscribed;
-    subscribed.ok = true;
-    promise->set_value(std::move(subscribed));
-  });
+  const ZavoServerReply reply =
+      waited(waitMs, [&](Done done) { return subscribeAsync(dev, prop, inbox, std::move(done)); });
   if (!reply.ok) {
     error = reply.error;
     return nullptr;
   }
   return inbox;
-}
-
-void ZavoServerClient::unsubscribe(const std::shared_ptr<ZavoServerInbox>& inbox) {
-  ServerLibrary::instance().unsubscribe(inbox);
 }

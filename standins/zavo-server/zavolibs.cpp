@@ -21,6 +21,7 @@ void zavolibsStart() {
   library.record("zavolibsStart");
   if (qelServer* server = theServer) server->serve(true);
   library.start();
+  if (!g_sConfigFile.isEmpty()) library.listen(g_sConfigFile.c_str());
 }
 
 void zavolibsStop() {

@@ -80,7 +80,7 @@ bool DrvRsrce::commonKeyWord() {
   const CharString& key = getKeyWord();
   const CharString& value = getValue();
   if (key == "addressFile") {
-    driverState().setAddressFile(value);
+    driverState().setAddressFile(projectFile(value));
     return true;
   }
   if (key != "runTime") return false;

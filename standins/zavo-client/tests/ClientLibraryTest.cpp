@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Qel2Dpe.h"
+#include "Resources.hxx"
 #include "SimFixture.h"
 
 namespace {
@@ -193,6 +196,35 @@ TEST_F(ClientLibrary, AFaultyDeviceFileFailsApmCreateWithItsPlace) {
   }
   std::remove(path.c_str());
   EXPECT_EQ(nullptr, slot);
+}
+
+TEST_F(ClientLibrary, ARelativeDeviceFileIsReadInTheProjectDirectoryAndAMissingOneReported) {
+  const std::string project = ::testing::TempDir();
+  std::string pathArgument = project;
+  std::vector<char*> argv = {const_cast<char*>("prog"), const_cast<char*>("-path"), &pathArgument[0]};
+  int argc = static_cast<int>(argv.size());
+  Resources::begin(argc, argv.data());
+  const std::string name = "zavo_client_project_devices.txt";
+  std::ofstream(project + "/" + name) << "property PS2 Status 500\ntag state String list ON OFF\n";
+  driver.keys[ZavoSim::FILE_KEY] = name;
+  std::unique_ptr<apm> method = made(0, "PS2", "Status");
+  std::remove((project + "/" + name).c_str());
+  EXPECT_STREQ("ON", ZavoSim::values("PS2", "Status").getString("state"));
+
+  // Read once per library: a fresh one for the missing file.
+  TearDown();
+  SetUp();
+  Resources::begin(argc, argv.data());
+  driver.keys[ZavoSim::FILE_KEY] = "zavo_client_missing_devices.txt";
+  apm* slot = nullptr;
+  TestProp prop("PS2", "Status");
+  try {
+    qellib_apmCreate(slot, 0, &prop);
+    ADD_FAILURE() << "no exception";
+  } catch (const ManException& ex) {
+    EXPECT_EQ(Resources::getProjDir().str() + "zavo_client_missing_devices.txt:0: cannot open", ex.mess());
+  }
+  Resources::reset();
 }
 
 TEST_F(ClientLibrary, ServiceOpensTakesTokensAndFailsAsScripted) {

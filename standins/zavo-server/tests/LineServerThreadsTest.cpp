@@ -1,0 +1,232 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LineProtocol.h"
+#include "LineServer.h"
+#include "ServerLibrary.h"
+#include "ZavoServerControls.h"
+#include "apmDataAccess.h"
+#include "qelServer.h"
+#include "zavolibs.h"
+
+namespace {
+
+// Serves the value the test gives it, as the tag "value" (an int) or "text".
+class ValueAccess : public apmDataAccess {
+ public:
+  using apmDataAccess::apmDataAccess;
+
+  void get(kivData* out, const kivData*) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (text_.empty()) {
+      out->insert("value", value_);
+    } else {
+      out->insert("text", text_.c_str());
+    }
+  }
+  void value(int32_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    value_ = value;
+  }
+  void text(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    text_ = text;
+  }
+
+ private:
+  std::mutex mutex_;
+  int32_t value_ = 7;
+  std::string text_;
+};
+
+// A client of the loopback listener; every read waits at most 5 s.
+class Client {
+ public:
+  explicit Client(uint16_t port, int receiveBuffer = 0) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    timeval wait{5, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  }
+  ~Client() { close(fd_); }
+
+  bool connected() const { return connected_; }
+  void say(const std::string& text) { ASSERT_EQ(send(fd_, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size())); }
+  // The next line without its end; "<closed>" when the server closed, "<nothing>" after 5 s.
+  std::string line() {
+    std::string text;
+    char c = 0;
+    for (;;) {
+      const ssize_t got = recv(fd_, &c, 1, 0);
+      if (got == 0) return "<closed>";
+      if (got < 0) return errno == EAGAIN ? "<nothing>" : "<closed>";
+      if (c == '\n') return text;
+      text += c;
+    }
+  }
+  std::string ask(const std::string& request) {
+    say(request + "\n");
+    return line();
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+class LineServerThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZavoServerControls::reset();
+    std::ofstream(file_) << "# any free port\nport = 0\n";
+    g_sConfigFile = file_.c_str();
+    zavolibsInit(0, nullptr);
+    in_ = addProperty("Boiler", "Setpoint", 3);
+    out_ = addProperty("Boiler", "Temperature", 2);
+    zavolibsStart();
+    port_ = ServerLibrary::instance().listeningPort();
+    ASSERT_NE(port_, 0);
+  }
+  void TearDown() override {
+    ZavoServerControls::reset();
+    std::remove(file_.c_str());
+  }
+
+  ValueAccess* addProperty(const char* dev, const char* prop, int direction) {
+    qelServer* server = theServer;
+    qelDev* device = server->dev(server->add(dev));
+    qelProp* property = device->prop(device->add(prop));
+    property->direction(direction);
+    auto* access = new ValueAccess(property);
+    zavolibsAttachDda2Prop(access);
+    return access;
+  }
+
+  // The manager's main loop: the next queued set, within 5 s; its value under "value".
+  bool applyNextSet(int32_t& value) {
+    for (int i = 0; i < 5000; ++i) {
+      qelProp* prop = nullptr;
+      const qelProp::kiv_set* request = nullptr;
+      if (apmDataAccess::has_set(prop, request)) {
+        value = request->data.extractInt("value");
+        apmDataAccess::eof_set(prop);
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  const std::string file_ = "zavo_server_lines." + std::to_string(getpid()) + ".cfg";
+  uint16_t port_ = 0;
+  ValueAccess* in_ = nullptr;
+  ValueAccess* out_ = nullptr;
+};
+
+TEST_F(LineServerThreads, ReadsAndSetsThroughTheSetQueue) {
+  Client client(port_);
+  ASSERT_TRUE(client.connected());
+  EXPECT_EQ(client.ask("get Boiler Temperature"), "ok Boiler Temperature value=int:7");
+  client.say("set Boiler Setpoint value=int:68\r\n");
+  // Answered only once the main loop has applied it.
+  int32_t applied = 0;
+  ASSERT_TRUE(applyNextSet(applied));
+  EXPECT_EQ(applied, 68);
+  EXPECT_EQ(client.line(), "ok");
+  EXPECT_EQ(client.ask("set Boiler Temperature value=int:1"), "error Temperature is not settable");
+  EXPECT_EQ(client.ask("get Boiler Pressure"), "error no property Boiler$Pressure");
+  EXPECT_EQ(theServer.load()->setQueueSize(), 0u);
+}
+
+TEST_F(LineServerThreads, ABadLineIsAnsweredAndChangesNothing) {
+  Client client(port_);
+  EXPECT_EQ(client.ask("set Boiler Setpoint value=int:x"), "error not an integer: x");
+  EXPECT_EQ(client.ask("set Boiler Setpoint value=int:1 value"), "error missing '=' after tag");
+  client.say(std::string(kLineMaxLength + 100, 'x') + " set Boiler Setpoint value=int:1\n");
+  EXPECT_EQ(client.line(), "error line too long");
+  EXPECT_EQ(theServer.load()->setQueueSize(), 0u);
+  // The connection goes on.
+  EXPECT_EQ(client.ask("get Boiler Setpoint"), "ok Boiler Setpoint value=int:7");
+}
+
+TEST_F(LineServerThreads, SubscribersGetUpdateLinesUntilTheyUnsubscribe) {
+  Client client(port_);
+  EXPECT_EQ(client.ask("sub Boiler Temperature"), "ok");
+  EXPECT_EQ(client.ask("sub Boiler Temperature"), "error already subscribed to Boiler Temperature");
+  out_->value(72);
+  theServer.load()->find("Boiler", "Temperature")->update(nullptr);
+  EXPECT_EQ(client.line(), "update Boiler Temperature value=int:72");
+  EXPECT_EQ(client.ask("unsub Boiler Temperature"), "ok");
+  EXPECT_EQ(client.ask("unsub Boiler Temperature"), "error not subscribed to Boiler Temperature");
+  EXPECT_TRUE(ServerLibrary::instance().subscribers(theServer.load()->find("Boiler", "Temperature")).empty());
+}
+
+TEST_F(LineServerThreads, ASlowClientIsDroppedWithoutHoldingTheServer) {
+  Client slow(port_, 4096);
+  ASSERT_EQ(slow.ask("sub Boiler Temperature"), "ok");
+  out_->text(std::string(16 * 1024, 't'));
+  qelProp* temperature = theServer.load()->find("Boiler", "Temperature");
+  constexpr int kUpdates = 1500;
+  for (int i = 0; i < kUpdates; ++i) temperature->update(nullptr);
+  // Others are still served meanwhile.
+  Client other(port_);
+  EXPECT_EQ(other.ask("get Boiler Setpoint"), "ok Boiler Setpoint value=int:7");
+  int updates = 0;
+  std::string line;
+  while ((line = slow.line()).rfind("update ", 0) == 0) ++updates;
+  EXPECT_EQ(line, "<closed>");
+  EXPECT_LT(updates, kUpdates);
+}
+
+TEST_F(LineServerThreads, ClientsBeyondTheLimitAreRefused) {
+  std::vector<std::unique_ptr<Client>> clients;
+  for (size_t i = 0; i < LineServer::MAX_CLIENTS; ++i) {
+    clients.push_back(std::make_unique<Client>(port_));
+    // Answered: the server has taken it.
+    ASSERT_EQ(clients.back()->ask("get Boiler Setpoint"), "ok Boiler Setpoint value=int:7");
+  }
+  Client refused(port_);
+  EXPECT_EQ(refused.line(), "error too many clients");
+  EXPECT_EQ(refused.line(), "<closed>");
+  clients.pop_back();
+  // A place is free once the server has seen the close.
+  std::string answer;
+  for (int i = 0; i < 100 && answer.rfind("ok ", 0) != 0; ++i) answer = Client(port_).ask("get Boiler Setpoint");
+  EXPECT_EQ(answer, "ok Boiler Setpoint value=int:7");
+}
+
+TEST_F(LineServerThreads, StoppingTheLibraryClosesTheConnections) {
+  Client client(port_);
+  EXPECT_EQ(client.ask("sub Boiler Temperature"), "ok");
+  zavolibsStop();
+  EXPECT_EQ(client.line(), "<closed>");
+  EXPECT_EQ(ServerLibrary::instance().listeningPort(), 0);
+}
+
+TEST_F(LineServerThreads, AServerFileThatDoesNotReadIsLoggedAndNothingListens) {
+  zavolibsStop();
+  std::ofstream(file_) << "host = x\n";
+  testing::internal::CaptureStdout();
+  zavolibsStart();
+  const std::string logged = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ServerLibrary::instance().listeningPort(), 0);
+  EXPECT_NE(logged.find(") ZavoServer - " + file_ + ":1: unknown key host"), std::string::npos) << logged;
+}
+
+}  // namespace

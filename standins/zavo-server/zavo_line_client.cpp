@@ -1,0 +1,108 @@
+// A tiny client of the server stand-in's line protocol (README.md): sends each line given
+// (or, without any, each line of standard input) to 127.0.0.1:<port> and prints every
+// line the server sends. It ends once every request is answered, unless a subscription
+// was accepted: then it prints the updates until it is interrupted or the server closes.
+// Exit status: 0 when every reply was "ok", 1 otherwise, 2 when it could not connect.
+//
+//   ZavoLineClient <port> [line...]
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool sendLine(int fd, std::string line) {
+  line += '\n';
+  for (size_t at = 0; at < line.size();) {
+    const ssize_t sent = send(fd, line.data() + at, line.size() - at, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    at += static_cast<size_t>(sent);
+  }
+  return true;
+}
+
+bool startsWith(const std::string& text, const char* start) {
+  return text.compare(0, std::strlen(start), start) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char* end = nullptr;
+  const long port = argc >= 2 ? std::strtol(argv[1], &end, 10) : 0;
+  if (argc < 2 || *end != '\0' || port < 1 || port > 65535) {
+    std::fprintf(stderr, "usage: %s <port> [line...]\n", argv[0]);
+    return 2;
+  }
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    std::fprintf(stderr, "127.0.0.1:%ld: %s\n", port, std::strerror(errno));
+    return 2;
+  }
+  std::vector<std::string> lines(argv + 2, argv + argc);
+  const bool fromInput = lines.empty();
+  size_t asked = 0;
+  std::vector<bool> subscribing;  // per request
+  for (const std::string& line : lines) {
+    if (!sendLine(fd, line)) return 2;
+    subscribing.push_back(startsWith(line, "sub "));
+    ++asked;
+  }
+  bool inputOpen = fromInput;
+  size_t answered = 0;
+  bool allOk = true;
+  bool subscribed = false;
+  std::string received;
+  std::string typed;
+  for (;;) {
+    if (!inputOpen && answered == asked && !subscribed) break;
+    pollfd polled[2] = {{fd, POLLIN, 0}, {inputOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+    if (poll(polled, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (polled[1].revents & (POLLIN | POLLHUP)) {
+      char buffer[4096];
+      const ssize_t got = read(STDIN_FILENO, buffer, sizeof(buffer));
+      if (got <= 0) inputOpen = false;
+      if (got > 0) typed.append(buffer, static_cast<size_t>(got));
+      for (size_t at; (at = typed.find('\n')) != std::string::npos; typed.erase(0, at + 1)) {
+        const std::string line = typed.substr(0, at);
+        if (!sendLine(fd, line)) return 2;
+        subscribing.push_back(startsWith(line, "sub "));
+        ++asked;
+      }
+    }
+    if (!(polled[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    char buffer[4096];
+    const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
+    if (got <= 0) break;
+    received.append(buffer, static_cast<size_t>(got));
+    for (size_t at; (at = received.find('\n')) != std::string::npos; received.erase(0, at + 1)) {
+      const std::string line = received.substr(0, at);
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+      if (startsWith(line, "update ")) continue;
+      const bool ok = line == "ok" || startsWith(line, "ok ");
+      allOk = allOk && ok;
+      if (answered < subscribing.size() && subscribing[answered] && ok) subscribed = true;
+      ++answered;
+    }
+  }
+  close(fd);
+  return allOk && answered == asked ? 0 : 1;
+}
