@@ -189,6 +189,16 @@ TEST(ValueHolders, AttachClearTotalAndTypeNames) {
          taker.attach(taker, false);
          EXPECT_EQ(taker.pDouble[1], 2.5);
        }},
+      {"attach without lock of a borrowing holder borrows as well",
+       [] {
+         int32_t numbers[2] = {4, 5};
+         kiv_vars borrowing(1002, numbers, 2, true);
+         kiv_vars taker;
+         taker.attach(borrowing, false);
+         EXPECT_EQ(taker.pInt, numbers);
+         EXPECT_TRUE(taker.lock);
+         EXPECT_EQ(borrowing.pVoid, nullptr);
+       }},
       {"attach of an array takes the fields",
        [] {
          int32_t numbers[2] = {4, 5};

@@ -227,7 +227,8 @@ TEST_F(DpeAnswerLateAnswer, LateAnswerAfterTheDescriptionIsGoneTouchesNothing) {
       {"get", DpRequestKind::Get, [](RecordingDesc& gone) { gone.answer().get(); }},
       {"set of one record", DpRequestKind::Set,
        [](RecordingDesc& gone) { dpeAnswer::dpeSetDescValue(&gone, 0, -1); }},
-      {"set of all records", DpRequestKind::Set, [](RecordingDesc& gone) { dpeAnswer::dpeSetDescValue(&gone); }},
+      {"set of all records", DpRequestKind::Set,
+       [](RecordingDesc& gone) { dpeAnswer::dpeSetDescValue(&gone); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
