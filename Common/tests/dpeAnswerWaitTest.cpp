@@ -276,4 +276,17 @@ TEST_F(DpeAnswerLateAnswer, AnswerToTheObjectItselfDoesNotCompleteAGet) {
   }
 }
 
+// A connect waits for its own object's answer: the late connect answer of
+// another object does not complete it.
+TEST_F(DpeAnswerLateAnswer, LateConnectAnswerOfAnotherObjectDoesNotCompleteAConnect) {
+  Platform::script(DpRequestKind::Connect, DpReaction::deliver(40000));
+  EXPECT_EQ(failureOf([this] { desc.answer().connect(); }), "dpeAnswer::connect - dpGet/Set/Connect timeout");
+  int32_t otherValue = 0;
+  dpe_vars otherHolder(3, &otherValue, 1, true);
+  RecordingDesc other;
+  other.answer().add("Mgr.num", &otherHolder);
+  Platform::script(DpRequestKind::Connect, DpReaction::silence());
+  EXPECT_EQ(failureOf([&] { other.answer().connect(); }), "dpeAnswer::connect - dpGet/Set/Connect timeout");
+}
+
 }  // namespace
