@@ -87,7 +87,8 @@ void kiv_vars::attach(int type, bool lock) {
 
 void kiv_vars::attach(kiv_vars& other, bool lock) {
   if (&other == this) return;
-  attachElements(kivElement(type), pVoid, size, this->lock, other.pVoid, other.size, lock);
+  // An array `other` only borrows is not its to hand over.
+  attachElements(kivElement(type), pVoid, size, this->lock, other.pVoid, other.size, lock || other.lock);
   type = other.type;
   if (!lock) other.clear();
 }

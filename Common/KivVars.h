@@ -33,7 +33,8 @@ class kiv_vars {
   // Releases, then is empty, of `type`, with `lock` as given.
   void attach(int type, bool lock);
   // Releases, then holds `other`'s type, array and size. With `lock` the array
-  // stays `other`'s; without, `other` hands it over and is left empty.
+  // stays `other`'s; without, `other` hands it over and is left empty (an
+  // array `other` borrowed stays borrowed).
   void attach(kiv_vars& other, bool lock);
   // Lets go of the array without freeing it, as the toolkit's containers
   // clear: empty and unlocked. A string holder frees its strings whatever

@@ -149,6 +149,8 @@ TEST(ValueHolders, AttachClearTotalAndTypeNames) {
          double values[2] = {1.0, 2.0};
          const dpe_vars d(8, values, 2, true);
          EXPECT_EQ(d.total(), 16);
+         const kiv_vars sizedOnly(1004, nullptr, 3, false);
+         EXPECT_EQ(sizedOnly.total(), 0);
        }},
       {"attach of a type releases and leaves the holder empty",
        [] {
@@ -160,11 +162,13 @@ TEST(ValueHolders, AttachClearTotalAndTypeNames) {
          EXPECT_EQ(v.pVoid, nullptr);
          EXPECT_EQ(v.size, 0);
          EXPECT_TRUE(v.lock);
-         dpe_vars d(16, false);
+         dpe_vars d(16, true);
+         EXPECT_TRUE(d.lock);
          d.alloc(1);
-         d.attach(3, false);
+         d.attach(3, true);
          EXPECT_EQ(d.type, 3);
          EXPECT_EQ(d.pVoid, nullptr);
+         EXPECT_TRUE(d.lock);
        }},
       {"attach of a holder borrows with lock and takes over without",
        [] {
@@ -185,6 +189,16 @@ TEST(ValueHolders, AttachClearTotalAndTypeNames) {
          taker.attach(taker, false);
          EXPECT_EQ(taker.pDouble[1], 2.5);
        }},
+      {"attach without lock of a borrowing holder borrows as well",
+       [] {
+         int32_t numbers[2] = {4, 5};
+         kiv_vars borrowing(1002, numbers, 2, true);
+         kiv_vars taker;
+         taker.attach(borrowing, false);
+         EXPECT_EQ(taker.pInt, numbers);
+         EXPECT_TRUE(taker.lock);
+         EXPECT_EQ(borrowing.pVoid, nullptr);
+       }},
       {"attach of an array takes the fields",
        [] {
          int32_t numbers[2] = {4, 5};
@@ -195,6 +209,10 @@ TEST(ValueHolders, AttachClearTotalAndTypeNames) {
          EXPECT_EQ(d.pInt, numbers);
          EXPECT_EQ(d.size, 2);
          EXPECT_TRUE(d.lock);
+         d.alloc(7, 2);
+         d.pFloat[1] = 0.5;
+         d.attach(8, d.pVoid, 2, false);
+         EXPECT_EQ(d.pFloat[1], 0.5) << "its own array stays";
        }},
       {"clear lets go of a borrowed text array",
        [] {
@@ -217,6 +235,7 @@ TEST(ValueHolders, AttachClearTotalAndTypeNames) {
          kiv_vars v(1002, nullptr, 0, false);
          EXPECT_TRUE(v.isType("long"));
          EXPECT_FALSE(v.isType("int"));
+         EXPECT_FALSE(v.isType("short"));
          EXPECT_FALSE(v.isType(nullptr));
          EXPECT_FALSE(v.isTime("long"));
          v.type = 1001;

@@ -214,6 +214,40 @@ TEST_F(DpeAnswerLateAnswer, LostAnswerCostsOnlyItsOwnRequest) {
   EXPECT_TRUE(Platform::forgottenAnswerObjects().empty());
 }
 
+// A description dropped after one of its requests timed out: the request's
+// answer object stays the platform's and is answered later, when the
+// description, its answer object and its holders are gone.
+TEST_F(DpeAnswerLateAnswer, LateAnswerAfterTheDescriptionIsGoneTouchesNothing) {
+  struct Case {
+    const char* name;
+    DpRequestKind kind;
+    std::function<void(RecordingDesc&)> request;
+  };
+  const std::vector<Case> cases = {
+      {"get", DpRequestKind::Get, [](RecordingDesc& gone) { gone.answer().get(); }},
+      {"set of one record", DpRequestKind::Set,
+       [](RecordingDesc& gone) { dpeAnswer::dpeSetDescValue(&gone, 0, -1); }},
+      {"set of all records", DpRequestKind::Set,
+       [](RecordingDesc& gone) { dpeAnswer::dpeSetDescValue(&gone); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto goneValue = std::make_unique<int32_t>(3);
+    auto goneHolder = std::make_unique<dpe_vars>(3, goneValue.get(), 1, true);
+    auto gone = std::make_unique<RecordingDesc>();
+    gone->answer().add("Mgr.num", goneHolder.get());
+    Platform::script(c.kind, DpReaction::deliver(40000));
+    EXPECT_THAT(failureOf([&] { c.request(*gone); }), HasSubstr("dpGet/Set/Connect timeout"));
+    gone.reset();
+    goneHolder.reset();
+    goneValue.reset();
+    dpeAnswer::grDispatch(20000);
+    EXPECT_EQ(Platform::pendingDeliveries(), 0u);
+    EXPECT_EQ(dpeAnswer::state(), 0);
+  }
+  EXPECT_TRUE(Platform::forgottenAnswerObjects().empty());
+}
+
 // Answers that reach the description's object itself while a get of the
 // toolkit waits for its own.
 TEST_F(DpeAnswerLateAnswer, AnswerToTheObjectItselfDoesNotCompleteAGet) {
@@ -240,6 +274,19 @@ TEST_F(DpeAnswerLateAnswer, AnswerToTheObjectItselfDoesNotCompleteAGet) {
     EXPECT_EQ(value, 0);
     EXPECT_TRUE(desc.updates.empty());
   }
+}
+
+// A connect waits for its own object's answer: the late connect answer of
+// another object does not complete it.
+TEST_F(DpeAnswerLateAnswer, LateConnectAnswerOfAnotherObjectDoesNotCompleteAConnect) {
+  Platform::script(DpRequestKind::Connect, DpReaction::deliver(40000));
+  EXPECT_EQ(failureOf([this] { desc.answer().connect(); }), "dpeAnswer::connect - dpGet/Set/Connect timeout");
+  int32_t otherValue = 0;
+  dpe_vars otherHolder(3, &otherValue, 1, true);
+  RecordingDesc other;
+  other.answer().add("Mgr.num", &otherHolder);
+  Platform::script(DpRequestKind::Connect, DpReaction::silence());
+  EXPECT_EQ(failureOf([&] { other.answer().connect(); }), "dpeAnswer::connect - dpGet/Set/Connect timeout");
 }
 
 }  // namespace

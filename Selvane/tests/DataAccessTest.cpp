@@ -145,6 +145,23 @@ TEST_F(DataAccessTest, RefusedSetRereadsTheElementUnlessStopping) {
   EXPECT_TRUE(Platform::requests().empty());
 }
 
+// A client write whose answer never comes fails after its wait; the next
+// write of the property is answered at once and succeeds.
+TEST_F(DataAccessTest, LostWriteAnswerCostsOnlyThatWrite) {
+  const auto clientSets = [this](double value) {
+    kivData data;
+    data.insert("value", value);
+    return untimed(printed([&] { prop_->apm()->set(data, kivData(), true); }));
+  };
+  Platform::script(DpRequestKind::Set, DpReaction::silence());
+  EXPECT_EQ(clientSets(4.5), "(ERRO) dpeAnswer::dpeSetDescValue - dpGet/Set/Connect timeout\n");
+  const int64_t lost = PlatformClock::nowMs();
+  EXPECT_EQ(clientSets(6.5), "");
+  EXPECT_LT(PlatformClock::nowMs() - lost, 100);
+  EXPECT_EQ(elementValue(), 6.5);
+  EXPECT_EQ(read(prop_).extractDouble("value"), 6.5);
+}
+
 TEST_F(DataAccessTest, EmptyDataTagNameIsTheTagOfTheEmptyName) {
   setTagNames("", "stamp");
   publish("dev1", {"dpe=Plant.count", "property=count", "direction=in", "value=long", "time=longlong"});
