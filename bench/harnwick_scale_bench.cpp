@@ -1,20 +1,21 @@
 // Harnwick's costs that grow with the installation: registering addresses and
 // draining the driver's queues at 1 000, 10 000 and 100 000 addresses, on the
 // framework and client library stand-ins. Prints the cost per address at each
-// size; goal: at 100 000 at most twice that at 1 000.
+// size; goal: at 100 000 at most twice that at 1 000. The cost is the
+// measuring thread's processor time, the least of a few repetitions, which
+// other load on the machine disturbs least.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "DriverPlatform.hxx"
-#include "DrvHooks.h"
 #include "ManClock.h"
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
-#include "RatioReporter.h"
 #include "ZavoSim.h"
 #include "qelConn.h"
 #include "qelConnIndex.h"
@@ -110,6 +111,15 @@ class Addresses {
   std::unique_ptr<qelHWMapper> mapper_ = std::make_unique<qelHWMapper>();
 };
 
+// Pushes what a drain is about to read out of the processor's own caches, as
+// the work between a burst of arrivals and its drain does, so that every size
+// starts alike and only the drain's own growth shows.
+void coolCaches() {
+  static std::vector<char> other(8 << 20);
+  for (size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
+  benchmark::DoNotOptimize(other.data());
+}
+
 // A connection outside the driver's lists, for the queue drains.
 std::unique_ptr<qelConn> loneConnection() {
   auto conn = std::make_unique<qelConn>(true);
@@ -140,24 +150,24 @@ void BM_ReceiveDrain(benchmark::State& state, int n) {
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < n; ++i) qelConn::pushRecv(new qelProp(conn.get(), false));
+    coolCaches();
     state.ResumeTiming();
     theService->workProc();
   }
   if (theReceiver.len() != 0) state.SkipWithError("properties were left");
 }
 
-// The sender's drain of `n` writes queued on one connection.
+// The sender's drain of `n` writes queued on one connection: each taken and,
+// as the sender does once it is sent, destroyed.
 void BM_SendDrain(benchmark::State& state, int n) {
   const std::unique_ptr<qelConn> conn = loneConnection();
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < n; ++i) qelConn::pushSend(new qelProp(conn.get(), false));
+    coolCaches();
     state.ResumeTiming();
     int sent = 0;
-    while (const qelProp* prop = qelConn::popSend()) {
-      delete prop;
-      ++sent;
-    }
+    while (const std::unique_ptr<qelProp> prop{qelConn::popSend()}) ++sent;
     if (sent != n) state.SkipWithError("writes were lost");
   }
 }
@@ -184,6 +194,7 @@ void BM_SetResultDrain(benchmark::State& state, int n) {
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < n; ++i) qelConn::pushSendResult("kivSet: DEV$P - ok");
+    coolCaches();
     state.ResumeTiming();
     int taken = 0;
     for (;;) {
@@ -213,6 +224,28 @@ void BM_DeviceFindOrAdd(benchmark::State& state, int n) {
   }
 }
 
+constexpr const char* LEAST = "least";
+
+// Console output that also keeps the least processor time per iteration of
+// each benchmark's repetitions.
+class CpuTimeReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.aggregate_name == LEAST) cpuMs_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // In the benchmarks' unit, milliseconds; 0 when the benchmark did not run.
+  double cpuMs(const std::string& name) const {
+    const auto found = cpuMs_.find(name);
+    return found != cpuMs_.end() ? found->second : 0.0;
+  }
+
+ private:
+  std::map<std::string, double> cpuMs_;
+};
+
 struct Operation {
   const char* name;
   void (*run)(benchmark::State&, int);
@@ -231,10 +264,12 @@ std::string runName(const Operation& op, int n) {
   return std::string(op.name) + "/" + std::to_string(n);
 }
 
-// Fewer repetitions at the larger sizes keep the run short.
+// Fewer iterations at the larger sizes keep the run short.
 int iterationsAt(int n) {
   return n >= LARGEST ? 1 : n >= 10000 ? 3 : 20;
 }
+
+constexpr int REPETITIONS = 5;
 
 }  // namespace
 
@@ -246,24 +281,25 @@ int main(int argc, char** argv) {
     for (int n : SIZES) {
       benchmark::RegisterBenchmark(runName(op, n).c_str(), op.run, n)
           ->Iterations(iterationsAt(n))
+          ->Repetitions(REPETITIONS)
+          ->ComputeStatistics(LEAST,
+                              [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
           ->UseRealTime()
           ->Unit(benchmark::kMillisecond);
     }
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  CpuTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   theService = nullptr;
 
   for (const Operation& op : OPERATIONS) {
     double perAddress[sizeof SIZES / sizeof SIZES[0]] = {};
-    std::printf("%s, ns per address:", op.name);
+    std::printf("%s, processor ns per address:", op.name);
     for (size_t s = 0; s < sizeof SIZES / sizeof SIZES[0]; ++s) {
-      // The reporter keeps the time in the benchmarks' unit, milliseconds.
-      const double ms = reporter.nanos(runName(op, SIZES[s]) + "/iterations:" +
-                                       std::to_string(iterationsAt(SIZES[s])) + "/real_time");
+      const double ms = reporter.cpuMs(runName(op, SIZES[s]));
       perAddress[s] = ms * 1e6 / SIZES[s];
       if (ms > 0) {
         std::printf(" %d: %.1f", SIZES[s], perAddress[s]);
