@@ -49,7 +49,8 @@ ListIndex& devices() {
 ListIndex& devicesNow() {
   ListIndex& index = devices();
   index.check(theDev.len(), g_DevEnds);
-  for (; index.indexed < theDev.len(); ++index.indexed) index.positions.emplace(theDev.key(index.indexed), index.indexed);
+  for (; index.indexed < theDev.len(); ++index.indexed)
+    index.positions.emplace(theDev.key(index.indexed), index.indexed);
   return index;
 }
 

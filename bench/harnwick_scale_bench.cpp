@@ -282,8 +282,8 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(runName(op, n).c_str(), op.run, n)
           ->Iterations(iterationsAt(n))
           ->Repetitions(REPETITIONS)
-          ->ComputeStatistics(LEAST,
-                              [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+          ->ComputeStatistics(
+              LEAST, [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
           ->UseRealTime()
           ->Unit(benchmark::kMillisecond);
     }
@@ -310,7 +310,8 @@ int main(int argc, char** argv) {
     const double first = perAddress[0];
     const double last = perAddress[sizeof SIZES / sizeof SIZES[0] - 1];
     if (first > 0 && last > 0) {
-      std::printf(" (100000 / 1000: %.2f, goal at most 2: %s)\n", last / first, last <= 2 * first ? "met" : "not met");
+      std::printf(" (100000 / 1000: %.2f, goal at most 2: %s)\n", last / first,
+                  last <= 2 * first ? "met" : "not met");
     } else {
       std::printf(" (goal not measured)\n");
     }

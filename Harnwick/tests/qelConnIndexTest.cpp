@@ -52,7 +52,8 @@ TEST_F(qelConnIndexTest, IdentityPartsDoNotRunIntoEachOther) {
     const char* name;
     const char* cycle;
     const char* context;
-  } cases[] = {{"ab, c", "ab", "c"}, {"a, bc", "a", "bc"}, {"empty, abc", "", "abc"}, {"none, abc", nullptr, "abc"}};
+  } cases[] = {
+      {"ab, c", "ab", "c"}, {"a, bc", "a", "bc"}, {"empty, abc", "", "abc"}, {"none, abc", nullptr, "abc"}};
   for (const auto& c : cases) {
     qelConn* conn = registered("D", "P");
     if (c.cycle != nullptr) conn->m_Cycle = common::strdup(c.cycle);

@@ -24,7 +24,6 @@ class qelQueueFrontTest : public ConnFixture {
     push(prop);
     return prop;
   }
-
 };
 
 // Writes queued while the sender drains go out after those before them; what
