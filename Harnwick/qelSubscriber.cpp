@@ -14,11 +14,6 @@
 #include "qelDrvRsrce.h"
 #include "qelHWService.h"
 
-void qelSubscriber::turn() {
-  subscriptions();
-  unsubscriptions();
-}
-
 namespace {
 
 // The entries a pass is done with leave theSubscr together when it ends, so
@@ -34,6 +29,11 @@ struct SubscrCompaction {
 };
 
 }  // namespace
+
+void qelSubscriber::turn() {
+  subscriptions();
+  unsubscriptions();
+}
 
 void qelSubscriber::subscriptions() {
   const SubscrCompaction compaction;
