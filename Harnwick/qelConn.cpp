@@ -9,6 +9,7 @@
 #include "ManClock.h"
 #include "ManLog.h"
 #include "mapHw2Kiv.h"
+#include "qelConnIndex.h"
 #include "qelDev.h"
 #include "qelDrvRsrce.h"
 #include "qelReplyHandler.h"
@@ -25,6 +26,9 @@ pvector<qelConn*> theQuerier(false);
 pvector<char*> theKivSetReply;
 
 namespace {
+
+// The first entry of theSubscr that the subscriber is not done with.
+qelQueueFront<qelConn> g_SubscrHead;
 
 // Appends `conn` to `queue` unless it waits there already behind the first
 // entry; the first entry is the one being worked on and is queued again.
@@ -50,6 +54,7 @@ qelConn::qelConn(bool use_monitorOn)
 }
 
 qelConn::~qelConn() {
+  if (m_Indexed) qelConnIndex::forgetConnections();
   delete[] m_qelContext;
   delete m_Apm;
   m_hwMaps.rm();
@@ -89,14 +94,34 @@ void qelConn::adjustPeriod() {
 }
 
 void qelConn::subscribe() {
-  const bool queued = request(theSubscr, this);
+  // The connection waits behind the first entry when its last entry is there.
+  const bool waiting = m_SubscrAt >= 0 && m_SubscrAt < theSubscr.len() && theSubscr[m_SubscrAt] == this &&
+                       m_SubscrAt > g_SubscrHead.front(theSubscr);
+  if (!waiting) {
+    m_SubscrAt = theSubscr.len();
+    theSubscr.add(this);
+  }
   // An unsubscription still waiting would end the subscription asked for:
   // the subscription is made again after it.
   if (theUnsubscr.n_value(this) >= 0) {
     m_ReconnRequest = true;
-  } else if (queued) {
+  } else if (!waiting) {
     m_ReconnRequest = false;
   }
+}
+
+void qelConn::doneSubscr(int pos) {
+  if (pos >= 0 && pos < theSubscr.len()) theSubscr[pos] = nullptr;
+}
+
+void qelConn::compactSubscr() {
+  int kept = 0;
+  for (qelConn* conn : theSubscr) {
+    if (conn == nullptr) continue;
+    conn->m_SubscrAt = kept;
+    theSubscr[kept++] = conn;
+  }
+  theSubscr.clear(kept, theSubscr.len() - kept);
 }
 
 void qelConn::unsubscribe(bool reconnect) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CharString.hxx"
@@ -12,6 +13,7 @@
 #include "ManVector.h"
 #include "qelLib.h"
 #include "qelProp.h"
+#include "qelQueueFront.h"
 
 class DpIdentifier;
 class ManLog;
@@ -48,6 +50,8 @@ class qelConn : public qelHandler {
   kivData* hasContext() const;
   // Index of the equal registered connection in theConn, or -1. Caller holds pvssLock.
   int isConnected() const;
+  // What isConnected compares, as one text: equal texts, equal connections.
+  std::string identity() const;
   // Number of mappings of that object source type.
   int hasConnections(int obj_type) const;
   // True while the retry period since the last admitted attempt runs;
@@ -117,6 +121,13 @@ class qelConn : public qelHandler {
   // The oldest property of the connection at `req_id` of theReceiver (the
   // caller's); throws the integer 0 when there is none. Caller holds kivLock.
   static qelProp* popRecv(int req_id);
+  // The subscriber is done with the entry at `pos` of theSubscr: its slot
+  // stays, empty, until `compactSubscr`, so no other entry moves meanwhile.
+  // Caller holds pvssLock.
+  static void doneSubscr(int pos);
+  // Drops the empty slots of theSubscr in one pass, keeping the order.
+  // Caller holds pvssLock.
+  static void compactSubscr();
   // Queues a property to set (ownership passes). Takes kivLock.
   static void pushSend(qelProp* prop);
   // The next property to set (the caller's), or null. Takes kivLock.
@@ -144,6 +155,8 @@ class qelConn : public qelHandler {
   std::atomic<bool> m_Ready{false};
   // The subscriber has tried to open the handle; its thread only.
   bool m_OpenAttempted = false;
+  // theConn's index holds the connection; set by the index, under pvssLock.
+  bool m_Indexed = false;
 
  private:
   // Frees the mapping, or retires it while pinned. Caller holds pvssLock.
@@ -156,6 +169,13 @@ class qelConn : public qelHandler {
 
   // The acquisition method's identifier; -1 without one.
   int apmId() const;
+
+  // Read positions of the receive and send lists; kivLock.
+  qelQueueFront<qelProp> m_RecvFront;
+  qelQueueFront<qelProp> m_SendFront;
+  // Position of the connection's last entry in theSubscr, checked against
+  // the slot before use; pvssLock.
+  int m_SubscrAt = -1;
 };
 
 // Every registered connection, owned; pvssLock.

@@ -2,18 +2,26 @@
 // equality with a registered connection and its context.
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "ManCommon.h"
 #include "QelContextFilter.h"
 #include "qelConn.h"
+#include "qelConnIndex.h"
 #include "qelDrvRsrce.h"
 
 namespace {
 
-// Both null, or equal texts.
-bool sameText(const char* a, const char* b) {
-  if (a == nullptr || b == nullptr) return a == b;
-  return std::strcmp(a, b) == 0;
+// A text that may be null as a part of an identity: absent, or marked,
+// the bytes and their end, so that no two part lists give the same text.
+void appendPart(std::string& identity, const char* text) {
+  if (text == nullptr) {
+    identity += '\0';
+    return;
+  }
+  identity += '\1';
+  identity += text;
+  identity += '\0';
 }
 
 const char* textOrEmpty(const char* text) {
@@ -59,15 +67,20 @@ CharString qelConn::toKey() const {
 }
 
 int qelConn::isConnected() const {
-  for (int i = 0; i < theConn.len(); ++i) {
-    const qelConn* other = theConn[i];
-    if (sameText(other->m_Device, m_Device) && sameText(other->m_Property, m_Property) &&
-        other->isAsync() == isAsync() && other->apmId() == apmId() && sameText(other->m_Cycle, m_Cycle) &&
-        sameText(other->m_qelContext, m_qelContext) && other->m_OnChange == m_OnChange) {
-      return i;
-    }
-  }
-  return -1;
+  return qelConnIndex::find(*this);
+}
+
+std::string qelConn::identity() const {
+  // The access-control flag is not part of it.
+  std::string identity;
+  appendPart(identity, m_Device);
+  appendPart(identity, m_Property);
+  appendPart(identity, m_Cycle);
+  appendPart(identity, m_qelContext);
+  identity += isAsync() ? 'a' : 's';
+  identity += m_OnChange ? 'c' : 'n';
+  identity += std::to_string(apmId());
+  return identity;
 }
 
 kivData* qelConn::hasContext() const {

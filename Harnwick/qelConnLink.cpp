@@ -9,6 +9,7 @@
 #include "PeriphAddr.hxx"
 #include "mapHw2Kiv.h"
 #include "qelConn.h"
+#include "qelConnIndex.h"
 #include "qelDev.h"
 #include "qelDrvRsrce.h"
 #include "qelHWAddress.h"
@@ -42,14 +43,6 @@ void addConversions(mapHw2Kiv& mapping, const std::vector<HWAddressConversion>& 
     mapping.m_Tcms.add(method.get());
     method.release();
   }
-}
-
-qelDev* deviceOf(const char* name) {
-  const int found = theDev.n_key(name);
-  if (found >= 0) return theDev.get(found);
-  auto device = std::make_unique<qelDev>(name);
-  theDev.add(name, device.get());
-  return device.release();
 }
 
 }  // namespace
@@ -96,7 +89,7 @@ qelConn* qelConn::newKivLink(mapHw2Kiv* mapper) {
     if (equal < 0) {
       createStatistics();
       theConn.add(this);
-      m_qelDev = deviceOf(m_Device != nullptr ? m_Device : "");
+      m_qelDev = qelConnIndex::device(m_Device != nullptr ? m_Device : "");
       m_qelDev->m_Conn.add(this);
     } else {
       conn = theConn[equal];

@@ -7,25 +7,32 @@
 #include "qelConn.h"
 #include "qelHWService.h"
 
+namespace {
+
+// Read positions of theSender (kivLock) and theKivSetReply (pvssLock).
+qelQueueFront<qelConn> g_SenderFront;
+qelQueueFront<char> g_SetReplyFront;
+
+}  // namespace
+
 void qelConn::pushRecv(qelProp* prop) {
   std::unique_ptr<qelProp> owned(prop);
   qelConn* conn = prop->conn();
   std::lock_guard<qelMutex> lock(mtxKivAccess);
-  if (theService->recvInrange(nullptr) || conn->m_Receiver.len() == 0) {
+  if (theService->recvInrange(nullptr) || conn->m_RecvFront.waiting(conn->m_Receiver) == 0) {
     conn->m_Receiver.add(owned.get());
     owned.release();
     theReceiver.add(conn);
     return;
   }
   // In overflow a waiting connection keeps its count: the newest replaces the oldest.
-  conn->m_Receiver.rm(0);
+  conn->m_Receiver.rm(conn->m_RecvFront.front(conn->m_Receiver));
   conn->m_Receiver.add(owned.release());
 }
 
 qelProp* qelConn::popRecv(int req_id) {
   qelConn* conn = theReceiver.get(req_id);
-  if (conn->m_Receiver.len() == 0) throw 0;
-  return conn->m_Receiver.first();
+  return conn->m_RecvFront.take(conn->m_Receiver);
 }
 
 void qelConn::pushSend(qelProp* prop) {
@@ -39,9 +46,9 @@ void qelConn::pushSend(qelProp* prop) {
 
 qelProp* qelConn::popSend() {
   std::lock_guard<qelMutex> lock(mtxKivAccess);
-  if (theSender.len() == 0) return nullptr;
-  qelConn* conn = theSender.first();
-  return conn->m_Sender.len() > 0 ? conn->m_Sender.first() : nullptr;
+  if (g_SenderFront.waiting(theSender) == 0) return nullptr;
+  qelConn* conn = g_SenderFront.take(theSender);
+  return conn->m_SendFront.waiting(conn->m_Sender) > 0 ? conn->m_SendFront.take(conn->m_Sender) : nullptr;
 }
 
 void qelConn::pushSendResult(const char* result) {
@@ -53,8 +60,7 @@ void qelConn::pushSendResult(const char* result) {
 
 CharString qelConn::popSendResult() {
   std::lock_guard<qelMutex> lock(mtxPvssAccess);
-  // The guard releases pvssLock as the condition leaves.
-  if (theKivSetReply.len() == 0) throw 0;
-  const std::unique_ptr<char[]> text(theKivSetReply.first());
+  // With none waiting the integer 0 leaves, and the guard releases pvssLock.
+  const std::unique_ptr<char[]> text(g_SetReplyFront.take(theKivSetReply));
   return CharString(text.get());
 }

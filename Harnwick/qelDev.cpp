@@ -10,6 +10,7 @@
 #include "QelFilter.h"
 #include "mapHw2Kiv.h"
 #include "qelConn.h"
+#include "qelConnIndex.h"
 #include "qelDrvRsrce.h"
 
 namespace {
@@ -57,6 +58,7 @@ qelDev::qelDev(const char* dev) : m_Conn(false), m_stKivDev(nullptr) {
 
 // The list does not own its connections: emptying it leaves them alone.
 qelDev::~qelDev() {
+  qelConnIndex::forgetDevices();
   delete m_stKivDev;
 }
 

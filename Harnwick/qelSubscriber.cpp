@@ -14,12 +14,29 @@
 #include "qelDrvRsrce.h"
 #include "qelHWService.h"
 
+namespace {
+
+// The entries a pass is done with leave theSubscr together when it ends, so
+// that each removal does not move the rest of the queue.
+struct SubscrCompaction {
+  SubscrCompaction() = default;
+  SubscrCompaction(const SubscrCompaction&) = delete;
+  SubscrCompaction& operator=(const SubscrCompaction&) = delete;
+  ~SubscrCompaction() {
+    std::lock_guard<qelMutex> lock(mtxPvssAccess);
+    qelConn::compactSubscr();
+  }
+};
+
+}  // namespace
+
 void qelSubscriber::turn() {
   subscriptions();
   unsubscriptions();
 }
 
 void qelSubscriber::subscriptions() {
+  const SubscrCompaction compaction;
   for (int i = 0; !s_Exit; ++i) {
     qelConn* conn = nullptr;
     {
@@ -27,15 +44,14 @@ void qelSubscriber::subscriptions() {
       if (i >= theSubscr.len()) return;
       conn = theSubscr[i];
     }
-    if (conn->withinPeriod()) continue;
+    if (conn == nullptr || conn->withinPeriod()) continue;
     const Outcome outcome = attempt(*conn);
     if (outcome != Outcome::Retry) {
       {
         // Only this thread removes entries: position i still holds the connection.
         std::lock_guard<qelMutex> lock(mtxPvssAccess);
-        if (i < theSubscr.len()) theSubscr.clear(i);
+        qelConn::doneSubscr(i);
       }
-      --i;
       if (outcome == Outcome::Done) conn->m_Period = theRsrc.m_cfgMinTime;
     }
     std::this_thread::yield();

@@ -68,7 +68,6 @@ void BM_ReceiveRoad(benchmark::State& state) {
   int32_t base = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    DriverPlatform::clearRecords();
     Platform::clearRequests();
     base += UPDATES;
     state.ResumeTiming();
@@ -141,6 +140,8 @@ BENCHMARK(BM_DequeUnderMutex)->UseRealTime()->Unit(benchmark::kMillisecond);
 // virtual time, so that a framework turn does not wait.
 void prepareDriver() {
   DriverPlatform::reset();
+  // The ratio is the driver's own, not the framework stand-in's record keeping.
+  DriverPlatform::keepRecords(false);
   PlatformClock::useVirtual(START_MS);
   ManClock::bind(&PlatformClock::nowMs);
   Manager::setExitHandler([](int) {});

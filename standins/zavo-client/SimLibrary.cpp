@@ -237,17 +237,15 @@ void SimLibrary::createAccess(apm*& slot, int id, const iqelProp* prop) {
 
 void SimLibrary::enrol(SimAccess* access) {
   std::lock_guard<std::mutex> lock(m_Mutex);
-  m_Accesses.push_back(access);
+  m_AccessAt[access] = m_Accesses.insert(m_Accesses.end(), access);
 }
 
 void SimLibrary::withdraw(SimAccess* access) {
   std::lock_guard<std::mutex> lock(m_Mutex);
-  for (auto it = m_Accesses.begin(); it != m_Accesses.end(); ++it) {
-    if (*it == access) {
-      m_Accesses.erase(it);
-      return;
-    }
-  }
+  const auto found = m_AccessAt.find(access);
+  if (found == m_AccessAt.end()) return;
+  m_Accesses.erase(found->second);
+  m_AccessAt.erase(found);
 }
 
 void SimLibrary::check(const char* operation, const char* device, const char* property) {

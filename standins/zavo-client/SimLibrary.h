@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -147,7 +149,9 @@ class SimLibrary {
   SimModel m_Model;
   bool m_FileRead = false;
   std::map<uint64_t, Handle> m_Handles;
-  std::vector<SimAccess*> m_Accesses;
+  // The access methods in the order they were made; each found at once when it goes.
+  std::list<SimAccess*> m_Accesses;
+  std::unordered_map<const SimAccess*, std::list<SimAccess*>::iterator> m_AccessAt;
   std::map<std::string, int64_t> m_Delays;
   std::map<std::string, std::deque<SimIn>> m_InSteps;
   std::set<std::pair<std::string, std::string>> m_WatchdogRequests;

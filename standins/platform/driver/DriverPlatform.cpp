@@ -76,3 +76,7 @@ std::vector<WriteDataRecord> DriverPlatform::writeDataCalls() {
 void DriverPlatform::clearRecords() {
   driverState().clearRecords();
 }
+
+void DriverPlatform::keepRecords(bool keep) {
+  driverState().keepRecords(keep);
+}

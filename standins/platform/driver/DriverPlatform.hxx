@@ -111,4 +111,7 @@ class DriverPlatform {
   static std::vector<ToPeriphRecord> toPeriphCalls();
   static std::vector<WriteDataRecord> writeDataCalls();
   static void clearRecords();
+  // While false the framework keeps no records, so that a benchmark measures the
+  // driver rather than the stand-in; `reset` turns them on again.
+  static void keepRecords(bool keep);
 };

@@ -31,6 +31,7 @@ void DriverState::reset() {
   betweenTurns_ = nullptr;
   turnLimit_ = 0;
   runTime_ = 0;
+  keepRecords_ = true;
   hooks_.clear();
   toDp_.clear();
   toPeriph_.clear();
@@ -159,21 +160,25 @@ int64_t DriverState::runTime() {
 }
 
 void DriverState::recordHook(const char* name) {
+  if (!keepRecords_) return;
   std::lock_guard<std::mutex> lock(mutex_);
   hooks_.add(name);
 }
 
 void DriverState::recordToDp(ToDpRecord record) {
+  if (!keepRecords_) return;
   std::lock_guard<std::mutex> lock(mutex_);
   toDp_.add(std::move(record));
 }
 
 void DriverState::recordToPeriph(ToPeriphRecord record) {
+  if (!keepRecords_) return;
   std::lock_guard<std::mutex> lock(mutex_);
   toPeriph_.add(std::move(record));
 }
 
 void DriverState::recordWriteData(WriteDataRecord record) {
+  if (!keepRecords_) return;
   std::lock_guard<std::mutex> lock(mutex_);
   writeData_.add(std::move(record));
 }
@@ -196,6 +201,10 @@ std::vector<ToPeriphRecord> DriverState::toPeriphCalls() {
 std::vector<WriteDataRecord> DriverState::writeDataCalls() {
   std::lock_guard<std::mutex> lock(mutex_);
   return writeData_.inOrder();
+}
+
+void DriverState::keepRecords(bool keep) {
+  keepRecords_ = keep;
 }
 
 void DriverState::clearRecords() {

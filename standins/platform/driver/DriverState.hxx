@@ -2,6 +2,7 @@
 // Internal to the stand-in.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -55,6 +56,7 @@ class DriverState {
   std::vector<ToPeriphRecord> toPeriphCalls();
   std::vector<WriteDataRecord> writeDataCalls();
   void clearRecords();
+  void keepRecords(bool keep);
 
  private:
   std::mutex mutex_;
@@ -70,6 +72,7 @@ class DriverState {
   DriverPlatform::TurnCallback betweenTurns_;
   uint64_t turnLimit_ = 0;
   int64_t runTime_ = 0;
+  std::atomic<bool> keepRecords_{true};
   RecordRing<std::string> hooks_{DriverPlatform::MAX_RECORDS};
   RecordRing<ToDpRecord> toDp_{DriverPlatform::MAX_RECORDS};
   RecordRing<ToPeriphRecord> toPeriph_{DriverPlatform::MAX_RECORDS};

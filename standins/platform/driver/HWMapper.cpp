@@ -23,15 +23,14 @@ bool HWMapper::clrDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
 
 HWObject* HWMapper::findHWAddr(const HWObject* object) const {
   if (!object) return nullptr;
-  const auto found = std::find_if(objects_.begin(), objects_.end(), [object](const auto& registered) {
-    return registered->getAddress() == object->getAddress();
-  });
-  return found == objects_.end() ? nullptr : found->get();
+  const auto found = byAddress_.find(object->getAddress().str());
+  return found == byAddress_.end() ? nullptr : found->second.front();
 }
 
 bool HWMapper::addHWObject(HWObject* object) {
   if (!object) return false;
   objects_.emplace_back(object);
+  byAddress_[object->getAddress().str()].push_back(object);
   return true;
 }
 
@@ -41,5 +40,9 @@ bool HWMapper::clrHWObject(HWObject* object) {
   if (found == objects_.end()) return false;
   found->release();
   objects_.erase(found);
+  const auto listed = byAddress_.find(object->getAddress().str());
+  std::vector<HWObject*>& same = listed->second;
+  same.erase(std::find(same.begin(), same.end(), object));
+  if (same.empty()) byAddress_.erase(listed);
   return true;
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "DpIdentifier.hxx"
@@ -33,7 +35,8 @@ class HWMapper {
   // Removes the configuration; false when it was not entered.
   virtual bool clrDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr);
 
-  // The registered object with the address text of `object`, or null.
+  // The registered object with the address text of `object`, or null; the first
+  // registered when several have it. Registered objects keep their address text.
   HWObject* findHWAddr(const HWObject* object) const;
   // Registers `object` and takes it over; false (nothing taken) for null.
   bool addHWObject(HWObject* object);
@@ -47,5 +50,8 @@ class HWMapper {
 
  private:
   std::vector<std::unique_ptr<HWObject>> objects_;
+  // The registered objects by address text, in registration order: a look-up does
+  // not grow with the number of addresses.
+  std::unordered_map<std::string, std::vector<HWObject*>> byAddress_;
   std::vector<Config> configs_;
 };

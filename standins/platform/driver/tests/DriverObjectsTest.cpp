@@ -90,6 +90,25 @@ TEST(HWMapper, FindsRegisteredObjectsByAddressText) {
   EXPECT_EQ(CountedObject::alive, 1);  // the mapper deletes the first
 }
 
+TEST(HWMapper, FindsTheFirstRegisteredOfTheSameAddressText) {
+  HWMapper mapper;
+  auto* first = new CountedObject;
+  auto* second = new CountedObject;
+  for (CountedObject* object : {first, second}) {
+    object->setAddress("A$same");
+    EXPECT_TRUE(mapper.addHWObject(object));
+  }
+  HWObject probe;
+  probe.setAddress("A$same");
+  EXPECT_EQ(mapper.findHWAddr(&probe), first);
+  EXPECT_TRUE(mapper.clrHWObject(first));
+  delete first;
+  EXPECT_EQ(mapper.findHWAddr(&probe), second);
+  EXPECT_TRUE(mapper.clrHWObject(second));
+  delete second;
+  EXPECT_EQ(mapper.findHWAddr(&probe), nullptr);
+}
+
 TEST(PeriphAddr, OwnsItsTransformationUntilRemoved) {
   {
     PeriphAddr conf("A$x", 1003, 0x41, 3);

@@ -246,6 +246,26 @@ TEST_F(DriverRun, RecordsKeepTheNewest) {
   EXPECT_EQ(intAt("Dev.in"), last);
 }
 
+// Switched off, the records stay empty while values still reach their
+// elements; a reset switches them on again.
+TEST_F(DriverRun, RecordsSwitchedOffStayEmpty) {
+  DriverPlatform::keepRecords(false);
+  address("Dev.in", "A$value", 2);
+  onTurn(1, [] { sendOne("A$value", 5); });
+  run(2);
+  EXPECT_EQ(intAt("Dev.in"), 5);
+  EXPECT_TRUE(DriverPlatform::toDpCalls().empty());
+  EXPECT_TRUE(DriverPlatform::hookCalls().empty());
+
+  TearDown();
+  SetUp();
+  address("Dev.in", "A$value", 2);
+  onTurn(1, [] { sendOne("A$value", 6); });
+  run(2);
+  EXPECT_EQ(DriverPlatform::toDpCalls().size(), 1u);
+  EXPECT_FALSE(DriverPlatform::hookCalls().empty());
+}
+
 TEST_F(DriverRun, ChangedOutputElementsAreWritten) {
   struct Case {
     const char* name;

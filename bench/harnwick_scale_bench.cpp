@@ -1,0 +1,320 @@
+// Harnwick's costs that grow with the installation: registering addresses and
+// draining the driver's queues at 1 000, 10 000 and 100 000 addresses, on the
+// framework and client library stand-ins. Prints the cost per address at each
+// size; goal: at 100 000 at most twice that at 1 000. The cost is the
+// measuring thread's processor time, the least of a few repetitions, which
+// other load on the machine disturbs least.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ManClock.h"
+#include "Platform.hxx"
+#include "PlatformClock.hxx"
+#include "ZavoSim.h"
+#include "qelConn.h"
+#include "qelConnIndex.h"
+#include "qelDev.h"
+#include "qelDrvRsrce.h"
+#include "qelHWMapper.h"
+#include "qelHWService.h"
+#include "qelSubscriber.h"
+
+namespace {
+
+constexpr int SIZES[] = {1000, 10000, 100000};
+constexpr int LARGEST = 100000;
+constexpr int64_t START_MS = 1329945808045;
+// Transformation types of an Int element: asynchronous and synchronous.
+constexpr int32_t ASYNC_INT = 1003;
+constexpr int32_t SYNC_INT = 2003;
+
+// An access method that does nothing: only the driver's own work is measured.
+class IdleApm : public apm {
+ public:
+  IdleApm() : apm(0) {}
+  apm* dup() const override { return new IdleApm(*this); }
+  void initialise() override {}
+  void begin(iqelProp*) override {}
+  void end(iqelProp*) override {}
+  bool validate(iqelProp*, bool, imapHw2Kiv*) override { return true; }
+  bool in(iqelProp*, qelTag*, imapHw2Kiv*) override { return true; }
+  bool out(iqelProp*, qelTag*, imapHw2Kiv*) override { return true; }
+  void monitorOn(qelHandler&, const imapHw2Kiv*) override {}
+  void monitorOff(qelHandler&, const imapHw2Kiv*) override {}
+  kivData* syncGet(qelHandler&, const imapHw2Kiv*) override { return nullptr; }
+  void asyncGet(qelHandler&, const imapHw2Kiv*) override {}
+  bool watchdog() override { return true; }
+};
+
+std::string deviceName(int i) {
+  return "DEV" + std::to_string(i);
+}
+
+std::string elementName(int i) {
+  return "Scale.e" + std::to_string(i);
+}
+
+// The elements of the largest size, made once; the library knows a device
+// with one property per address.
+void prepareOnce() {
+  PlatformClock::useVirtual(START_MS);
+  ManClock::bind(&PlatformClock::nowMs);
+  theRsrc.m_cfgDefaultTCM = "default";
+  theRsrc.setArgs("-m 0");
+  theRsrc.m_cfgMaxRecvSz = 2 * LARGEST;
+  for (int i = 0; i < LARGEST; ++i) {
+    Platform::store().addElement(elementName(i).c_str(), DPELEMENT_INT);
+    ZavoSim::addProperty(deviceName(i).c_str(), "P", 3600000);
+  }
+}
+
+// `n` addresses, each its own connection on its own device, through the
+// driver's mapper; the connections and devices go with the object.
+class Addresses {
+ public:
+  Addresses(int n, int32_t transformation) {
+    ids_.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      DpIdentifier id;
+      Platform::store().getId(elementName(i).c_str(), id);
+      ids_.push_back(id);
+      const std::string address = deviceName(i) + "$P$v";
+      configs_.push_back(std::make_unique<PeriphAddr>(CharString(address.c_str()), transformation, 2, 0));
+    }
+  }
+  Addresses(const Addresses&) = delete;
+  Addresses& operator=(const Addresses&) = delete;
+  ~Addresses() {
+    mapper_.reset();
+    theSubscr.clear();
+    theUnsubscr.clear();
+    theConn.rm();
+    theDev.rm();
+  }
+
+  // False when an address was refused.
+  bool registerAll() {
+    bool all = true;
+    for (size_t i = 0; i < ids_.size(); ++i) all = mapper_->addDpPa(ids_[i], configs_[i].get()) && all;
+    return all;
+  }
+
+ private:
+  std::vector<DpIdentifier> ids_;
+  std::vector<std::unique_ptr<PeriphAddr>> configs_;
+  std::unique_ptr<qelHWMapper> mapper_ = std::make_unique<qelHWMapper>();
+};
+
+// Pushes what a drain is about to read out of the processor's own caches, as
+// the work between a burst of arrivals and its drain does, so that every size
+// starts alike and only the drain's own growth shows.
+void coolCaches() {
+  static std::vector<char> other(8 << 20);
+  for (size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
+  benchmark::DoNotOptimize(other.data());
+}
+
+// A connection outside the driver's lists, for the queue drains.
+std::unique_ptr<qelConn> loneConnection() {
+  auto conn = std::make_unique<qelConn>(true);
+  conn->m_Device = common::strdup("LONE");
+  conn->m_Property = common::strdup("P");
+  conn->m_Apm = new IdleApm;
+  return conn;
+}
+
+// Registration at start-up: every address found or added with its
+// connection, device and subscription request.
+void BM_Register(benchmark::State& state, int n) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Addresses addresses(n, ASYNC_INT);
+      state.ResumeTiming();
+      if (!addresses.registerAll()) state.SkipWithError("an address was refused");
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+
+// The work procedure's receiving turn over `n` properties of one connection.
+void BM_ReceiveDrain(benchmark::State& state, int n) {
+  const std::unique_ptr<qelConn> conn = loneConnection();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < n; ++i) qelConn::pushRecv(new qelProp(conn.get(), false));
+    coolCaches();
+    state.ResumeTiming();
+    theService->workProc();
+  }
+  if (theReceiver.len() != 0) state.SkipWithError("properties were left");
+}
+
+// The sender's drain of `n` writes queued on one connection: each taken and,
+// as the sender does once it is sent, destroyed.
+void BM_SendDrain(benchmark::State& state, int n) {
+  const std::unique_ptr<qelConn> conn = loneConnection();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < n; ++i) qelConn::pushSend(new qelProp(conn.get(), false));
+    coolCaches();
+    state.ResumeTiming();
+    int sent = 0;
+    while (const std::unique_ptr<qelProp> prop{qelConn::popSend()}) ++sent;
+    if (sent != n) state.SkipWithError("writes were lost");
+  }
+}
+
+// The subscriber's first turn over `n` queued connections, each opened and
+// taken out of the queue.
+void BM_SubscriberPass(benchmark::State& state, int n) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Addresses addresses(n, SYNC_INT);
+      if (!addresses.registerAll()) state.SkipWithError("an address was refused");
+      state.ResumeTiming();
+      qelSubscriber(*theService).turn();
+      state.PauseTiming();
+      if (theSubscr.len() != 0) state.SkipWithError("connections were left queued");
+    }
+    state.ResumeTiming();
+  }
+}
+
+// The work procedure's drain of `n` set results.
+void BM_SetResultDrain(benchmark::State& state, int n) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < n; ++i) qelConn::pushSendResult("kivSet: DEV$P - ok");
+    coolCaches();
+    state.ResumeTiming();
+    int taken = 0;
+    for (;;) {
+      try {
+        qelConn::popSendResult();
+        ++taken;
+      } catch (int) {
+        break;
+      }
+    }
+    if (taken != n) state.SkipWithError("results were lost");
+  }
+}
+
+// `n` devices found or added by name, then each found again.
+void BM_DeviceFindOrAdd(benchmark::State& state, int n) {
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) names.push_back(deviceName(i));
+  for (auto _ : state) {
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& name : names) benchmark::DoNotOptimize(qelConnIndex::device(name.c_str()));
+    }
+    state.PauseTiming();
+    if (theDev.len() != n) state.SkipWithError("devices were not added once each");
+    theDev.rm();
+    state.ResumeTiming();
+  }
+}
+
+constexpr const char* LEAST = "least";
+
+// Console output that also keeps the least processor time per iteration of
+// each benchmark's repetitions.
+class CpuTimeReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.aggregate_name == LEAST) cpuMs_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // In the benchmarks' unit, milliseconds; 0 when the benchmark did not run.
+  double cpuMs(const std::string& name) const {
+    const auto found = cpuMs_.find(name);
+    return found != cpuMs_.end() ? found->second : 0.0;
+  }
+
+ private:
+  std::map<std::string, double> cpuMs_;
+};
+
+struct Operation {
+  const char* name;
+  void (*run)(benchmark::State&, int);
+};
+
+constexpr Operation OPERATIONS[] = {
+    {"register", BM_Register},
+    {"receive_drain", BM_ReceiveDrain},
+    {"send_drain", BM_SendDrain},
+    {"subscriber_pass", BM_SubscriberPass},
+    {"set_result_drain", BM_SetResultDrain},
+    {"device_find_or_add", BM_DeviceFindOrAdd},
+};
+
+std::string runName(const Operation& op, int n) {
+  return std::string(op.name) + "/" + std::to_string(n);
+}
+
+// Fewer iterations at the larger sizes keep the run short.
+int iterationsAt(int n) {
+  return n >= LARGEST ? 1 : n >= 10000 ? 3 : 20;
+}
+
+constexpr int REPETITIONS = 5;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  prepareOnce();
+  qelHWService service;
+  theService = &service;
+  for (const Operation& op : OPERATIONS) {
+    for (int n : SIZES) {
+      benchmark::RegisterBenchmark(runName(op, n).c_str(), op.run, n)
+          ->Iterations(iterationsAt(n))
+          ->Repetitions(REPETITIONS)
+          ->ComputeStatistics(
+              LEAST, [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  CpuTimeReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  theService = nullptr;
+
+  for (const Operation& op : OPERATIONS) {
+    double perAddress[sizeof SIZES / sizeof SIZES[0]] = {};
+    std::printf("%s, processor ns per address:", op.name);
+    for (size_t s = 0; s < sizeof SIZES / sizeof SIZES[0]; ++s) {
+      const double ms = reporter.cpuMs(runName(op, SIZES[s]));
+      perAddress[s] = ms * 1e6 / SIZES[s];
+      if (ms > 0) {
+        std::printf(" %d: %.1f", SIZES[s], perAddress[s]);
+      } else {
+        std::printf(" %d: not run", SIZES[s]);
+      }
+    }
+    const double first = perAddress[0];
+    const double last = perAddress[sizeof SIZES / sizeof SIZES[0] - 1];
+    if (first > 0 && last > 0) {
+      std::printf(" (100000 / 1000: %.2f, goal at most 2: %s)\n", last / first,
+                  last <= 2 * first ? "met" : "not met");
+    } else {
+      std::printf(" (goal not measured)\n");
+    }
+  }
+  return 0;
+}
