@@ -23,7 +23,7 @@ constexpr int TIME_ROW = 3;
 }  // namespace
 
 void qelQuerier::pass() {
-  const int64_t start = timeLongLong();
+  const int64_t start = steadyTimeMs();
   int properties = 0;
   int tags = 0;
   std::vector<qelConn*> queued;
@@ -51,5 +51,5 @@ void qelQuerier::pass() {
   block.set(properties, PROPERTIES_ROW);
   block.set(tags, TAGS_ROW);
   block.set(1.0, PASSES_ROW);
-  block.set(static_cast<double>(timeLongLong() - start), TIME_ROW);
+  block.set(static_cast<double>(steadyTimeMs() - start), TIME_ROW);
 }

@@ -32,7 +32,7 @@ bool connectionRowsOn() {
 
 void qelReplyHandler::handleReply(const kivRequest&, const kivData& value) {
   if (s_Exit) return;
-  const int64_t start = timeLongLong();
+  const int64_t start = steadyTimeMs();
   auto prop = std::make_unique<qelProp>(m_pConn, false);
   const int failures = prop->addTags(value, "qelReplyHandler::handleReply: failure on ");
   const int received = prop->kivTags.len();
@@ -46,8 +46,8 @@ void qelReplyHandler::handleReply(const kivRequest&, const kivData& value) {
     ManLog& block = *theService->m_stHandleReply;
     block.set(1.0, RECEIVED_PROPS_ROW);
     block.set(received, RECEIVED_TAGS_ROW);
-    block.set(static_cast<double>(timeLongLong() - start), MAX_TIME_ROW);
-    block.set(static_cast<double>(timeLongLong() - start), AVG_TIME_ROW);
+    block.set(static_cast<double>(steadyTimeMs() - start), MAX_TIME_ROW);
+    block.set(static_cast<double>(steadyTimeMs() - start), AVG_TIME_ROW);
   }
   if (connectionRowsOn()) {
     m_pConn->countReceived();

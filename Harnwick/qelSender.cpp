@@ -38,7 +38,7 @@ void qelSender::pass() {
 }
 
 void qelSender::send(const qelProp& prop) {
-  const int64_t start = timeLongLong();
+  const int64_t start = steadyTimeMs();
   std::unique_ptr<qelConnUse> use;
   bool withToken = false;
   {
@@ -89,7 +89,7 @@ void qelSender::counted(const qelConnUse& use, int tags, int64_t start) const {
     ManLog& block = *m_Service.m_stSender;
     block.set(1.0, SENT_PROPS_ROW);
     block.set(tags, SENT_TAGS_ROW);
-    block.set(static_cast<double>(timeLongLong() - start), SEND_TIME_ROW);
+    block.set(static_cast<double>(steadyTimeMs() - start), SEND_TIME_ROW);
   }
   use.conn.countSent();
 }

@@ -1,4 +1,5 @@
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -172,19 +173,22 @@ TEST_F(ServiceThreads, StopEndsWorkersStillWaitingForTheFilters) {
   EXPECT_TRUE(child.has(ALL_ENDED)) << child.output;
 }
 
-// Each reading 100 ms after the last: a wait of stop, which reads the clock
-// every millisecond, runs out in about a tenth of a second, in which the
-// threads that are not held end.
-int64_t hurryingClock() {
-  static std::atomic<int64_t> ms{ServiceFixture::START_MS};
-  return ms += 100;
+// Every other reading 100 ms on, the others set back again: a wait of stop,
+// which reads the clock every millisecond and counts only the steps on, runs
+// out in about a fifth of a second, in which the threads that are not held
+// end. Measured on the wall clock, the wait would never run out.
+int64_t swingingClock() {
+  static std::atomic<int64_t> readings{0};
+  return ServiceFixture::START_MS + readings++ % 2 * 100;
 }
 
 // A thread that does not end within its wait is a failure to stop: the
 // process ends with 1 and without destroying what the thread uses.
 TEST_F(ServiceThreads, ThreadThatHangsAtStopEndsTheProcessWithAFailure) {
   const ChildResult child = runChild([] {
-    ManClock::bind(&hurryingClock);
+    // A stop that never gives up ends the child here.
+    alarm(20);
+    ManClock::bind(&swingingClock);
     ZavoSim::addProperty("D", "P", 3600000);
     auto conn = std::make_unique<qelConn>(true);
     conn->m_Device = common::strdup("D");

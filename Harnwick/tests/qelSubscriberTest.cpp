@@ -1,7 +1,10 @@
 // The subscriber's turns on the driver's clock, over the simulated library.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QelContextFilter.h"
@@ -208,6 +211,59 @@ TEST_F(Subscriber, Unsubscriptions) {
     // A renewed subscription is made in the same turn's next pass.
     EXPECT_EQ(theSubscr.len(), c.reconnect ? 1 : 0);
   }
+}
+
+using SubscriberThreads = Subscriber;
+
+// The subscription calls of the library, oldest first.
+std::vector<std::string> monitorCalls() {
+  std::vector<std::string> found;
+  for (const SimCall& call : ZavoSim::calls()) {
+    if (call.operation == "apm::monitorOn" || call.operation == "apm::monitorOff") found.push_back(call.operation);
+  }
+  return found;
+}
+
+// The connection's only address removed and added back while the subscriber
+// turns on its own thread: wherever the edits fall between its passes, once
+// both queues have drained the last library call is a subscription.
+TEST_F(SubscriberThreads, AnAddressRemovedAndAddedBackDuringTurnsEndsSubscribed) {
+  constexpr int ROUNDS = 50;
+  conn_->subscribe();
+  turn();
+  std::atomic<bool> done{false};
+  std::atomic<int> turns{0};
+  std::thread subscriber([&done, &turns] {
+    qelSubscriber pass(*theService);
+    while (!done) {
+      pass.turn();
+      ++turns;
+    }
+  });
+  const auto drained = [] {
+    std::lock_guard<qelMutex> lock(mtxPvssAccess);
+    return theSubscr.len() == 0 && theUnsubscr.len() == 0;
+  };
+  mapHw2Kiv* mapping = mapping_;
+  int endedUnsubscribed = 0;
+  for (int round = 0; round < ROUNDS; ++round) {
+    conn_->rmKivLink(mapping);
+    {
+      std::lock_guard<qelMutex> lock(mtxPvssAccess);
+      mapping = map(*conn_, "tg");
+      conn_->subscribe();
+    }
+    // A retry period, then two whole turns, until nothing waits.
+    for (int step = 0; step < 100 && !drained(); ++step) {
+      PlatformClock::advance(theRsrc.m_cfgMinTime);
+      for (const int seen = turns; turns < seen + 2;) std::this_thread::yield();
+    }
+    ASSERT_TRUE(drained());
+    endedUnsubscribed += monitorCalls().back() == "apm::monitorOn" ? 0 : 1;
+  }
+  done = true;
+  subscriber.join();
+  EXPECT_EQ(endedUnsubscribed, 0);
 }
 
 }  // namespace
