@@ -12,9 +12,23 @@ include(GoogleTest)
 # Programs and DLLs carry the C++ runtime and the threads library in them: on the target they
 # need nothing but Windows' own DLLs.
 add_link_options(-static)
+# A DLL exports its own functions only, not those of the static runtime libraries in it.
+string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,--exclude-libs,ALL")
 # Programs and DLLs in one folder, where Windows looks for a program's DLLs first.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# The C runtime's thread-safe localtime_s and gmtime_s under their POSIX names
+# (localtime_r, gmtime_r), as MinGW-w64's <time.h> offers them.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
 
 include(cmake/ZavoTargets.cmake)
 
 add_subdirectory(Tindraw)
+
+add_subdirectory(standins/platform)
+add_subdirectory(standins/archive-plugin)
+add_subdirectory(src/zavo-util)
+add_subdirectory(src/zavo-log)
+add_subdirectory(src/zavo-kiv)
+add_subdirectory(Common)
+add_subdirectory(Mirelow)

@@ -1,0 +1,12 @@
+// How far the local time zone is ahead of UTC at a moment, summer time included; one source
+// per OS (ManUtcOffsetPosix.cpp, ManUtcOffsetWindows.cpp).
+#ifndef COMMON_MANUTCOFFSET_H
+#define COMMON_MANUTCOFFSET_H
+
+#include <cstdint>
+#include <ctime>
+
+// Seconds east of UTC; 0 when the local time cannot be had.
+int64_t utcOffsetSeconds(time_t moment);
+
+#endif
