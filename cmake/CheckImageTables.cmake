@@ -1,4 +1,4 @@
-# cmake -DOBJDUMP=<objdump> -DIMAGE=<dll or exe> -DIMPORTS=<dll;...> [-DEXPORTS=<name;...>] -P CheckImageTables.cmake
+# cmake -DOBJDUMP=<objdump> -DIMAGE=<dll or exe> -DIMPORTS=<dll,...> [-DEXPORTS=<name,...>] -P CheckImageTables.cmake
 #
 # Fails unless the Windows image imports from exactly the DLLs IMPORTS names (compared without
 # regard to case) and, with EXPORTS, exports exactly those names.
@@ -18,6 +18,7 @@ endforeach()
 list(REMOVE_DUPLICATES imported)
 list(SORT imported)
 string(TOUPPER "${IMPORTS}" allowed)
+string(REPLACE "," ";" allowed "${allowed}")
 list(SORT allowed)
 if(NOT imported STREQUAL allowed)
   message(FATAL_ERROR "${IMAGE} imports from ${imported}; expected ${allowed}")
@@ -30,7 +31,7 @@ if(DEFINED EXPORTS)
   string(REGEX REPLACE "[\t ]+\\[ *[0-9]+\\] ([^\n]+)\n" "\\1;" exported "${CMAKE_MATCH_1}")
   list(REMOVE_ITEM exported "")
   list(SORT exported)
-  set(expected ${EXPORTS})
+  string(REPLACE "," ";" expected "${EXPORTS}")
   list(SORT expected)
   if(NOT exported STREQUAL expected)
     message(FATAL_ERROR "${IMAGE} exports ${exported}; expected ${expected}")

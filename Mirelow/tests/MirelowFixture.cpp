@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "DpStore.hxx"
+#include "FreshDirectory.h"
 #include "IntegerVar.hxx"
 #include "ManClock.h"
 #include "ManGlobals.h"
@@ -82,9 +83,8 @@ void MirelowTest::SetUp() {
   Resources::reset();
   PlatformClock::useVirtual(START_MS);
   ManClock::bind(&PlatformClock::nowMs);
-  char pattern[] = "/tmp/mirelow_test_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  directory = pattern;
+  directory = freshDirectory("mirelow_test_");
+  ASSERT_FALSE(directory.empty());
   Platform::store().loadText(STORE, "store");
   // The project directory is put in front of the configuration path.
   static char arg0[] = "Mirelow";
@@ -132,8 +132,8 @@ void MirelowTest::TearDown() {
   PlatformClock::useSystem();
   s_Exit = false;
   s_Hold = false;
-  std::string command = "rm -rf '" + directory + "'";
-  std::system(command.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
 }
 
 ManRoot& MirelowTest::makeRoot(const char* library) {

@@ -1,5 +1,6 @@
-// A new folder in the system's temporary folder, on POSIX and Windows alike ("" when none
-// could be made).
+// A new folder in the tests' working folder, named from its root without a drive letter:
+// the manager takes a path as it is only when it starts with a separator, on Windows too
+// ("" when none could be made).
 #pragma once
 
 #include <filesystem>
@@ -9,9 +10,9 @@
 inline std::string freshDirectory(const std::string& prefix) {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
-    if (std::filesystem::create_directory(path)) return path.string();
+    const std::filesystem::path path = std::filesystem::current_path() / (prefix + std::to_string(random()));
+    if (std::filesystem::create_directory(path))
+      return (path.root_directory() / path.relative_path()).generic_string();
   }
   return "";
 }
