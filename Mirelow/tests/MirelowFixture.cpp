@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "DpStore.hxx"
-#include "FreshDirectory.h"
+#include "FreshDirectory.hxx"
 #include "IntegerVar.hxx"
 #include "ManClock.h"
 #include "ManGlobals.h"

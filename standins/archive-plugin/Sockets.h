@@ -12,7 +12,8 @@ namespace yund_sockets {
 using Handle = std::intptr_t;
 constexpr Handle kNone = -1;
 
-// The code of the calling thread's last failed call, and its text.
+// The code of the calling thread's last failed call, and its text (as strerror gives it:
+// one line without a final full stop).
 int lastError();
 std::string errorText(int error);
 
@@ -40,6 +41,8 @@ Handle accept(Handle listener);
 bool connectedPair(Handle& first, Handle& second);
 // Closing then resets the connection instead of ending it.
 void resetOnClose(Handle socket);
+// False where resetOnClose has no effect: Wine ends such connections gracefully.
+bool resetReachesPeer();
 // Waits until one of the sockets is readable: bit 1 the first, bit 2 the second, -1 on an error.
 int waitEitherReadable(Handle first, Handle second);
 

@@ -119,6 +119,10 @@ void resetOnClose(Handle socket) {
   setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
 }
 
+bool resetReachesPeer() {
+  return true;
+}
+
 int waitEitherReadable(Handle first, Handle second) {
   for (;;) {
     pollfd entries[2] = {{static_cast<int>(first), POLLIN, 0}, {static_cast<int>(second), POLLIN, 0}};

@@ -39,7 +39,8 @@ std::string errorText(int error) {
   const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                       static_cast<DWORD>(error), 0, text, sizeof text - 1, nullptr);
   std::string message(text, length);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+    message.pop_back();
   return message.empty() ? "error " + std::to_string(error) : message;
 }
 
@@ -164,6 +165,10 @@ bool connectedPair(Handle& first, Handle& second) {
 void resetOnClose(Handle socket) {
   const linger abort{1, 0};
   setsockopt(native(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
+}
+
+bool resetReachesPeer() {
+  return ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version") == nullptr;
 }
 
 int waitEitherReadable(Handle first, Handle second) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FreshDirectory.h"
+#include "FreshDirectory.hxx"
 
 namespace {
 

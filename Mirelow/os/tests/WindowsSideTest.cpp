@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "FreshDirectory.h"
+#include "FreshDirectory.hxx"
 #include "LoggingService.h"
 #include "ManFiles.h"
 #include "ManLibrary.h"

@@ -1,4 +1,4 @@
-// A new folder in the tests' working folder, named from its root without a drive letter:
+// For tests: a new folder in the working folder, named from its root without a drive letter:
 // the manager takes a path as it is only when it starts with a separator, on Windows too
 // ("" when none could be made).
 #pragma once
