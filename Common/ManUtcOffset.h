@@ -5,8 +5,9 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
-// Seconds east of UTC; 0 when the local time cannot be had.
-int64_t utcOffsetSeconds(time_t moment);
+// Seconds east of UTC; nullopt when the local time cannot be had.
+std::optional<int64_t> utcOffsetSeconds(time_t moment);
 
 #endif

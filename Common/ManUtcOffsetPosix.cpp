@@ -1,7 +1,7 @@
 #include "ManUtcOffset.h"
 
-int64_t utcOffsetSeconds(time_t moment) {
+std::optional<int64_t> utcOffsetSeconds(time_t moment) {
   struct tm local {};
-  if (localtime_r(&moment, &local) == nullptr) return 0;
+  if (localtime_r(&moment, &local) == nullptr) return std::nullopt;
   return static_cast<int64_t>(local.tm_gmtoff);
 }

@@ -92,7 +92,8 @@ void header(LineBuffer& line, const mess& code) {
 }  // namespace
 
 void SignalLine::prepare() {
-  g_utcOffsetMs = utcOffsetSeconds(static_cast<time_t>(timeLongLong() / 1000)) * 1000;
+  const auto offset = utcOffsetSeconds(static_cast<time_t>(timeLongLong() / 1000));
+  if (offset) g_utcOffsetMs = *offset * 1000;
 }
 
 void SignalLine::write(const mess& code, const char* text) {
