@@ -1,10 +1,9 @@
 #include "ManLogLines.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
+#include "ManProcessIds.h"
 #include "Resources.hxx"
 
 namespace {
@@ -53,7 +52,7 @@ void processInfo(const mess& code, const char* head, bool with_lock) {
   if (!ManLogDetail::passes(code)) return;
   // Longer heads are cut to fit the 128-character line.
   char text[128];
-  std::snprintf(text, sizeof(text), "%s: pid=%d", head ? head : "", static_cast<int>(gettid()));
+  std::snprintf(text, sizeof(text), "%s: pid=%d", head ? head : "", static_cast<int>(ManProcessIds::threadId()));
   ManLogDetail::writePassed(code, CharString(text), with_lock);
 }
 
@@ -69,7 +68,7 @@ void managerInfo(const char* head) {
              "  Data port:  " + number(Resources::dataPort()));
   bannerLine("PVSS event host: " + Resources::getEventHost() +
              "  Event port: " + number(Resources::eventPort()));
-  bannerLine("            PID: " + number(static_cast<unsigned>(getpid())));
+  bannerLine("            PID: " + number(static_cast<unsigned>(ManProcessIds::processId())));
   bannerLine("=============================");
   bannerLine("");
   std::fflush(stdout);

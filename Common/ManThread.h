@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "ManProcessIds.h"
 #include "ManVector.h"
 #include "qelMutex.h"
 
@@ -95,7 +96,7 @@ class ManThread {
     if (m_Thread.joinable() && m_Thread.get_id() != std::this_thread::get_id()) m_Thread.join();
   }
 
-  static thr_ident getTPid() { return {gettid(), pthread_self()}; }
+  static thr_ident getTPid() { return {ManProcessIds::threadId(), pthread_self()}; }
 
  private:
   static void init(ManThread<T>* self, RunFunction f, std::shared_ptr<ManThreadState> state) {

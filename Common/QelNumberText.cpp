@@ -1,22 +1,15 @@
 #include "QelNumberText.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <limits>
 
+#include "CLocaleNumbers.h"
+
 namespace {
 
-// The C locale's own object: glibc gives it without allocating.
-locale_t cLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
-}
-
-// Reads with `read` (a strto*_l function) and tells whether a number was there.
+// Reads with `read` (a CLocaleNumbers function) and tells whether a number was there.
 template <class T, class Read>
 bool scan(const char* text, T& value, Read read) {
   if (text == nullptr) return false;
@@ -31,7 +24,7 @@ bool scan(const char* text, T& value, Read read) {
 
 bool scanLongLong(const char* text, longlong& value) {
   return scan(text, value,
-              [](const char* s, char** end) { return longlong{strtoll_l(s, end, 10, cLocale())}; });
+              [](const char* s, char** end) { return longlong{CLocaleNumbers::toLongLong(s, end, 10)}; });
 }
 
 bool scanInt32(const char* text, int32_t& value) {
@@ -45,7 +38,7 @@ bool scanInt32(const char* text, int32_t& value) {
 
 bool scanHex32(const char* text, uint32_t& value) {
   unsigned long long wide = 0;
-  if (!scan(text, wide, [](const char* s, char** end) { return strtoull_l(s, end, 16, cLocale()); }))
+  if (!scan(text, wide, [](const char* s, char** end) { return CLocaleNumbers::toUnsignedLongLong(s, end, 16); }))
     return false;
   constexpr unsigned long long highest = std::numeric_limits<uint32_t>::max();
   // As the 32-bit strtoul: a magnitude beyond 32 bits saturates, a negated one wraps.
@@ -54,11 +47,11 @@ bool scanHex32(const char* text, uint32_t& value) {
 }
 
 bool scanDouble(const char* text, double& value) {
-  return scan(text, value, [](const char* s, char** end) { return strtod_l(s, end, cLocale()); });
+  return scan(text, value, [](const char* s, char** end) { return CLocaleNumbers::toDouble(s, end); });
 }
 
 bool scanFloat(const char* text, float& value) {
-  return scan(text, value, [](const char* s, char** end) { return strtof_l(s, end, cLocale()); });
+  return scan(text, value, [](const char* s, char** end) { return CLocaleNumbers::toFloat(s, end); });
 }
 
 std::string printFixed(double value, int digits) {

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "ManProcessIds.h"
+#include "ManUtcOffset.h"
+
 namespace {
 
 std::atomic<int64_t> g_utcOffsetMs{0};
@@ -89,9 +92,8 @@ void header(LineBuffer& line, const mess& code) {
 }  // namespace
 
 void SignalLine::prepare() {
-  const time_t now = static_cast<time_t>(timeLongLong() / 1000);
-  struct tm local {};
-  if (localtime_r(&now, &local) != nullptr) g_utcOffsetMs = static_cast<int64_t>(local.tm_gmtoff) * 1000;
+  const auto offset = utcOffsetSeconds(static_cast<time_t>(timeLongLong() / 1000));
+  if (offset) g_utcOffsetMs = *offset * 1000;
 }
 
 void SignalLine::write(const mess& code, const char* text) {
@@ -114,6 +116,6 @@ void SignalLine::processInfo(const mess& code, const char* head) {
   header(line, code);
   line.text(head);
   line.text(": pid=");
-  line.number(gettid(), 1);
+  line.number(ManProcessIds::threadId(), 1);
   line.flush();
 }

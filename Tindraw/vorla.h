@@ -10,6 +10,8 @@
 #ifdef _WIN32
 #ifdef TINDRAW_BUILDING
 #define VORLA_API __declspec(dllexport)
+#elif defined(TINDRAW_STATIC) /* the library's code linked into a test program */
+#define VORLA_API
 #else
 #define VORLA_API __declspec(dllimport)
 #endif

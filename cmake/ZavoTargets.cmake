@@ -43,6 +43,12 @@ function(zavo_add_tests name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
   target_precompile_headers(${name} REUSE_FROM zavo_test_pch)
+  if(WIN32)
+    # One run of the whole program under Wine: starting Wine once per test case would cost
+    # more than the tests.
+    add_test(NAME ${name} COMMAND ${name})
+    return()
+  endif()
   # ctest starts the program once per test case; linked at a fixed address, a sanitized test
   # program no longer relocates its sanitizer metadata at every start.
   target_link_options(${name} PRIVATE -no-pie)

@@ -1,19 +1,17 @@
 #include "MemLeak.h"
 
-#include <dlfcn.h>
-#include <malloc.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
+#include "MemHookSystem.h"
 #include "MemHookState.h"
 
 namespace {
 
 // The counting library's state, when the program links it.
 MemHookState* countingLibrary() {
-  static MemHookState* const state = static_cast<MemHookState*>(dlsym(RTLD_DEFAULT, MEMHOOK_STATE_SYMBOL));
+  static MemHookState* const state = findCountingLibrary();
   return state;
 }
 
@@ -75,7 +73,7 @@ void reset_memhook() {
 }
 
 int32_t use_memhook() {
-  return static_cast<int32_t>(mallinfo2().uordblks);
+  return static_cast<int32_t>(heapBytesInUse());
 }
 
 void diag_memhook(const char* head) {

@@ -5,6 +5,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <cstring>
 #else
 #include <dirent.h>
 #include <fnmatch.h>
@@ -28,13 +30,24 @@ bool changeDirectory(const std::string& path) {
   return SetCurrentDirectoryA(path.c_str()) != 0;
 }
 
+// Exactly ".xml" at the end, in any case as Windows names are; a name starting with a dot
+// is left out as on POSIX. FindFirstFileA's own "*.xml" also matches the short 8.3 names,
+// so that "a.xmlx" would pass.
+namespace {
+bool isXmlName(const char* name) {
+  const std::size_t length = std::strlen(name);
+  return name[0] != '.' && length > 4 && _stricmp(name + length - 4, ".xml") == 0;
+}
+}  // namespace
+
 std::vector<std::string> listXml(const std::string& directory) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA entry;
   const HANDLE find = FindFirstFileA((directory + "\\" + XML_PATTERN).c_str(), &entry);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
-    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isXmlName(entry.cFileName))
+      names.push_back(entry.cFileName);
   } while (FindNextFileA(find, &entry));
   FindClose(find);
   std::sort(names.begin(), names.end());

@@ -8,6 +8,19 @@
 #include "SystemMessage.h"
 #endif
 
+#ifdef _WIN32
+namespace ManOs {
+
+void checkMutexWait(const std::string& name, unsigned long result, unsigned long error) {
+  // WAIT_ABANDONED: a process died holding it; the queue it guards is ours now.
+  if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) return;
+  // Not acquired: going on would let two managers write the queue at once.
+  throw ManOsError(name, result == WAIT_FAILED ? systemMessage(error) : "wait ended without the mutex");
+}
+
+}  // namespace ManOs
+#endif
+
 ManMutex::ManMutex(int32_t key) : key_(key), name_(std::to_string(key)) {
 #ifdef _WIN32
   handle_ = CreateMutexA(nullptr, FALSE, name_.c_str());
@@ -23,8 +36,8 @@ ManMutex::~ManMutex() {
 
 void ManMutex::lock() {
 #ifdef _WIN32
-  // WAIT_ABANDONED: a process died holding it; the queue it guards is ours now.
-  WaitForSingleObject(static_cast<HANDLE>(handle_), INFINITE);
+  const DWORD result = WaitForSingleObject(static_cast<HANDLE>(handle_), INFINITE);
+  ManOs::checkMutexWait(name_, result, result == WAIT_FAILED ? GetLastError() : ERROR_SUCCESS);
 #else
   mutex_.lock();
 #endif

@@ -11,6 +11,14 @@
 #include <mutex>
 #endif
 
+#ifdef _WIN32
+namespace ManOs {
+// Judges WaitForSingleObject's result for the mutex `name`; error is GetLastError() after a
+// failed wait. Acquired, also when abandoned, or else throws ManOsError.
+void checkMutexWait(const std::string& name, unsigned long result, unsigned long error);
+}  // namespace ManOs
+#endif
+
 class ManMutex {
  public:
   // Throws ManOsError "<name>: <system message>" when Windows cannot create it.
@@ -19,6 +27,7 @@ class ManMutex {
   ManMutex& operator=(const ManMutex&) = delete;
   ~ManMutex();
 
+  // Throws ManOsError "<name>: <system message>" when the wait fails (Windows).
   void lock();
   void unlock();
 

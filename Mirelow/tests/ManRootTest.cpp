@@ -511,7 +511,7 @@ TEST_F(StartedTest, SignalsWriteTheirLineSetTheStopFlagAndAbortWhenFatal) {
     EXPECT_TRUE(contains(takeLog(), c.line)) << c.line;
   }
   s_Exit = false;
-  manager.signalHandler(SIGUSR1);
+  manager.signalHandler(UNKNOWN_SIGNAL);
   EXPECT_FALSE(s_Exit);
   EXPECT_TRUE(contains(takeLog(), ") The manager has got an unknown signal\n"));
   ManSignal::setAbort(nullptr);

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "ArchiveAnswer.hxx"
 #include "DpStore.hxx"
 #include "FloatVar.hxx"
+#include "FreshDirectory.hxx"
 #include "IntegerVar.hxx"
 #include "ManClock.h"
 #include "ManGlobals.h"
@@ -106,9 +107,8 @@ void MirelowTest::SetUp() {
   g_stepMs = 0;
   g_stepAtMs = 0;
   ManClock::bind(&steppedNowMs);
-  char pattern[] = "/tmp/mirelow_test_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  directory = pattern;
+  directory = freshDirectory("mirelow_test_");
+  ASSERT_FALSE(directory.empty());
   Platform::store().loadText(STORE, "store");
   // The project directory is put in front of the configuration path.
   static char arg0[] = "Mirelow";
@@ -156,8 +156,8 @@ void MirelowTest::TearDown() {
   PlatformClock::useSystem();
   s_Exit = false;
   s_Hold = false;
-  std::string command = "rm -rf '" + directory + "'";
-  std::system(command.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
 }
 
 ManRoot& MirelowTest::makeRoot(const char* library) {

@@ -14,6 +14,10 @@
 #include "Platform.hxx"
 #include "Variable.hxx"
 
+// A signal number the manager gives no meaning to (SIGUSR1 on Linux; the Windows C runtime
+// has no such signal).
+constexpr int UNKNOWN_SIGNAL = 10;
+
 class MirelowTest : public ::testing::Test {
  protected:
   void SetUp() override;

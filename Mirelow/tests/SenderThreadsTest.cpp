@@ -65,12 +65,14 @@ TEST_F(SenderThreads, FailuresDoubleTheBackOffUpTo32SecondsAndASuccessResetsIt) 
   queue.queue(std::move(item));
   ManSender sender(queue, net, state);
   std::thread thread([&sender] { sender.run(); });
-  // The test stands in for the supervision: every outcome puts the item back.
+  // The test stands in for the supervision: every outcome but the last puts the item back.
+  // The last stays final, so that no ninth send can start between the sender's look at the
+  // exit flag and its taking of the item.
   for (int send = 1; send <= 8; ++send) {
     awaitFinalStatus(sent);
-    if (send == 8) s_Exit = true;
-    queue.first()->sendStatus = ManSendQueue::WAITING;
+    if (send < 8) queue.first()->sendStatus = ManSendQueue::WAITING;
   }
+  s_Exit = true;
   thread.join();
   EXPECT_EQ(net.backoffs, (std::vector<int32_t>{1000, 2000, 4000, 8000, 16000, 32000, 32000, 1000}));
   EXPECT_EQ(g_sleeps, (std::vector<int64_t>{2000, 4000, 8000, 16000, 32000, 32000, 100, 2000}));

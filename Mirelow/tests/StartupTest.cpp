@@ -7,6 +7,7 @@
 #include "ManHooks.h"
 #include "ManCommon.h"
 #include "IntegerVar.hxx"
+#include "ManLibrary.h"
 #include "ManPlugin.h"
 #include "MirelowFixture.h"
 #include "Platform.hxx"
@@ -54,7 +55,7 @@ TEST_F(StartupTest, ABindingFailureRunsTheStartUpAndEndsInOrder) {
   manager.run();
   const std::string log = takeLog();
   EXPECT_TRUE(contains(log, "(ERRO at ")) << log;
-  EXPECT_TRUE(contains(log, ") /nonexistent/libNothing.so: ")) << log;
+  EXPECT_TRUE(contains(log, ") " + ManLibrary::fileName("/nonexistent/libNothing") + ": ")) << log;
   EXPECT_TRUE(contains(log, ") Wait 64000 msec for proper automatic restart\n")) << log;
   EXPECT_TRUE(s_Exit);
   EXPECT_NE(manager.archive("Arch1"), nullptr) << "the settings and the configuration were read";
@@ -180,7 +181,7 @@ TEST(PluginTest, BindingFailuresNameTheFileOrTheFirstMissingFactory) {
     std::string text;  // the start of the failure's text
   };
   const Case cases[] = {
-      {"/nonexistent/libNothing", "/nonexistent/libNothing.so: "},
+      {"/nonexistent/libNothing", ManLibrary::fileName("/nonexistent/libNothing") + ": "},
       // The interface library exports no factory.
       {YUND_PLUGIN_DIR "/libyundlib", std::string(yundlib::NET_FACTORY) + ": "},
   };

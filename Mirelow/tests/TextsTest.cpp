@@ -10,6 +10,7 @@
 #include "ManRsrc.h"
 #include "ManSettingsText.h"
 #include "ManSignal.h"
+#include "MirelowFixture.h"
 #include "Resources.hxx"
 
 namespace {
@@ -131,7 +132,7 @@ TEST(SignalTest, SignalNamesAndFatality) {
     EXPECT_STREQ(ManSignal::name(c.sig), c.name);
     EXPECT_EQ(ManSignal::isFatal(c.sig), c.fatal) << c.name;
   }
-  EXPECT_EQ(ManSignal::name(SIGUSR1), nullptr);
+  EXPECT_EQ(ManSignal::name(UNKNOWN_SIGNAL), nullptr);
 }
 
 }  // namespace

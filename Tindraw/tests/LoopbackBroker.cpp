@@ -1,14 +1,6 @@
 #include "LoopbackBroker.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,30 +17,17 @@ constexpr milliseconds kLongestWait{5000};
 constexpr std::size_t kSlowPiece = 4096;
 constexpr int kSlowWindow = 8192;
 
-// A stream socket bound to ip with a port from the system.
-int boundSocket(const std::string& ip, uint16_t& port) {
-  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (socket < 0) throw std::runtime_error("socket: " + std::string(std::strerror(errno)));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = 0;
-  if (::inet_pton(AF_INET, ip.c_str(), &address.sin_addr) != 1 ||
-      ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(socket);
-    throw std::runtime_error("cannot bind " + ip);
-  }
-  socklen_t length = sizeof address;
-  ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-  port = ntohs(address.sin_port);
-  return socket;
-}
-
 std::string joinAddress(const std::string& ip, uint16_t port) {
   return ip + ":" + std::to_string(port);
 }
 
-void sendText(int connection, const char* text) {
-  ::send(connection, text, std::strlen(text), MSG_NOSIGNAL);
+bool sameLetters(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -60,7 +39,7 @@ std::string Request::header(const std::string& name) const {
     if (end == std::string::npos) end = head.size();
     const std::string line = head.substr(start, end - start);
     const std::size_t colon = line.find(':');
-    if (colon == name.size() && ::strncasecmp(line.c_str(), name.c_str(), colon) == 0) {
+    if (colon != std::string::npos && sameLetters(line.substr(0, colon), name)) {
       const std::size_t value = line.find_first_not_of(' ', colon + 1);
       return value == std::string::npos ? std::string() : line.substr(value);
     }
@@ -77,24 +56,23 @@ Request splitRequest(const std::string& raw) {
 
 LoopbackBroker::LoopbackBroker(const std::string& ip, Reply reply) : ip_(ip), reply_(reply) {
   listener_ = boundSocket(ip, port_);
-  if (::listen(listener_, 16) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
-    ::close(listener_);
+  if (!listenOn(listener_) || !connectedPair(wake_[0], wake_[1])) {
+    closeSocket(listener_);
     throw std::runtime_error("cannot listen on " + ip);
   }
   thread_ = std::thread([this] { run(); });
 }
 
 LoopbackBroker::~LoopbackBroker() {
-  const char stop = 's';
-  if (::write(wake_[1], &stop, 1) != 1) std::perror("broker wake");
+  if (sendText(wake_[1], "s") != 1) std::perror("broker wake");
   thread_.join();
-  ::close(listener_);
-  ::close(wake_[0]);
-  ::close(wake_[1]);
+  closeSocket(listener_);
+  closeSocket(wake_[0]);
+  closeSocket(wake_[1]);
 }
 
 void LoopbackBroker::setSlowReader(bool slow) {
-  if (slow) ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &kSlowWindow, sizeof kSlowWindow);
+  if (slow) setReceiveWindow(listener_, kSlowWindow);
   slow_ = slow;
 }
 
@@ -117,25 +95,20 @@ bool LoopbackBroker::waitForConnections(std::size_t count, milliseconds timeout)
   return served_.wait_for(lock, timeout, [&] { return connectionsServed_ >= count; });
 }
 
-bool LoopbackBroker::waitReadable(int socket, milliseconds timeout) const {
-  pollfd entries[2] = {{socket, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-  const int ready = ::poll(entries, 2, static_cast<int>(timeout.count()));
-  return ready > 0 && entries[1].revents == 0 && entries[0].revents != 0;
+bool LoopbackBroker::waitReadable(Socket socket, milliseconds timeout) const {
+  return loopback::waitReadable(socket, wake_[0], static_cast<int>(timeout.count())) == 1;
 }
 
 void LoopbackBroker::run() {
   try {
     for (;;) {
-      pollfd entries[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      if (::poll(entries, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        throw std::runtime_error("poll: " + std::string(std::strerror(errno)));
-      }
-      if (entries[1].revents != 0) return;
-      const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection < 0) continue;
+      const int ready = loopback::waitReadable(listener_, wake_[0], -1);
+      if (ready < 0) throw std::runtime_error("waiting for connections failed");
+      if ((ready & 2) != 0) return;
+      const Socket connection = acceptConnection(listener_);
+      if (connection == kNoSocket) continue;
       serve(connection);
-      ::close(connection);
+      closeSocket(connection);
       {
         const std::lock_guard<std::mutex> lock(mutex_);
         ++connectionsServed_;
@@ -149,7 +122,7 @@ void LoopbackBroker::run() {
   }
 }
 
-void LoopbackBroker::serve(int connection) {
+void LoopbackBroker::serve(Socket connection) {
   std::string request;
   if (!readRequest(connection, request)) return;
   ++requestCount_;
@@ -163,13 +136,13 @@ void LoopbackBroker::serve(int connection) {
   answer(connection);
 }
 
-bool LoopbackBroker::readRequest(int connection, std::string& request) {
+bool LoopbackBroker::readRequest(Socket connection, std::string& request) {
   std::size_t expected = std::string::npos;
   char piece[16384];
   while (expected == std::string::npos || request.size() < expected) {
     if (!waitReadable(connection, kLongestWait)) return false;
     const std::size_t want = slow_ ? kSlowPiece : sizeof piece;
-    const ssize_t got = ::recv(connection, piece, want, 0);
+    const int64_t got = jms_sock::receive(connection, piece, want);
     if (got <= 0) return false;
     request.append(piece, static_cast<std::size_t>(got));
     if (slow_) std::this_thread::sleep_for(milliseconds(1));
@@ -182,7 +155,7 @@ bool LoopbackBroker::readRequest(int connection, std::string& request) {
   return true;
 }
 
-void LoopbackBroker::answer(int connection) {
+void LoopbackBroker::answer(Socket connection) {
   switch (reply_.load()) {
     case Reply::Ok10:
       sendText(connection, "HTTP/1.0 200 OK\r\nContent-type: text/plain\r\n\r\n");
@@ -204,11 +177,9 @@ void LoopbackBroker::answer(int connection) {
     case Reply::Silence:
       awaitClose(connection);
       break;
-    case Reply::Reset: {
-      const linger abort{1, 0};
-      ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    case Reply::Reset:
+      resetOnClose(connection);
       break;
-    }
     case Reply::Split:
       sendText(connection, "HTTP/1.0 2");
       std::this_thread::sleep_for(milliseconds(5));
@@ -225,9 +196,9 @@ void LoopbackBroker::answer(int connection) {
   }
 }
 
-void LoopbackBroker::awaitClose(int connection) const {
+void LoopbackBroker::awaitClose(Socket connection) const {
   char rest[256];
-  while (waitReadable(connection, kLongestWait) && ::recv(connection, rest, sizeof rest, 0) > 0) {
+  while (waitReadable(connection, kLongestWait) && jms_sock::receive(connection, rest, sizeof rest) > 0) {
   }
 }
 
@@ -236,7 +207,7 @@ RefusingAddress::RefusingAddress(const std::string& ip) : ip_(ip) {
 }
 
 RefusingAddress::~RefusingAddress() {
-  ::close(socket_);
+  closeSocket(socket_);
 }
 
 std::string RefusingAddress::address() const {
@@ -245,14 +216,14 @@ std::string RefusingAddress::address() const {
 
 BlackHole::BlackHole(const std::string& ip) : ip_(ip) {
   socket_ = boundSocket(ip, port_);
-  if (::listen(socket_, 16) != 0) {
-    ::close(socket_);
+  if (!listenOn(socket_)) {
+    closeSocket(socket_);
     throw std::runtime_error("cannot listen on " + ip);
   }
 }
 
 BlackHole::~BlackHole() {
-  ::close(socket_);
+  closeSocket(socket_);
 }
 
 std::string BlackHole::address() const {

@@ -15,20 +15,22 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackSockets.h"
+
 namespace loopback {
 
 enum class Reply {
-  Ok10,       // "HTTP/1.0 200 OK" with headers
-  Ok11,       // "HTTP/1.1 200 OK" with headers
-  Forbidden,  // status 403
-  TooShort,   // fewer bytes than a status line
-  Garbage,    // a line that is no HTTP status
-  Close,      // closes without a reply
-  Silence,    // never answers; waits for the client to close
-  Reset,      // aborts the connection
-  Split,      // the status line in two pieces with a pause between
-  BareStatus,   // exactly "HTTP/1.0 200", then silence until the client closes
-  HalfStatus,   // "HTTP/1.0 2", then silence until the client closes
+  Ok10,        // "HTTP/1.0 200 OK" with headers
+  Ok11,        // "HTTP/1.1 200 OK" with headers
+  Forbidden,   // status 403
+  TooShort,    // fewer bytes than a status line
+  Garbage,     // a line that is no HTTP status
+  Close,       // closes without a reply
+  Silence,     // never answers; waits for the client to close
+  Reset,       // aborts the connection
+  Split,       // the status line in two pieces with a pause between
+  BareStatus,  // exactly "HTTP/1.0 200", then silence until the client closes
+  HalfStatus,  // "HTTP/1.0 2", then silence until the client closes
 };
 
 // One recorded request, split at the empty line.
@@ -67,18 +69,19 @@ class LoopbackBroker {
 
  private:
   void run();
-  void serve(int connection);
+  void serve(Socket connection);
   // Reads one request: false when the client went away first.
-  bool readRequest(int connection, std::string& request);
-  void answer(int connection);
+  bool readRequest(Socket connection, std::string& request);
+  void answer(Socket connection);
   // Reads and drops whatever comes until the client closes.
-  void awaitClose(int connection) const;
+  void awaitClose(Socket connection) const;
   // Waits for the socket or the stop signal: true when the socket is ready.
-  bool waitReadable(int socket, std::chrono::milliseconds timeout) const;
+  bool waitReadable(Socket socket, std::chrono::milliseconds timeout) const;
 
   std::string ip_;
-  int listener_ = -1;
-  int wake_[2] = {-1, -1};
+  Socket listener_ = kNoSocket;
+  // The stop signal: a byte written to the second end wakes waits on the first.
+  Socket wake_[2] = {kNoSocket, kNoSocket};
   uint16_t port_ = 0;
   std::atomic<Reply> reply_;
   std::atomic<bool> slow_{false};
@@ -103,7 +106,7 @@ class RefusingAddress {
 
  private:
   std::string ip_;
-  int socket_ = -1;
+  Socket socket_ = kNoSocket;
   uint16_t port_ = 0;
 };
 
@@ -119,7 +122,7 @@ class BlackHole {
 
  private:
   std::string ip_;
-  int socket_ = -1;
+  Socket socket_ = kNoSocket;
   uint16_t port_ = 0;
 };
 

@@ -1,11 +1,10 @@
 #include "TindrawFixture.h"
 
-#include <dirent.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "TestSystem.h"
 #include "jms_client.h"
 #include "jms_transport.h"
 #include "vorla_clock.h"
@@ -33,13 +32,7 @@ const char* const kVariables[] = {"JMS_SERVERS",   "JMS_USER",        "JMS_USERN
 }  // namespace
 
 ScopedEnvironment::~ScopedEnvironment() {
-  for (const auto& [name, value] : saved_) {
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
+  for (const auto& [name, value] : saved_) setVariable(name, value);
 }
 
 void ScopedEnvironment::set(const std::string& name, const std::optional<std::string>& value) {
@@ -47,11 +40,7 @@ void ScopedEnvironment::set(const std::string& name, const std::optional<std::st
     const char* old = std::getenv(name.c_str());
     saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
   }
-  if (value) {
-    ::setenv(name.c_str(), value->c_str(), 1);
-  } else {
-    ::unsetenv(name.c_str());
-  }
+  setVariable(name, value);
 }
 
 void useHostname(const std::string& name) {
@@ -64,17 +53,6 @@ std::string hostnameForSlot(int slot, int count) {
     std::string name = "host" + std::to_string(i);
     if (static_cast<int>(jms_hash_string(name.c_str()) % static_cast<uint32_t>(count)) == slot) return name;
   }
-}
-
-int openDescriptors() {
-  int count = 0;
-  if (DIR* folder = ::opendir("/proc/self/fd")) {
-    while (const dirent* entry = ::readdir(folder)) {
-      if (entry->d_name[0] != '.') ++count;
-    }
-    ::closedir(folder);
-  }
-  return count;
 }
 
 std::string diagnosticText(const std::string& diagnostic) {

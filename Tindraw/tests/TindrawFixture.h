@@ -34,6 +34,7 @@ void useHostname(const std::string& name);
 // A host name whose hash picks this start slot out of count entries.
 std::string hostnameForSlot(int slot, int count);
 
+// Sockets, files and the like the process has open (TestSystem*.cpp).
 int openDescriptors();
 
 // The text of a diagnostic "<unit>, <line>: <text>" ("" when empty).

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "LoopbackBroker.h"
+#include "LoopbackSockets.h"
 #include "TindrawFixture.h"
 #include "jms_client.h"
 #include "jms_errors.h"
@@ -70,7 +70,7 @@ struct ReplyCase {
 };
 
 TEST_F(TransportThreads, RepliesAreJudgedByTheirStatusLine) {
-  const std::vector<ReplyCase> cases = {
+  std::vector<ReplyCase> cases = {
       {Reply::Ok10, kPatient, 0, "", ""},
       {Reply::Ok11, kPatient, 0, "", ""},
       {Reply::Split, kPatient, 0, "", ""},
@@ -84,6 +84,11 @@ TEST_F(TransportThreads, RepliesAreJudgedByTheirStatusLine) {
       {Reply::BareStatus, kShort, 0, "", ""},
       {Reply::HalfStatus, kShort, 1, "", "Broker did not return enough chars to clarify HTTP status.\n"},
   };
+  if (!loopback::resetReachesPeer()) {
+    cases.erase(std::remove_if(cases.begin(), cases.end(),
+                               [](const ReplyCase& c) { return c.reply == Reply::Reset; }),
+                cases.end());
+  }
   loopback::LoopbackBroker broker("127.0.0.2");
   target(broker);
   const SmallMessage small;
@@ -148,20 +153,16 @@ TEST_F(TransportThreads, UnknownHostKeepsThePreviousAddress) {
 // A connected pair whose writing end has a small send buffer.
 struct SocketPair {
   SocketPair() {
-    int ends[2];
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-    writer = ends[0];
-    reader = ends[1];
-    const int small = 4096;
-    ::setsockopt(writer, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    EXPECT_TRUE(loopback::connectedPair(writer, reader));
+    loopback::setSendWindow(writer, 4096);
     EXPECT_TRUE(jms_sock::setNonBlocking(writer));
   }
   ~SocketPair() {
-    if (writer >= 0) ::close(writer);
-    ::close(reader);
+    if (writer != kNoSocket) loopback::closeSocket(writer);
+    loopback::closeSocket(reader);
   }
-  int writer = -1;
-  int reader = -1;
+  loopback::Socket writer = kNoSocket;
+  loopback::Socket reader = kNoSocket;
 };
 
 TEST_F(TransportThreads, WriteSendsEveryByteThroughPartialSends) {
@@ -176,12 +177,12 @@ TEST_F(TransportThreads, WriteSendsEveryByteThroughPartialSends) {
   std::string received;
   std::thread reading([&] {
     char piece[1024];
-    for (ssize_t got; (got = ::read(pair.reader, piece, sizeof piece)) > 0;)
+    for (int64_t got; (got = jms_sock::receive(pair.reader, piece, sizeof piece)) > 0;)
       received.append(piece, static_cast<std::size_t>(got));
   });
   const int result = jms_write_msg(pair.writer, *message, "T", jms_deadline_after(kPatient));
-  ::close(pair.writer);
-  pair.writer = -1;
+  loopback::closeSocket(pair.writer);
+  pair.writer = kNoSocket;
   reading.join();
   ASSERT_EQ(result, 0);
   const loopback::Request request = loopback::splitRequest(received);

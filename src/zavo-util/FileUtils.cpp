@@ -1,11 +1,9 @@
 #include "FileUtils.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
 #include <fstream>
 
+#include "RegularFile.h"
 #include "StringUtils.h"
 #include "UtilException.h"
 
@@ -17,23 +15,6 @@ namespace {
 
 // Named in failure texts as the place that threw, with the line of the throw.
 const char* const SOURCE_NAME = "src/zavo-util/FileUtils";
-
-// Closes the descriptor on every way out. Opened without blocking, so a named pipe without a
-// writer cannot hold the caller before it is refused.
-class OpenFile {
- public:
-  explicit OpenFile(const std::string& fileName)
-      : fd_(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  const int fd_;
-};
 
 UtilException unableToOpen(const std::string& fileName, int line) {
   return UtilException("Unable to open file: " + fileName + " from " + SOURCE_NAME + ":" +
@@ -66,24 +47,7 @@ void readFileLines(const std::string& fileName, std::vector<std::string>& lines)
 }
 
 void readFileContent(const std::string& fileName, std::vector<signed char>& content) {
-  const OpenFile file(fileName);
-  if (file.fd() < 0) throw notExisting(fileName);
-  // Only a regular file has a size to read; pipes, devices and folders fail like a missing file.
-  struct stat status;
-  if (::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode)) throw notExisting(fileName);
-  // Reads of a regular file block as usual (a mandatory lock, a slow file system).
-  const int flags = ::fcntl(file.fd(), F_GETFL);
-  if (flags < 0 || ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw notExisting(fileName);
-  std::vector<signed char> bytes(static_cast<size_t>(status.st_size));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::read(file.fd(), bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    // A file that shrank since it was sized fails too: the content would be incomplete.
-    if (got <= 0) throw notExisting(fileName);
-    done += static_cast<size_t>(got);
-  }
-  content.swap(bytes);
+  if (!readRegularFile(fileName, content)) throw notExisting(fileName);
 }
 
 }  // namespace FileUtils

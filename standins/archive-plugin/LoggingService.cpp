@@ -1,13 +1,6 @@
 #include "LoggingService.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -15,56 +8,33 @@
 
 namespace {
 
-// A socket bound to 127.0.0.1:`port`; its port is written back.
-int boundSocket(uint16_t& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
-  const int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throw std::runtime_error(std::string("bind: ") + std::strerror(error));
-  }
-  port = ntohs(address.sin_port);
-  return fd;
-}
-
-void writeAll(int fd, const std::string& data) {
+void writeAll(yund_sockets::Handle socket, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
-    const ssize_t sent = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-    if (sent <= 0 && errno != EINTR) return;
-    if (sent > 0) done += static_cast<size_t>(sent);
+    const int64_t sent = yund_sockets::sendSome(socket, data.data() + done, data.size() - done);
+    if (sent <= 0) return;
+    done += static_cast<size_t>(sent);
   }
 }
 
 }  // namespace
 
 LoggingService::LoggingService(uint16_t port) : port_(port) {
-  listener_ = boundSocket(port_);
-  if (::listen(listener_, 8) != 0 || ::pipe(wake_) != 0) {
-    const int error = errno;
-    ::close(listener_);
-    throw std::runtime_error(std::string("listen: ") + std::strerror(error));
+  listener_ = yund_sockets::boundLoopback(port_);
+  if (!yund_sockets::listen(listener_) || !yund_sockets::connectedPair(wake_[0], wake_[1])) {
+    const int error = yund_sockets::lastError();
+    yund_sockets::close(listener_);
+    throw std::runtime_error("listen: " + yund_sockets::errorText(error));
   }
   thread_ = std::thread([this] { run(); });
 }
 
 LoggingService::~LoggingService() {
-  const char stop = 's';
-  while (::write(wake_[1], &stop, 1) < 0 && errno == EINTR) {
-  }
+  yund_sockets::sendSome(wake_[1], "s", 1);
   thread_.join();
-  ::close(listener_);
-  ::close(wake_[0]);
-  ::close(wake_[1]);
+  yund_sockets::close(listener_);
+  yund_sockets::close(wake_[0]);
+  yund_sockets::close(wake_[1]);
 }
 
 void LoggingService::script(const std::vector<std::string>& entries) {
@@ -95,26 +65,20 @@ std::string LoggingService::nextEntry() {
   return entry;
 }
 
-bool LoggingService::waitReadable(int socket) const {
-  while (true) {
-    pollfd entries[2] = {{socket, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    const int ready = ::poll(entries, 2, -1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || entries[1].revents != 0) return false;
-    if (entries[0].revents != 0) return true;
-  }
+bool LoggingService::waitReadable(yund_sockets::Handle socket) const {
+  return yund_sockets::waitEitherReadable(socket, wake_[0]) == 1;
 }
 
 void LoggingService::run() {
   while (waitReadable(listener_)) {
-    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;
+    const yund_sockets::Handle connection = yund_sockets::accept(listener_);
+    if (connection == yund_sockets::kNone) continue;
     serve(connection);
-    ::close(connection);
+    yund_sockets::close(connection);
   }
 }
 
-void LoggingService::serve(int connection) {
+void LoggingService::serve(yund_sockets::Handle connection) {
   std::vector<ReceivedFile> files;
   std::string refusal;
   const bool whole = readDelivery(connection, files, refusal);
@@ -131,8 +95,7 @@ void LoggingService::serve(int connection) {
       std::string ignored;
       while (readBytes(connection, ignored, 1)) ignored.clear();
     } else if (entry == "reset") {
-      const linger abort{1, 0};
-      setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      yund_sockets::resetOnClose(connection);
     } else if (entry != "close") {
       writeAll(connection, entry + "\n");
     }
@@ -142,7 +105,8 @@ void LoggingService::serve(int connection) {
   answered_.notify_all();
 }
 
-bool LoggingService::readDelivery(int connection, std::vector<ReceivedFile>& files, std::string& refusal) {
+bool LoggingService::readDelivery(yund_sockets::Handle connection, std::vector<ReceivedFile>& files,
+                                  std::string& refusal) {
   std::string line;
   while (readLine(connection, line, MAX_NAME + 32)) {
     if (line == "END") return true;
@@ -171,7 +135,7 @@ bool LoggingService::readDelivery(int connection, std::vector<ReceivedFile>& fil
   return false;
 }
 
-bool LoggingService::skipBytes(int connection, unsigned long long length) {
+bool LoggingService::skipBytes(yund_sockets::Handle connection, unsigned long long length) {
   constexpr size_t CHUNK = 64 * 1024;
   std::string chunk;
   while (length > 0) {
@@ -183,7 +147,7 @@ bool LoggingService::skipBytes(int connection, unsigned long long length) {
   return true;
 }
 
-bool LoggingService::readLine(int connection, std::string& line, size_t limit) {
+bool LoggingService::readLine(yund_sockets::Handle connection, std::string& line, size_t limit) {
   std::string c;
   while (line.size() <= limit && readBytes(connection, c, 1)) {
     if (c[0] == '\n') return true;
@@ -193,12 +157,11 @@ bool LoggingService::readLine(int connection, std::string& line, size_t limit) {
   return false;
 }
 
-bool LoggingService::readBytes(int connection, std::string& data, size_t length) {
+bool LoggingService::readBytes(yund_sockets::Handle connection, std::string& data, size_t length) {
   char buffer[4096];
   while (length > 0) {
     if (!waitReadable(connection)) return false;
-    const ssize_t got = ::recv(connection, buffer, std::min(length, sizeof buffer), 0);
-    if (got < 0 && errno == EINTR) continue;
+    const int64_t got = yund_sockets::receiveSome(connection, buffer, std::min(length, sizeof buffer));
     if (got <= 0) return false;
     data.append(buffer, static_cast<size_t>(got));
     length -= static_cast<size_t>(got);
@@ -207,9 +170,9 @@ bool LoggingService::readBytes(int connection, std::string& data, size_t length)
 }
 
 RefusingPort::RefusingPort() {
-  socket_ = boundSocket(port_);
+  socket_ = yund_sockets::boundLoopback(port_);
 }
 
 RefusingPort::~RefusingPort() {
-  ::close(socket_);
+  yund_sockets::close(socket_);
 }

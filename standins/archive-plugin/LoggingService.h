@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "Sockets.h"
+
 struct ReceivedFile {
   std::string name;
   std::string content;
@@ -48,19 +50,20 @@ class LoggingService {
 
  private:
   void run();
-  void serve(int connection);
+  void serve(yund_sockets::Handle connection);
   // Reads one delivery; false when the client went away or broke the protocol.
   // `refusal` tells why a file over the limits was not taken.
-  bool readDelivery(int connection, std::vector<ReceivedFile>& files, std::string& refusal);
-  bool readLine(int connection, std::string& line, size_t limit);
-  bool readBytes(int connection, std::string& data, size_t length);
-  bool skipBytes(int connection, unsigned long long length);
+  bool readDelivery(yund_sockets::Handle connection, std::vector<ReceivedFile>& files, std::string& refusal);
+  bool readLine(yund_sockets::Handle connection, std::string& line, size_t limit);
+  bool readBytes(yund_sockets::Handle connection, std::string& data, size_t length);
+  bool skipBytes(yund_sockets::Handle connection, unsigned long long length);
   // Waits for the socket or the stop: true when the socket is readable.
-  bool waitReadable(int socket) const;
+  bool waitReadable(yund_sockets::Handle socket) const;
   std::string nextEntry();
 
-  int listener_ = -1;
-  int wake_[2] = {-1, -1};
+  yund_sockets::Handle listener_ = yund_sockets::kNone;
+  // The stop signal: a byte written to the second end wakes waits on the first.
+  yund_sockets::Handle wake_[2] = {yund_sockets::kNone, yund_sockets::kNone};
   uint16_t port_ = 0;
   mutable std::mutex mutex_;
   mutable std::condition_variable answered_;
@@ -80,6 +83,6 @@ class RefusingPort {
   uint16_t port() const { return port_; }
 
  private:
-  int socket_ = -1;
+  yund_sockets::Handle socket_ = yund_sockets::kNone;
   uint16_t port_ = 0;
 };

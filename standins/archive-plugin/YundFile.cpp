@@ -68,7 +68,8 @@ void YundFile::open(bool append) {
   YundControls::check(YundControls::Step::Open);
   stream_.close();
   stream_.clear();
-  stream_.open(path(), append ? std::ios::app : std::ios::trunc);
+  // Binary: the rows end in "\n" on Windows too, byte for byte as they are sent.
+  stream_.open(path(), (append ? std::ios::app : std::ios::trunc) | std::ios::binary);
   if (!stream_) throw netFileEx(path() + ": cannot be opened");
   if (!append) {
     size = 0;

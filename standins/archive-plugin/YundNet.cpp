@@ -1,13 +1,5 @@
 #include "YundNet.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "Sockets.h"
 #include "YundFile.h"
 #include "yundlib_ex.h"
 
@@ -35,40 +28,31 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   ~Connection() {
-    if (socket_ >= 0) ::close(socket_);
+    if (socket_ != yund_sockets::kNone) yund_sockets::close(socket_);
   }
 
   void open(const std::string& host, int32_t port) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
-      fail("unknown host");
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    const int result = socket_ < 0 ? -1 : ::connect(socket_, found->ai_addr, found->ai_addrlen);
-    const int error = errno;
-    freeaddrinfo(found);
-    if (result == 0) return;
-    if (socket_ < 0 || error != EINPROGRESS) fail(std::strerror(error));
-    waitFor(POLLOUT);
-    int pending = 0;
-    socklen_t length = sizeof pending;
-    getsockopt(socket_, SOL_SOCKET, SO_ERROR, &pending, &length);
-    if (pending != 0) fail(std::strerror(pending));
+    int error = 0;
+    socket_ = yund_sockets::startConnect(host, port, error);
+    if (error == 0) return;
+    if (error == -1) fail("unknown host");
+    if (socket_ == yund_sockets::kNone || !yund_sockets::connectPending(error)) fail(yund_sockets::errorText(error));
+    waitFor(true);
+    const int pending = yund_sockets::connectError(socket_);
+    if (pending != 0) fail(yund_sockets::errorText(pending));
   }
 
   void write(const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
-      const ssize_t sent = ::send(socket_, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+      const int64_t sent = yund_sockets::sendSome(socket_, data.data() + done, data.size() - done);
       if (sent > 0) {
         done += static_cast<size_t>(sent);
-      } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-        waitFor(POLLOUT);
-      } else {
-        fail(std::strerror(errno));
+        continue;
       }
+      const int error = yund_sockets::lastError();
+      if (!yund_sockets::wouldBlock(error)) fail(yund_sockets::errorText(error));
+      waitFor(true);
     }
   }
 
@@ -77,17 +61,17 @@ class Connection {
     std::string line;
     while (true) {
       char c;
-      const ssize_t got = ::recv(socket_, &c, 1, 0);
+      const int64_t got = yund_sockets::receiveSome(socket_, &c, 1);
       if (got == 1) {
         if (c == '\n') break;
         if (line.size() == YundNet::MAX_REPLY) fail("reply longer than " + std::to_string(YundNet::MAX_REPLY));
         line += c;
       } else if (got == 0) {
         fail("connection closed without reply");
-      } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-        waitFor(POLLIN);
       } else {
-        fail(std::strerror(errno));
+        const int error = yund_sockets::lastError();
+        if (!yund_sockets::wouldBlock(error)) fail(yund_sockets::errorText(error));
+        waitFor(false);
       }
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -99,21 +83,20 @@ class Connection {
  private:
   [[noreturn]] void fail(const std::string& reason) const { throw netConnFailEx(peer_ + ": " + reason); }
 
-  void waitFor(short events) {
+  void waitFor(bool writable) {
     while (true) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
       if (left <= 0) fail("nothing within " + std::to_string(limitMs_) + " ms");
-      pollfd entry{socket_, events, 0};
-      const int ready = ::poll(&entry, 1, static_cast<int>(left));
+      const int ready = yund_sockets::waitFor(socket_, writable, static_cast<int>(left));
       if (ready > 0) return;
-      if (ready < 0 && errno != EINTR) fail(std::strerror(errno));
+      if (ready < 0) fail(yund_sockets::errorText(yund_sockets::lastError()));
     }
   }
 
   std::string peer_;
   int32_t limitMs_;
   Clock::time_point deadline_;
-  int socket_ = -1;
+  yund_sockets::Handle socket_ = yund_sockets::kNone;
 };
 
 std::string contentOf(const YundFile& file) {

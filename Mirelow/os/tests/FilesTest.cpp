@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "FreshDirectory.hxx"
+
 namespace {
 
 class ManFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/manfiles-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
+    directory = freshDirectory("manfiles-test-");
+    ASSERT_FALSE(directory.empty());
   }
   void TearDown() override { std::filesystem::remove_all(directory); }
 

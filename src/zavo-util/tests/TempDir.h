@@ -1,19 +1,23 @@
 #ifndef ZAVO_UTIL_TESTS_TEMPDIR_H
 #define ZAVO_UTIL_TESTS_TEMPDIR_H
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 
 // A private folder below the system's temporary folder, removed with its files at the end.
 class TempDir {
  public:
+  // Named at random, as mkdtemp would (which Windows lacks).
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zavo-util-XXXXXX").string();
-    if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const auto path = std::filesystem::temp_directory_path() / ("zavo-util-" + std::to_string(random()));
+      if (std::filesystem::create_directory(path)) path_ = path;
+    }
+    if (path_.empty()) throw std::runtime_error("no temporary folder");
   }
   ~TempDir() {
     std::error_code ignored;

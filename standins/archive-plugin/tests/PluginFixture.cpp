@@ -5,13 +5,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "FreshDirectory.hxx"
 #include "TextVar.hxx"
 #include "YundControls.h"
 
 void PluginTest::SetUp() {
-  char pattern[] = "/tmp/yund-test-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  directory = pattern;
+  directory = freshDirectory("yund-test-");
+  ASSERT_FALSE(directory.empty());
   archive.name = "Arch";
   archive.dataPath = directory.c_str();
   for (const char* dpe : {"Arch.e1", "Arch.e2", "Arch.e3"}) {

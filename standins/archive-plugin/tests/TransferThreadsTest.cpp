@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LoggingService.h"
 #include "PluginFixture.h"
+#include "Sockets.h"
 #include "yundlib_ex.h"
 
 namespace {
@@ -98,12 +101,17 @@ TEST_F(TransferThreads, NoConnectionOrNoReplyFailsTheConnection) {
     int32_t maxSendTimeMs;
     std::string text;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"close", 30000, ": connection closed without reply"},
       {"reset", 30000, ": Connection reset by peer"},
       {"HELLO there", 30000, ": unknown reply HELLO there"},
       {"silence", 20, ": nothing within 20 ms"},
   };
+  if (!yund_sockets::resetReachesPeer()) {
+    cases.erase(std::remove_if(cases.begin(), cases.end(),
+                               [](const Case& c) { return std::string(c.entry) == "reset"; }),
+                cases.end());
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     settings.tcp_MaxSendTime = c.maxSendTimeMs;

@@ -260,8 +260,8 @@ TEST_F(PlatformTest, SignalsReachTheManagerAndExitIsReplaceable) {
     throw Terminated();
   });
   SignalledManager manager;
-  Manager::sigHdl(SIGUSR1);
-  EXPECT_EQ(manager.last, SIGUSR1);
+  Manager::sigHdl(SIGINT);
+  EXPECT_EQ(manager.last, SIGINT);
   EXPECT_EQ(code, -1);
   EXPECT_THROW(Manager::sigHdl(SIGTERM), Terminated);
   EXPECT_EQ(code, 0);

@@ -1,0 +1,16 @@
+// The C library's number readers in the "C" locale whatever locale the process has set (the
+// decimal point is '.'); one source per OS (CLocaleNumbersPosix.cpp, CLocaleNumbersWindows.cpp).
+#ifndef COMMON_CLOCALENUMBERS_H
+#define COMMON_CLOCALENUMBERS_H
+
+namespace CLocaleNumbers {
+
+// As strtoll, strtoull, strtod and strtof.
+long long toLongLong(const char* text, char** end, int base);
+unsigned long long toUnsignedLongLong(const char* text, char** end, int base);
+double toDouble(const char* text, char** end);
+float toFloat(const char* text, char** end);
+
+}  // namespace CLocaleNumbers
+
+#endif

@@ -1,0 +1,34 @@
+#include <locale.h>
+#include <stdlib.h>
+
+#include "CLocaleNumbers.h"
+
+namespace CLocaleNumbers {
+
+namespace {
+
+// The C locale's own object: glibc gives it without allocating.
+locale_t cLocale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+}  // namespace
+
+long long toLongLong(const char* text, char** end, int base) {
+  return strtoll_l(text, end, base, cLocale());
+}
+
+unsigned long long toUnsignedLongLong(const char* text, char** end, int base) {
+  return strtoull_l(text, end, base, cLocale());
+}
+
+double toDouble(const char* text, char** end) {
+  return strtod_l(text, end, cLocale());
+}
+
+float toFloat(const char* text, char** end) {
+  return strtof_l(text, end, cLocale());
+}
+
+}  // namespace CLocaleNumbers

@@ -1,0 +1,89 @@
+// What only the toolkit's Windows sources do.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "CLocaleNumbers.h"
+#include "ManProcessIds.h"
+#include "ManUtcOffset.h"
+
+namespace {
+
+// The C runtime's zone from a TZ text, restored afterwards.
+class ScopedZone {
+ public:
+  explicit ScopedZone(const char* zone) {
+    if (const char* saved = std::getenv("TZ")) saved_ = saved;
+    _putenv_s("TZ", zone);
+    _tzset();
+  }
+  ~ScopedZone() {
+    _putenv_s("TZ", saved_ ? saved_->c_str() : "");
+    _tzset();
+  }
+  ScopedZone(const ScopedZone&) = delete;
+  ScopedZone& operator=(const ScopedZone&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST(CLocaleNumbersWindows, ReadWithAPointUnderADecimalCommaLocale) {
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "German_Germany.1252"), nullptr);
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+  char* end = nullptr;
+  const double point = CLocaleNumbers::toDouble("1.25", &end);
+  const char pointEnd = *end;
+  const double comma = CLocaleNumbers::toDouble("1,25", &end);
+  const char commaEnd = *end;
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  EXPECT_STREQ(probe, "0,5");
+  EXPECT_EQ(point, 1.25);
+  EXPECT_EQ(pointEnd, '\0');
+  EXPECT_EQ(comma, 1.0);
+  EXPECT_EQ(commaEnd, ',');
+}
+
+TEST(CLocaleNumbersWindows, NumbersAsTheCLibraryReadsThem) {
+  char* end = nullptr;
+  EXPECT_EQ(CLocaleNumbers::toFloat("0.5", &end), 0.5f);
+  EXPECT_EQ(CLocaleNumbers::toFloat("1e39", &end), HUGE_VALF);
+  EXPECT_EQ(CLocaleNumbers::toFloat("-1e39", &end), -HUGE_VALF);
+  EXPECT_EQ(CLocaleNumbers::toLongLong("-9000000000x", &end, 10), -9000000000LL);
+  EXPECT_EQ(*end, 'x');
+  EXPECT_EQ(CLocaleNumbers::toUnsignedLongLong("ffffffffff", &end, 16), 0xffffffffffULL);
+}
+
+TEST(ManUtcOffsetWindows, TheOffsetFollowsTheZone) {
+  // 2012-02-22 21:23:28 UTC.
+  constexpr time_t kMoment = 1329945808;
+  {
+    const ScopedZone zone("CET-1");
+    EXPECT_EQ(utcOffsetSeconds(kMoment), 3600);
+  }
+  {
+    const ScopedZone zone("EST5");
+    EXPECT_EQ(utcOffsetSeconds(kMoment), -5 * 3600);
+  }
+}
+
+TEST(ManProcessIdsWindows, EachThreadHasItsOwnId) {
+  int32_t other = 0;
+  std::thread([&other] { other = ManProcessIds::threadId(); }).join();
+  EXPECT_NE(ManProcessIds::threadId(), 0);
+  EXPECT_NE(other, ManProcessIds::threadId());
+  EXPECT_EQ(ManProcessIds::processId(), static_cast<int32_t>(GetCurrentProcessId()));
+}
+
+}  // namespace

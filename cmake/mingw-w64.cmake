@@ -1,0 +1,12 @@
+# What the MinGW-w64 toolchain files share; they set ZAVO_MINGW_TRIPLE and ZAVO_WINE first.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER ${ZAVO_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${ZAVO_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${ZAVO_MINGW_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${ZAVO_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Test programs (and GoogleTest's discovery) run under Wine; its prefix lives in the build folder.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ZAVO_WINE})
