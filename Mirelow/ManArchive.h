@@ -179,7 +179,7 @@ class ManArchive : public iManArchive {
     int64_t endMs = 0;
     int64_t queries = 0;
     int64_t values = 0;
-    int64_t beganMs = 0;
+    int64_t beganMs = 0;  // on the steady clock: only the elapsed time is shown
   };
   Cycle m_Cycle;
 };

@@ -269,7 +269,7 @@ void ManArchive::runCycle(int32_t s0, int32_t e0) {
   m_Cycle.mode = m_Mode == CMD_RANGE ? 1 : m_Mode == CMD_CONTINUOUS ? 2 : 0;
   m_Cycle.startMs = m_LastRefStart * 1000 + s0;
   m_Cycle.endMs = m_LastRefEnd * 1000 + e0;
-  m_Cycle.beganMs = timeLongLong();
+  m_Cycle.beganMs = steadyTimeMs();
   while (online(false) && !s_Exit && !s_Hold) {
     if (m_ResumeIndex != first) writeResumeIndex(first);
     first = query(first, m_LastRefStart, s0, m_LastRefEnd, e0);
@@ -298,7 +298,7 @@ void ManArchive::showStatistics() {
   text += "\t              Timerange: " + timeStampText(m_Cycle.startMs) + " - " + timeStampText(m_Cycle.endMs) + "\n";
   text += "\tTotal number of queries: " + number(m_Cycle.queries) + "\n";
   text += "\t Total number of values: " + number(m_Cycle.values) + "\n";
-  text += "\t           Elapsed time: " + ManTimeText::duration(timeLongLong() - m_Cycle.beganMs) + "\n";
+  text += "\t           Elapsed time: " + ManTimeText::duration(steadyTimeMs() - m_Cycle.beganMs) + "\n";
   log(STYP_CYCLE, text, false);
 }
 
