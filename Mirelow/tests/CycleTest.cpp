@@ -500,6 +500,57 @@ TEST_F(CycleTest, AHeldPieceIsResumedWhereItIsCutAsBeforeElseReadAgainFromItsFir
   }
 }
 
+TEST_F(CycleTest, AHeldPieceWhoseRangeTheOperatorMovedIsReadWithinTheNewRange) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  constexpr int64_t S = 1705302000;  // 08:00 standard time
+  everyTenSeconds(2, S - 60, S + 180);
+  struct Case {
+    const char* name;
+    int64_t start;  // the operator's new range
+    int64_t end;
+    std::vector<std::string> ranges;  // queried after the hold
+    size_t rows;                      // every row of the new range, and the held piece's first DPE
+  };
+  const std::string earlier = "TIMERANGE(\"2024.01.15 07:59:00.000\",\"2024.01.15 08:00:00.999\",1,0)";
+  const std::string later = "TIMERANGE(\"2024.01.15 08:00:01.000\",\"2024.01.15 08:01:00.999\",1,0)";
+  const std::string shorter = "TIMERANGE(\"2024.01.15 08:00:00.000\",\"2024.01.15 08:00:30.999\",1,0)";
+  const Case cases[] = {
+      {"earlier start", S - 60, S + 60, {earlier, earlier, later, later}, 26},
+      {"end inside the piece", S, S + 30, {shorter}, 7 + 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_Hold = false;
+    write("Mir.State.st_CommandIn", IntegerVar(0));
+    write("MirArch1.Settings.sql_AlwaysUsePeriod", BitVar(true));
+    write("MirArch1.Settings.sql_Period", IntegerVar(60));
+    write("MirArch1.Settings.sql_MaxDpeNumber", IntegerVar(1));
+    ManArchive& arch = archive(S, S + 180, 10, 2);
+    removeDataFiles();
+    // Arrives while the first query is waited for.
+    write("Mir.State.st_CommandIn", IntegerVar(100));
+    arch.gather();
+    ASSERT_TRUE(s_Hold);
+    ASSERT_EQ(arch.resumeIndex(), 1);
+
+    write("MirArch1.Settings.arch_LastRefStart", TimeVar(c.start, 0));
+    write("MirArch1.Settings.arch_LastRefEnd", TimeVar(c.end, 0));
+    for (const int32_t command : {100, 10}) {
+      write("MirArch1.State.st_CommandIn", IntegerVar(command));
+      deliver();
+      arch.command();
+    }
+    write("Mir.State.st_CommandIn", IntegerVar(0));
+    s_Hold = false;
+    deliver();
+    Platform::clearRequests();
+    arch.gather();
+    EXPECT_EQ(ranges(), c.ranges);
+    EXPECT_EQ(rowsWritten().size(), c.rows);
+    EXPECT_EQ(arch.lastRefStart(), c.end + 1);
+  }
+}
+
 TEST_F(CycleTest, StepsThatLeaveTheLastSecondOfARangeReadItToo) {
   ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
   constexpr int64_t S = 1705302000;
