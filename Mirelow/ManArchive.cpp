@@ -1,5 +1,6 @@
 #include "ManArchive.h"
 
+#include <algorithm>
 #include <string>
 
 #include "DpElementType.hxx"
@@ -292,5 +293,6 @@ void ManArchive::writeRefStart() {
 }
 
 void ManArchive::writeRefEnd() {
-  dpeAnswer::dpeSetValue(dpeGetPath("Settings.arch_LastRefEnd"), static_cast<time_t>(m_LastRefEnd));
+  const int64_t stored = std::max(m_LastRefEnd, m_RangeEnd);
+  dpeAnswer::dpeSetValue(dpeGetPath("Settings.arch_LastRefEnd"), static_cast<time_t>(stored));
 }

@@ -111,9 +111,12 @@ void ManArchive::adjustForSummerTime() {
 template <class Read>
 void ManArchive::keepingRangeEnd(Read read) {
   const int64_t end = m_LastRefEnd;
+  const int64_t outer = m_RangeEnd;
+  m_RangeEnd = std::max(outer, end);
   // Stopped before the last piece (a flag, a piece left unfinished, a fault): the
   // range keeps its end, so that a later pass resumes the piece and reads the rest.
-  auto keep = [this, end] {
+  auto keep = [this, end, outer] {
+    m_RangeEnd = outer;
     if (m_LastRefEnd >= end) return;
     m_LastRefEnd = end;
     writeRefEnd();

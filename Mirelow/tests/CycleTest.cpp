@@ -448,6 +448,47 @@ TEST_F(CycleTest, ARejectedTableLosesNoRowOfTheEarlierPiecesWithANegativeFileSiz
   EXPECT_EQ(arch.lastRefStart(), S + 181);
 }
 
+// Killed, the manager leaves only what the elements hold at that moment.
+TEST_F(CycleTest, AManagerKilledInsideARangeReadsTheRestOfItAfterTheRestart) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  constexpr int64_t S = 1705302000;
+  write("MirArch1.Settings.sql_AlwaysUsePeriod", BitVar(true));
+  write("MirArch1.Settings.sql_Period", IntegerVar(60));
+  everyTenSeconds(1, S, S + 180);
+  ManArchive& arch = archive(S, S + 180);
+  struct Stored {
+    int64_t start = 0;
+    int64_t end = 0;
+    int32_t resumeIndex = 0;
+  } stored;
+  Platform::script(DpRequestKind::Query, DpReaction::deliver());
+  // The kill comes while the second piece is queried: no row of it is written.
+  Platform::script(DpRequestKind::Query, DpReaction::answer([&stored](const DpRequest&, DpMsgAnswer&) {
+                     const auto time = [](const char* name) {
+                       return static_cast<const TimeVar&>(*Platform::store().read(name)).getSeconds();
+                     };
+                     stored.start = time("MirArch1.Settings.arch_LastRefStart");
+                     stored.end = time("MirArch1.Settings.arch_LastRefEnd");
+                     stored.resumeIndex =
+                         static_cast<const IntegerVar&>(*Platform::store().read("MirArch1.Settings.arch_LastDpe"))
+                             .getValue();
+                     s_Exit = true;
+                   }));
+  arch.gather();
+  ASSERT_EQ(stored.start, S + 61);
+  s_Exit = false;
+
+  write("MirArch1.Settings.arch_LastRefStart", TimeVar(stored.start, 0));
+  write("MirArch1.Settings.arch_LastRefEnd", TimeVar(stored.end, 0));
+  write("MirArch1.Settings.arch_LastDpe", IntegerVar(stored.resumeIndex));
+  started("[Arch1]\ndpe = Plant.p0\nname = v0\n");
+  ManArchive& again = *root->archive("Arch1");
+  again.command();
+  again.gather();
+  EXPECT_EQ(rowsWritten().size(), 19u);
+  EXPECT_EQ(again.lastRefStart(), S + 181);
+}
+
 TEST_F(CycleTest, AHeldPieceIsResumedWhereItIsCutAsBeforeElseReadAgainFromItsFirstDpe) {
   ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
   constexpr int64_t S = 1705302000;
@@ -548,6 +589,8 @@ TEST_F(CycleTest, AHeldPieceWhoseRangeTheOperatorMovedIsReadWithinTheNewRange) {
     EXPECT_EQ(ranges(), c.ranges);
     EXPECT_EQ(rowsWritten().size(), c.rows);
     EXPECT_EQ(arch.lastRefStart(), c.end + 1);
+    EXPECT_EQ(static_cast<const TimeVar&>(*Platform::store().read("MirArch1.Settings.arch_LastRefEnd")).getSeconds(),
+              c.end + 1);
   }
 }
 
