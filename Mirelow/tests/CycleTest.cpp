@@ -448,6 +448,24 @@ TEST_F(CycleTest, ARejectedTableLosesNoRowOfTheEarlierPiecesWithANegativeFileSiz
   EXPECT_EQ(arch.lastRefStart(), S + 181);
 }
 
+// Manager command 10 reads every archive's references again, also while a piece is read.
+TEST_F(CycleTest, ARangeReadWhileTheManagerRereadsItsSettingsLosesNoRow) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  constexpr int64_t S = 1705302000;
+  write("MirArch1.Settings.sql_AlwaysUsePeriod", BitVar(true));
+  write("MirArch1.Settings.sql_Period", IntegerVar(60));
+  write("MirArch1.Settings.sql_MaxDpeNumber", IntegerVar(1));
+  everyTenSeconds(2, S, S + 180);
+  ManArchive& arch = archive(S, S + 180, 10, 2);
+  removeDataFiles();
+  // Arrives while the first query is waited for.
+  write("Mir.State.st_CommandIn", IntegerVar(10));
+  arch.gather();
+  ASSERT_EQ(root->lastCommand(), 10);
+  EXPECT_EQ(rowsWritten().size(), 38u);
+  EXPECT_EQ(arch.lastRefStart(), S + 181);
+}
+
 // Killed, the manager leaves only what the elements hold at that moment.
 TEST_F(CycleTest, AManagerKilledInsideARangeReadsTheRestOfItAfterTheRestart) {
   ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
