@@ -196,7 +196,9 @@ void ManArchive::splitByFile(int32_t s0, int32_t e0) {
   }
   keepingRangeEnd([this, &s0, e0, span](int64_t end) {
     for (int32_t i = span.newest + span.count - 1; i >= span.newest && !s_Exit && !s_Hold; --i) {
-      if (i <= span.newest) {
+      // The mapping takes in the file that starts at or after the end: a range that
+      // ends in an older file (or a continuous one just after a switch) ends there.
+      if (i <= span.newest || m_FileEnds[i] >= end) {
         m_LastRefEnd = end;
         writeRefEnd();
         runCycle(s0, e0);
@@ -212,7 +214,9 @@ void ManArchive::splitByFile(int32_t s0, int32_t e0) {
       m_LastRefEnd = m_FileEnds[i];
       writeRefEnd();
       runCycle(s0, LAST_MS);
-      if (m_ResumeIndex < 0) {
+      // Ending between two files, the range goes on after this one: the next file
+      // starts after the range's end.
+      if (m_ResumeIndex < 0 && m_FileStarts[i - 1] <= end) {
         m_LastRefStart = m_FileStarts[i - 1];
         writeRefStart();
       }
