@@ -1,5 +1,6 @@
 #include "ManArchive.h"
 
+#include <algorithm>
 #include <string>
 
 #include "DpElementType.hxx"
@@ -262,7 +263,10 @@ bool ManArchive::dpeGetRefs(bool refresh) {
 
 void ManArchive::readRefTimes() {
   m_LastRefStart = dpeAnswer::dpeGetTimeValue(dpeGetPath("Settings.arch_LastRefStart"));
-  m_LastRefEnd = dpeAnswer::dpeGetTimeValue(dpeGetPath("Settings.arch_LastRefEnd"));
+  const int64_t end = dpeAnswer::dpeGetTimeValue(dpeGetPath("Settings.arch_LastRefEnd"));
+  // Read during a piece (manager command 10), the stored end is the range's own: the
+  // piece keeps its end, or its first DPEs would miss the rest of the range.
+  if (m_RangeEnd == 0 || end != m_RangeEnd) m_LastRefEnd = end;
 }
 
 void ManArchive::readRefs() {
@@ -292,5 +296,6 @@ void ManArchive::writeRefStart() {
 }
 
 void ManArchive::writeRefEnd() {
-  dpeAnswer::dpeSetValue(dpeGetPath("Settings.arch_LastRefEnd"), static_cast<time_t>(m_LastRefEnd));
+  const int64_t stored = std::max(m_LastRefEnd, m_RangeEnd);
+  dpeAnswer::dpeSetValue(dpeGetPath("Settings.arch_LastRefEnd"), static_cast<time_t>(stored));
 }

@@ -134,7 +134,7 @@ class ManArchive : public iManArchive {
   // of the last summer hour; false when the range does not cross that end.
   bool splitAtSummerTimeEnd(const char* label, int32_t s0, int32_t e0, Split again);
   // Runs `read` (given the range's end) and puts the end back when the reading
-  // stopped before it.
+  // stopped before it. Meanwhile the stored end stays the range's end.
   template <class Read>
   void keepingRangeEnd(Read read);
   void writeResumeIndex(int32_t first);
@@ -162,6 +162,9 @@ class ManArchive : public iManArchive {
 
   int64_t m_LastRefStart = 0;
   int64_t m_LastRefEnd = 0;
+  // While a range is read in pieces, its end: the stored end goes no lower, so that a
+  // manager killed inside the range reads the rest of it after its restart.
+  int64_t m_RangeEnd = 0;
   int32_t m_ResumeIndex = -1;
   int32_t m_Mode = 0;
   int32_t m_State = 0;
@@ -179,7 +182,7 @@ class ManArchive : public iManArchive {
     int64_t endMs = 0;
     int64_t queries = 0;
     int64_t values = 0;
-    int64_t beganMs = 0;
+    int64_t beganMs = 0;  // on the steady clock: only the elapsed time is shown
   };
   Cycle m_Cycle;
 };

@@ -111,9 +111,12 @@ void ManArchive::adjustForSummerTime() {
 template <class Read>
 void ManArchive::keepingRangeEnd(Read read) {
   const int64_t end = m_LastRefEnd;
+  const int64_t outer = m_RangeEnd;
+  m_RangeEnd = std::max(outer, end);
   // Stopped before the last piece (a flag, a piece left unfinished, a fault): the
   // range keeps its end, so that a later pass resumes the piece and reads the rest.
-  auto keep = [this, end] {
+  auto keep = [this, end, outer] {
+    m_RangeEnd = outer;
     if (m_LastRefEnd >= end) return;
     m_LastRefEnd = end;
     writeRefEnd();
@@ -193,7 +196,9 @@ void ManArchive::splitByFile(int32_t s0, int32_t e0) {
   }
   keepingRangeEnd([this, &s0, e0, span](int64_t end) {
     for (int32_t i = span.newest + span.count - 1; i >= span.newest && !s_Exit && !s_Hold; --i) {
-      if (i <= span.newest) {
+      // The mapping takes in the file that starts at or after the end: a range that
+      // ends in an older file (or a continuous one just after a switch) ends there.
+      if (i <= span.newest || m_FileEnds[i] >= end) {
         m_LastRefEnd = end;
         writeRefEnd();
         runCycle(s0, e0);
@@ -209,7 +214,9 @@ void ManArchive::splitByFile(int32_t s0, int32_t e0) {
       m_LastRefEnd = m_FileEnds[i];
       writeRefEnd();
       runCycle(s0, LAST_MS);
-      if (m_ResumeIndex < 0) {
+      // Ending between two files, the range goes on after this one: the next file
+      // starts after the range's end.
+      if (m_ResumeIndex < 0 && m_FileStarts[i - 1] <= end) {
         m_LastRefStart = m_FileStarts[i - 1];
         writeRefStart();
       }
@@ -269,7 +276,7 @@ void ManArchive::runCycle(int32_t s0, int32_t e0) {
   m_Cycle.mode = m_Mode == CMD_RANGE ? 1 : m_Mode == CMD_CONTINUOUS ? 2 : 0;
   m_Cycle.startMs = m_LastRefStart * 1000 + s0;
   m_Cycle.endMs = m_LastRefEnd * 1000 + e0;
-  m_Cycle.beganMs = timeLongLong();
+  m_Cycle.beganMs = steadyTimeMs();
   while (online(false) && !s_Exit && !s_Hold) {
     if (m_ResumeIndex != first) writeResumeIndex(first);
     first = query(first, m_LastRefStart, s0, m_LastRefEnd, e0);
@@ -298,7 +305,7 @@ void ManArchive::showStatistics() {
   text += "\t              Timerange: " + timeStampText(m_Cycle.startMs) + " - " + timeStampText(m_Cycle.endMs) + "\n";
   text += "\tTotal number of queries: " + number(m_Cycle.queries) + "\n";
   text += "\t Total number of values: " + number(m_Cycle.values) + "\n";
-  text += "\t           Elapsed time: " + ManTimeText::duration(timeLongLong() - m_Cycle.beganMs) + "\n";
+  text += "\t           Elapsed time: " + ManTimeText::duration(steadyTimeMs() - m_Cycle.beganMs) + "\n";
   log(STYP_CYCLE, text, false);
 }
 

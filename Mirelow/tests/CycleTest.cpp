@@ -448,6 +448,75 @@ TEST_F(CycleTest, ARejectedTableLosesNoRowOfTheEarlierPiecesWithANegativeFileSiz
   EXPECT_EQ(arch.lastRefStart(), S + 181);
 }
 
+// Manager command 10 reads every archive's references again, also while a piece is read.
+TEST_F(CycleTest, ARangeReadWhileTheManagerRereadsItsSettingsLosesNoRow) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  constexpr int64_t S = 1705302000;
+  write("MirArch1.Settings.sql_AlwaysUsePeriod", BitVar(true));
+  write("MirArch1.Settings.sql_Period", IntegerVar(60));
+  write("MirArch1.Settings.sql_MaxDpeNumber", IntegerVar(1));
+  everyTenSeconds(2, S, S + 180);
+  ManArchive& arch = archive(S, S + 180, 10, 2);
+  removeDataFiles();
+  // Arrives while the first query is waited for.
+  write("Mir.State.st_CommandIn", IntegerVar(10));
+  arch.gather();
+  ASSERT_EQ(root->lastCommand(), 10);
+  EXPECT_EQ(rowsWritten().size(), 38u);
+  EXPECT_EQ(arch.lastRefStart(), S + 181);
+}
+
+// Killed, the manager leaves only what the elements hold at that moment.
+TEST_F(CycleTest, AManagerKilledInsideARangeReadsTheRestOfItAfterTheRestart) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  constexpr int64_t S = 1705302000;
+  everyTenSeconds(1, S, S + 180);
+  struct Case {
+    bool byTime;
+    int64_t secondPiece;  // its start
+  };
+  for (const Case& c : {Case{true, S + 61}, Case{false, S + 60}}) {
+    SCOPED_TRACE(c.byTime ? "by time" : "by file");
+    s_Exit = false;
+    write("MirArch1.Settings.sql_AlwaysUsePeriod", BitVar(c.byTime));
+    write("MirArch1.Settings.sql_Period", IntegerVar(60));
+    files({S + 120, S + 60, S - 1000}, {0, S + 119, S + 59});
+    ManArchive& arch = archive(S, S + 180);
+    removeDataFiles();
+    struct Stored {
+      int64_t start = 0;
+      int64_t end = 0;
+      int32_t resumeIndex = 0;
+    } stored;
+    Platform::script(DpRequestKind::Query, DpReaction::deliver());
+    // The kill comes while the second piece is queried: no row of it is written.
+    Platform::script(DpRequestKind::Query, DpReaction::answer([&stored](const DpRequest&, DpMsgAnswer&) {
+                       const auto time = [](const char* name) {
+                         return static_cast<const TimeVar&>(*Platform::store().read(name)).getSeconds();
+                       };
+                       stored.start = time("MirArch1.Settings.arch_LastRefStart");
+                       stored.end = time("MirArch1.Settings.arch_LastRefEnd");
+                       stored.resumeIndex =
+                           static_cast<const IntegerVar&>(*Platform::store().read("MirArch1.Settings.arch_LastDpe"))
+                               .getValue();
+                       s_Exit = true;
+                     }));
+    arch.gather();
+    ASSERT_EQ(stored.start, c.secondPiece);
+    s_Exit = false;
+
+    write("MirArch1.Settings.arch_LastRefStart", TimeVar(stored.start, 0));
+    write("MirArch1.Settings.arch_LastRefEnd", TimeVar(stored.end, 0));
+    write("MirArch1.Settings.arch_LastDpe", IntegerVar(stored.resumeIndex));
+    started("[Arch1]\ndpe = Plant.p0\nname = v0\n");
+    ManArchive& again = *root->archive("Arch1");
+    again.command();
+    again.gather();
+    EXPECT_EQ(rowsWritten().size(), 19u);
+    EXPECT_EQ(again.lastRefStart(), S + 181);
+  }
+}
+
 TEST_F(CycleTest, AHeldPieceIsResumedWhereItIsCutAsBeforeElseReadAgainFromItsFirstDpe) {
   ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
   constexpr int64_t S = 1705302000;
@@ -497,6 +566,96 @@ TEST_F(CycleTest, AHeldPieceIsResumedWhereItIsCutAsBeforeElseReadAgainFromItsFir
     EXPECT_EQ(rowsWritten().size(), 38u);
     EXPECT_EQ(arch->lastRefStart(), S + 181);
     EXPECT_EQ(arch->resumeIndex(), -1);
+  }
+}
+
+TEST_F(CycleTest, AHeldPieceWhoseRangeTheOperatorMovedIsReadWithinTheNewRange) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  constexpr int64_t S = 1705302000;  // 08:00 standard time
+  everyTenSeconds(2, S - 60, S + 180);
+  struct Case {
+    const char* name;
+    int64_t start;  // the operator's new range
+    int64_t end;
+    std::vector<std::string> ranges;  // queried after the hold
+    size_t rows;                      // every row of the new range, and the held piece's first DPE
+  };
+  const std::string earlier = "TIMERANGE(\"2024.01.15 07:59:00.000\",\"2024.01.15 08:00:00.999\",1,0)";
+  const std::string later = "TIMERANGE(\"2024.01.15 08:00:01.000\",\"2024.01.15 08:01:00.999\",1,0)";
+  const std::string shorter = "TIMERANGE(\"2024.01.15 08:00:00.000\",\"2024.01.15 08:00:30.999\",1,0)";
+  const Case cases[] = {
+      {"earlier start", S - 60, S + 60, {earlier, earlier, later, later}, 26},
+      {"end inside the piece", S, S + 30, {shorter}, 7 + 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_Hold = false;
+    write("Mir.State.st_CommandIn", IntegerVar(0));
+    write("MirArch1.Settings.sql_AlwaysUsePeriod", BitVar(true));
+    write("MirArch1.Settings.sql_Period", IntegerVar(60));
+    write("MirArch1.Settings.sql_MaxDpeNumber", IntegerVar(1));
+    ManArchive& arch = archive(S, S + 180, 10, 2);
+    removeDataFiles();
+    // Arrives while the first query is waited for.
+    write("Mir.State.st_CommandIn", IntegerVar(100));
+    arch.gather();
+    ASSERT_TRUE(s_Hold);
+    ASSERT_EQ(arch.resumeIndex(), 1);
+
+    write("MirArch1.Settings.arch_LastRefStart", TimeVar(c.start, 0));
+    write("MirArch1.Settings.arch_LastRefEnd", TimeVar(c.end, 0));
+    for (const int32_t command : {100, 10}) {
+      write("MirArch1.State.st_CommandIn", IntegerVar(command));
+      deliver();
+      arch.command();
+    }
+    write("Mir.State.st_CommandIn", IntegerVar(0));
+    s_Hold = false;
+    deliver();
+    Platform::clearRequests();
+    arch.gather();
+    EXPECT_EQ(ranges(), c.ranges);
+    EXPECT_EQ(rowsWritten().size(), c.rows);
+    EXPECT_EQ(arch.lastRefStart(), c.end + 1);
+    EXPECT_EQ(static_cast<const TimeVar&>(*Platform::store().read("MirArch1.Settings.arch_LastRefEnd")).getSeconds(),
+              c.end + 1);
+  }
+}
+
+TEST_F(CycleTest, ARangeEndingBeforeTheNewestFileIsReadToItsEndAndNoFurther) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  constexpr int64_t S = 1705302000;                 // 08:00 standard time
+  const int64_t now = PlatformClock::nowMs() / 1000;  // 10:00
+  const auto range = [](const char* from, const char* to) {
+    return std::string("TIMERANGE(\"2024.01.15 ") + from + "\",\"2024.01.15 " + to + "\",1,0)";
+  };
+  struct Case {
+    const char* name;
+    int32_t mode;
+    std::vector<int64_t> starts;  // of the files, newest first
+    std::vector<int64_t> ends;
+    int64_t start;
+    int64_t end;  // mode 10
+    std::vector<std::string> ranges;
+  };
+  const Case cases[] = {
+      {"at a file's end", 10, {S + 120, S + 60, S - 1000}, {0, S + 119, S + 59}, S, S + 119,
+       {range("08:00:00.000", "08:00:59.999"), range("08:01:00.000", "08:01:59.999")}},
+      {"inside an older file", 10, {S + 120, S + 60, S - 1000}, {0, S + 119, S + 59}, S, S + 90,
+       {range("08:00:00.000", "08:00:59.999"), range("08:01:00.000", "08:01:30.999")}},
+      {"between two files", 10, {S + 200, S - 1000}, {0, S + 100}, S, S + 150,
+       {range("08:00:00.000", "08:01:40.999"), range("08:01:41.000", "08:02:30.999")}},
+      {"continuous, just after a file switch", 20, {now - 10, now - 100000}, {0, now - 11}, now - 200, now - 200,
+       {range("09:56:40.000", "09:59:30.999")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlatformClock::useVirtual(now * 1000);
+    files(c.starts, c.ends);
+    ManArchive& arch = archive(c.start, c.end, c.mode);
+    EXPECT_NO_THROW(arch.gather());
+    EXPECT_EQ(ranges(), c.ranges);
+    EXPECT_EQ(arch.resumeIndex(), -1);
   }
 }
 

@@ -348,6 +348,18 @@ TEST_F(QueryTest, TheQueryTimeOutRunsOnWhenTheClockIsSetBack) {
   EXPECT_LT(PlatformClock::nowMs() - before, 11000);
 }
 
+TEST_F(QueryTest, TheCycleIsTimedOnTheSteadyClockWhenTheClockIsSetBack) {
+  archiveValues();
+  ManArchive& archive = archiveWith(TWO_DPES);
+  write("Mir.Settings.man_ShowStatistics", TextVar("20000"));
+  deliver();
+  Platform::script(DpRequestKind::Query, DpReaction::deliver(1500));
+  stepWallClock(-3600000, PlatformClock::nowMs() + 500);
+  archive.runCycle(0, 999);
+  const std::string log = takeLog();
+  EXPECT_TRUE(contains(log, "\t           Elapsed time: 00:00:0")) << log;
+}
+
 TEST_F(QueryTest, QueryStatisticsShowTheSliceAndItsTimes) {
   ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
   archiveValues();

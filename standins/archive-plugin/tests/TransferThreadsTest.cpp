@@ -125,6 +125,10 @@ TEST_F(TransferThreads, NoConnectionOrNoReplyFailsTheConnection) {
 TEST_F(TransferThreads, AFileOverTheServicesLimitIsAnsweredAsAFileError) {
   std::ofstream(pathOf(*item->files[0]), std::ios::app) << std::string(LoggingService::MAX_FILE, 'x');
   const size_t length = contentOf(*item->files[0]).size();
+  // A file within the limit ahead of it in the same delivery is not kept either.
+  std::unique_ptr<oManParser> ahead = dataParser(0, 1);
+  write(*ahead, table({{"Arch.e1", "2.5"}}));
+  item->files.insert(item->files.begin(), std::move(ahead->files[0]));
   EXPECT_EQ(send(), "netFileEx: " + peer(service.port()) + " replied FILEERROR a file of " + std::to_string(length) +
                         " bytes is over the limit of 16777216");
   ASSERT_TRUE(service.waitForDeliveries(1, std::chrono::seconds(5)));
