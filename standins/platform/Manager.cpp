@@ -11,22 +11,6 @@ std::atomic<Manager*> g_manager{nullptr};
 
 std::mutex g_exitMutex;
 Manager::ExitHandler g_exitHandler;
-}  // namespace
-
-Manager::Manager(const ManagerIdentifier& id) : id_(id) {
-  g_manager = this;
-}
-
-Manager::~Manager() {
-  Manager* self = this;
-  g_manager.compare_exchange_strong(self, nullptr);
-}
-
-void Manager::signalHandler(int sig) {
-  if (sig == SIGINT || sig == SIGTERM) exit(0);
-}
-
-namespace {
 
 // Signals that must end the process even without a manager object: a request to
 // end, or a fault, which an entry that returns would only repeat.
@@ -44,8 +28,20 @@ bool endsTheProcess(int sig) {
       return false;
   }
 }
-
 }  // namespace
+
+Manager::Manager(const ManagerIdentifier& id) : id_(id) {
+  g_manager = this;
+}
+
+Manager::~Manager() {
+  Manager* self = this;
+  g_manager.compare_exchange_strong(self, nullptr);
+}
+
+void Manager::signalHandler(int sig) {
+  if (sig == SIGINT || sig == SIGTERM) exit(0);
+}
 
 void Manager::sigHdl(int sig) {
   if (Manager* manager = g_manager) {
