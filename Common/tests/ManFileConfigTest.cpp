@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ Step section(const char* name, int indexAfter) { return {Step::Section, name, fa
 Step item(const char* text, int indexAfter) { return {Step::Item, text, false, 0, indexAfter}; }
 Step sectionThrows(int value, int indexAfter) { return {Step::Section, "", true, value, indexAfter}; }
 Step itemThrows(int value, int indexAfter) { return {Step::Item, "", true, value, indexAfter}; }
+
+// The file descriptors the process holds open.
+size_t openDescriptors() {
+  const std::filesystem::directory_iterator all("/proc/self/fd");
+  return static_cast<size_t>(std::distance(begin(all), end(all)));
+}
 
 class ManFileConfigTest : public ::testing::Test {
  protected:
@@ -110,6 +117,7 @@ TEST_F(ManFileConfigTest, ReadingRefusesAnythingButARegularFileThatReads) {
   };
   // Should the FIFO hold the reading, the alarm ends the test program.
   alarm(10);
+  const size_t descriptors = openDescriptors();
   for (const Case& c : cases) {
     pvector<CharString*> lines;
     CharString kept = writeFile("[kept]\n");
@@ -121,6 +129,7 @@ TEST_F(ManFileConfigTest, ReadingRefusesAnythingButARegularFileThatReads) {
     EXPECT_EQ(reason, c.reason) << c.name;
     EXPECT_EQ(texts(lines), std::vector<std::string>{"[kept]"}) << c.name;
   }
+  EXPECT_EQ(openDescriptors(), descriptors) << "a refused file is closed";
   alarm(0);
   std::remove(fifo.c_str());
 }

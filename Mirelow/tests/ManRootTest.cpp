@@ -1,6 +1,7 @@
 // A started manager: live settings, commands, events, states, the heartbeat, the
 // configuration file, the archives and the signal handler.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -115,15 +116,19 @@ TEST_F(StartedTest, ACommandWhoseConfigurationFailsStopsWithoutBeingRecorded) {
   EXPECT_TRUE(contains(takeLog(), ") ManRoot::config - error parsing config file\n"));
 }
 
-// An empty path names the project directory; a file whose first read fails
-// must not pass for an empty one.
+// An empty path names the project directory; a FIFO must not hold the
+// command; a file whose first read fails must not pass for an empty one.
 TEST_F(StartedTest, AConfigurationThatIsNoReadableRegularFileFailsAsAMissingOneDoes) {
   ManRoot& manager = started();
   ASSERT_EQ(symlink("/proc/self/mem", (directory + "/mem.cfg").c_str()), 0);
+  ASSERT_EQ(mkfifo((directory + "/fifo.cfg").c_str(), 0600), 0);
   const std::string cases[][2] = {
       {"", directory + "/: is not a regular file"},
+      {"fifo.cfg", directory + "/fifo.cfg: is not a regular file"},
       {"mem.cfg", directory + "/mem.cfg: can't be read (Input/output error)"},
   };
+  // Should the FIFO hold the reading, the alarm ends the test program.
+  alarm(10);
   for (const auto& c : cases) {
     s_Exit = false;
     Platform::clearRequests();
@@ -135,6 +140,7 @@ TEST_F(StartedTest, AConfigurationThatIsNoReadableRegularFileFailsAsAMissingOneD
     const std::string log = takeLog();
     EXPECT_TRUE(contains(log, ") ManRoot::config - error parsing config file " + c[1] + "\n")) << log;
   }
+  alarm(0);
   ASSERT_NE(manager.archive("Arch1"), nullptr);
   EXPECT_EQ(manager.archive("Arch1")->dpes.size(), 2u) << "the archive stays as it was";
 }

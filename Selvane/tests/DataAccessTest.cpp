@@ -59,8 +59,8 @@ std::function<void(kivData&)> stamped(int64_t ms) {
   };
 }
 
-// The set's own hotlink is older than the newest source time seen.
-const char* const kOwnHotlinkRefused = "(ERRO) dpeAnswer::hotLinkCallBack - Timestamp in the past\n";
+// A hotlink older than the newest source time seen (a set's own one too).
+const char* const kOlderHotlinkRefused = "(ERRO) dpeAnswer::hotLinkCallBack - Timestamp in the past\n";
 
 const SetCase kSetCases[] = {
     {"DataOnlyIsAPlainSet", [](kivData& d) { d.insert("value", 4.5); }, std::nullopt, Write::Plain, 4.5, ""},
@@ -87,9 +87,9 @@ const SetCase kSetCases[] = {
      "(ERRO) dpGet/Set error on  - read only\n"
      "(ERRO) dpeAnswer::dpeSetDescValue - dpGet/Set/Connect failure\n"},
     {"BackDatedSetIsServedWithItsOwnTime", stamped(SelvaneFixture::START_MS - 1000), std::nullopt,
-     Write::Timed, 7.0, kOwnHotlinkRefused},
+     Write::Timed, 7.0, kOlderHotlinkRefused},
     {"SetStampedBeforeAnotherManagersChangeNotYetSeen", stamped(SelvaneFixture::START_MS + 1000),
-     std::nullopt, Write::Timed, 7.0, kOwnHotlinkRefused,
+     std::nullopt, Write::Timed, 7.0, kOlderHotlinkRefused,
      [] {
        PlatformClock::useVirtual(SelvaneFixture::START_MS + 2000);
        Platform::writeAsOtherManager("Plant.level", FloatVar(5.0));
@@ -160,6 +160,27 @@ TEST_F(DataAccessTest, LostWriteAnswerCostsOnlyThatWrite) {
   EXPECT_LT(PlatformClock::nowMs() - lost, 100);
   EXPECT_EQ(elementValue(), 6.5);
   EXPECT_EQ(read(prop_).extractDouble("value"), 6.5);
+}
+
+// The read after a set takes the element's time even when older; hotlinks
+// delivered while it is awaited still pass the guard, so an older one
+// queued before a newer change is not published.
+TEST_F(DataAccessTest, HotlinksWhileTheElementIsReadAgainStillPassTheGuard) {
+  PlatformClock::useVirtual(SelvaneFixture::START_MS - 1000);
+  Platform::writeAsOtherManager("Plant.level", FloatVar(9.5));
+  PlatformClock::useVirtual(SelvaneFixture::START_MS + 1000);
+  Platform::writeAsOtherManager("Plant.level", FloatVar(3.5));
+  auto* desc = dynamic_cast<ManDesc*>(ManRoot::desc(prop_->desc()));
+  ASSERT_NE(desc, nullptr);
+  g_logShowStatistics = 0x10000;
+  const double hotlinks = root_->m_stPvss->current(ManRoot::ROW_HOTLINKS);
+  const std::string out = printed([&] { desc->reread(); });
+  EXPECT_EQ(untimed(out), kOlderHotlinkRefused);
+  EXPECT_EQ(root_->m_stPvss->current(ManRoot::ROW_HOTLINKS), hotlinks + 1)
+      << "only the newer change is published";
+  const kivData served = read(prop_);
+  EXPECT_EQ(served.extractDouble("value"), 3.5);
+  EXPECT_EQ(served.extractLong("stamp"), SelvaneFixture::START_MS + 1000);
 }
 
 TEST_F(DataAccessTest, EmptyDataTagNameIsTheTagOfTheEmptyName) {

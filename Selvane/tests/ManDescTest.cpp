@@ -296,6 +296,14 @@ TEST_F(ManDescTest, EqualTagNamesServeTheValueInOneTagOfTheTimeType) {
   EXPECT_EQ(read(prop).extractDouble(""), 4.5);
 }
 
+// The one tag's conversion is that of the time type: a text element with a
+// string value type is refused when the time type is a number.
+TEST_F(ManDescTest, EqualTagNamesConvertTheElementIntoTheTimeType) {
+  setTagNames("", "");
+  EXPECT_EQ(failure({"dpe=Plant.name", "property=p", "direction=in", "value=string", "time=double"}),
+            "dev1$p - invalid dpe2kiv data transformation method");
+}
+
 TEST_F(ManDescTest, OlderSourceTimeLeavesTheValueAsItWas) {
   publish("dev1", {"dpe=Plant.level", "property=p", "direction=out", "value=double", "time=longlong"});
   Platform::writeAsOtherManager("Plant.level", FloatVar(3.5));

@@ -76,12 +76,15 @@ TEST_F(PublishThreads, ClientsReadSubscribeAndSetUntilTheManagerEnds) {
   ManRoot root(0, nullptr);
   ::testing::internal::CaptureStdout();
   std::thread manager([&] { root.run(); });
-  // A failed assertion still ends the manager and joins it.
+  // A failed assertion still ends the manager, joins it and ends the capture,
+  // which left open would abort every later test of the program.
   struct Ender {
     std::thread& manager;
+    bool capturing = true;
     ~Ender() {
       s_Exit = true;
       if (manager.joinable()) manager.join();
+      if (capturing) std::fputs(::testing::internal::GetCapturedStdout().c_str(), stdout);
     }
   } ender{manager};
   ASSERT_TRUE(awaitStart());
@@ -130,6 +133,7 @@ TEST_F(PublishThreads, ClientsReadSubscribeAndSetUntilTheManagerEnds) {
 
   s_Exit = true;
   manager.join();
+  ender.capturing = false;
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.find("(ERRO"), std::string::npos) << out;
   EXPECT_EQ(out.find("(WARN"), std::string::npos) << out;

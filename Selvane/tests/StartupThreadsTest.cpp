@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -152,18 +153,21 @@ TEST_F(StartupThreads, CriticalFaultSuspendsWithoutAliveCounterUntilExit) {
   settings.replace(settings.find(configured), configured.size(), "\"" + directory + "\"");
   loadStore(settings);
   ManRoot root(0, nullptr);
-  std::thread exitLater([&root] {
+  // A manager that ended by itself no longer moves the platform's time.
+  std::atomic<bool> returned{false};
+  std::thread exitLater([&root, &returned] {
     // A manager that does not suspend is stopped all the same, after a while.
-    for (int waited = 0; waited < 5000 && !root.s_Suspend; ++waited) {
+    for (int waited = 0; waited < 5000 && !root.s_Suspend && !returned; ++waited) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // Several alive-counter periods of platform time pass in the suspended state.
     const int64_t suspended = PlatformClock::nowMs();
-    while (PlatformClock::nowMs() < suspended + 5000)
+    while (!returned && PlatformClock::nowMs() < suspended + 5000)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     s_Exit = true;
   });
   const std::string out = runPrinted(root);
+  returned = true;
   exitLater.join();
   EXPECT_NE(out.find(") ManRoot::config - " + directory + " is not a regular file\n(INFO at "),
             std::string::npos)

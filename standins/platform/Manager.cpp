@@ -11,6 +11,23 @@ std::atomic<Manager*> g_manager{nullptr};
 
 std::mutex g_exitMutex;
 Manager::ExitHandler g_exitHandler;
+
+// Signals that must end the process even without a manager object: a request to
+// end, or a fault, which an entry that returns would only repeat.
+bool endsTheProcess(int sig) {
+  switch (sig) {
+    case SIGINT:
+    case SIGTERM:
+    case SIGABRT:
+    case SIGILL:
+    case SIGFPE:
+    case SIGSEGV:
+    case SIGBUS:
+      return true;
+    default:
+      return false;
+  }
+}
 }  // namespace
 
 Manager::Manager(const ManagerIdentifier& id) : id_(id) {
@@ -29,7 +46,7 @@ void Manager::signalHandler(int sig) {
 void Manager::sigHdl(int sig) {
   if (Manager* manager = g_manager) {
     manager->signalHandler(sig);
-  } else if (sig == SIGINT || sig == SIGTERM) {
+  } else if (endsTheProcess(sig)) {
     // No manager yet (or any more) to end the process: it must still end, as it
     // would without the entry.
     std::signal(sig, SIG_DFL);

@@ -55,8 +55,9 @@ class Manager {
   // `exit(0)`; other signals are ignored.
   virtual void signalHandler(int sig);
   // Signal entry to install with signal(): calls the manager object's signalHandler.
-  // Without a manager object SIGINT and SIGTERM end the process by their default
-  // action; other signals are ignored.
+  // Without a manager object SIGINT, SIGTERM and the fault signals (SIGABRT, SIGILL,
+  // SIGFPE, SIGSEGV, SIGBUS) end the process by their default action; other signals
+  // are ignored.
   static void sigHdl(int sig);
 
   // The platform's orderly process exit. Tests replace it (`setExitHandler`); a

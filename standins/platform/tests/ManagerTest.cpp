@@ -275,6 +275,8 @@ int raisedWithoutManager(int sig) {
   if (pid == 0) {
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    // An entry that keeps coming back is ended by the alarm instead.
+    alarm(10);
     std::signal(sig, Manager::sigHdl);
     std::raise(sig);
     _exit(0);
@@ -284,8 +286,9 @@ int raisedWithoutManager(int sig) {
   return status;
 }
 
-TEST(ManagerSignalEntry, WithoutAManagerInterruptAndTerminateStillEndTheProcess) {
-  for (int sig : {SIGINT, SIGTERM}) {
+// A fault signal ignored by an entry that returns repeats the fault without end.
+TEST(ManagerSignalEntry, WithoutAManagerInterruptTerminateAndFaultsStillEndTheProcess) {
+  for (int sig : {SIGINT, SIGTERM, SIGABRT, SIGILL, SIGFPE, SIGSEGV, SIGBUS}) {
     const int status = raisedWithoutManager(sig);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << ", status " << status;
   }
