@@ -133,6 +133,10 @@ TEST_F(Project, AStoreLoadedBeforeIsNotLoadedAgain) {
   Platform::store().clear();
   EXPECT_TRUE(Platform::store().loadFileOnce((dir + "/plant.store").c_str()));
   EXPECT_FALSE(Platform::store().loadFileOnce((dir + "/plant.store").c_str()));
+  // Another file is another file, in the same folder too.
+  write("more.store", "element Plant.flow FLOAT = 1.5\n");
+  EXPECT_TRUE(Platform::store().loadFileOnce((dir + "/more.store").c_str()));
+  EXPECT_TRUE(known("Plant.flow"));
 }
 
 TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
