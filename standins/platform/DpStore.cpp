@@ -528,7 +528,7 @@ std::string readStoreFile(const std::string& path, FileIdentity& identity) {
   const std::unique_ptr<std::FILE, FileCloser> file(openRegularFile(path.c_str(), notRegular));
   if (notRegular) throw std::runtime_error(path + ": not a regular file");
   if (!file) throw std::runtime_error(path + ": cannot be read");
-  // Unknown, it is {0, 0}, which no other path gives.
+  // {0, 0} when unknown: no path looked at later gives that.
   identity = {};
   fileIdentity(file.get(), identity);
   std::string text;
