@@ -5,16 +5,12 @@
 #include <cstring>
 #include <memory>
 
-#include "RegularFile.h"
+#include "RegularFile.hxx"
 
 namespace {
 
 // One read of `fgets`: at most 1023 characters, ending after a line feed.
 constexpr int PIECE_SIZE = 1024;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 bool isSectionLine(const CharString& line) {
   return line.c_str()[0] == '[' && std::strchr(line.c_str(), ']') != nullptr;

@@ -32,9 +32,16 @@ std::string inDirectory(const std::string& directory, const std::string& name) {
   return last == '/' || last == '\\' ? directory + name : directory + "/" + name;
 }
 
+// Without a trailing separator, which the Windows C runtime's stat refuses: a folder
+// named so would never be found equal to another.
+std::filesystem::path folder(const std::string& directory) {
+  const std::filesystem::path path(directory);
+  return path.has_filename() || !path.has_relative_path() ? path : path.parent_path();
+}
+
 bool isProjectDirectory(const std::string& directory) {
   std::error_code error;
-  return std::filesystem::equivalent(directory, Resources::getProjDir().str(), error);
+  return std::filesystem::equivalent(folder(directory), folder(Resources::getProjDir().str()), error);
 }
 
 }  // namespace

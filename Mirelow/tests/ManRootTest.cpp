@@ -1,8 +1,6 @@
 // A started manager: live settings, commands, events, states, the heartbeat, the
 // configuration file, the archives and the signal handler.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <ostream>
@@ -16,32 +14,11 @@
 #include "MirelowFixture.h"
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
+#include "StartedFixture.h"
 #include "TextVar.hxx"
 #include "TimeVar.hxx"
 
 namespace {
-
-const char* const CONFIG =
-    "[Arch1]\n"
-    "hierarchy = before the first dpe\n"
-    "dpe = Plant.temp\n"
-    "name = temp\n"
-    "format = pvss\n"
-    "description = a = b\n"
-    "dpe =\n"
-    "alias = LevelAlias\n"
-    "alias =\n"
-    "name = level\n"
-    "= = skipped\n";
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-class StartedTest : public MirelowTest {
- protected:
-  ManRoot& started(const std::string& config = CONFIG) { return MirelowTest::started(config); }
-};
 
 TEST_F(StartedTest, LiveSettingsAreStoredAsTheirHooksConvertThem) {
   ManRoot& manager = started();
@@ -116,33 +93,10 @@ TEST_F(StartedTest, ACommandWhoseConfigurationFailsStopsWithoutBeingRecorded) {
   EXPECT_TRUE(contains(takeLog(), ") ManRoot::config - error parsing config file\n"));
 }
 
-// An empty path names the project directory; a FIFO must not hold the
-// command; a file whose first read fails must not pass for an empty one.
-TEST_F(StartedTest, AConfigurationThatIsNoReadableRegularFileFailsAsAMissingOneDoes) {
+// An empty path names the project directory.
+TEST_F(StartedTest, AConfigurationThatIsAFolderFailsAsAMissingOneDoes) {
   ManRoot& manager = started();
-  ASSERT_EQ(symlink("/proc/self/mem", (directory + "/mem.cfg").c_str()), 0);
-  ASSERT_EQ(mkfifo((directory + "/fifo.cfg").c_str(), 0600), 0);
-  const std::string cases[][2] = {
-      {"", directory + "/: is not a regular file"},
-      {"fifo.cfg", directory + "/fifo.cfg: is not a regular file"},
-      {"mem.cfg", directory + "/mem.cfg: can't be read (Input/output error)"},
-  };
-  // Should the FIFO hold the reading, the alarm ends the test program.
-  alarm(10);
-  for (const auto& c : cases) {
-    s_Exit = false;
-    Platform::clearRequests();
-    write("Mir.Settings.man_ConfigPath", TextVar(c[0].c_str()));
-    commandManager(manager, 10);
-    EXPECT_TRUE(s_Exit) << c[0];
-    EXPECT_EQ(manager.lastCommand(), 0);
-    EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{10210}));
-    const std::string log = takeLog();
-    EXPECT_TRUE(contains(log, ") ManRoot::config - error parsing config file " + c[1] + "\n")) << log;
-  }
-  alarm(0);
-  ASSERT_NE(manager.archive("Arch1"), nullptr);
-  EXPECT_EQ(manager.archive("Arch1")->dpes.size(), 2u) << "the archive stays as it was";
+  expectConfigurationRefused(manager, "", directory + "/: is not a regular file");
 }
 
 TEST_F(StartedTest, ACommandWhoseSettingsCannotBeReadRaises10212) {

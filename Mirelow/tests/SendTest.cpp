@@ -446,8 +446,9 @@ TEST_F(MirelowTest, RecoveryQueuesItsOwnLeftoverAndDeletesAForeignOneOnlyOutside
   };
   const Case cases[] = {
       {"leftovers", "other.xml", false},
-      // The project directory itself holds files of others.
-      {"", "panel\x1b.xml", true},
+      // The project directory itself holds files of others. The name's byte is escaped in
+      // the log (DEL: Windows takes no byte below 0x20 in a file name).
+      {"", "panel\x7f.xml", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dataPath);
@@ -467,7 +468,7 @@ TEST_F(MirelowTest, RecoveryQueuesItsOwnLeftoverAndDeletesAForeignOneOnlyOutside
     EXPECT_EQ(std::filesystem::exists(path + "/" + c.foreign), c.foreignKept);
     const std::string log = takeLog();
     EXPECT_EQ(contains(log, "(WARN at "), c.foreignKept) << log;
-    EXPECT_EQ(contains(log, "/panel\\x1B.xml is not the plug-in's and stays in the project directory\n"),
+    EXPECT_EQ(contains(log, "/panel\\x7F.xml is not the plug-in's and stays in the project directory\n"),
               c.foreignKept)
         << log;
     std::filesystem::remove(path + "/yund_1_1.xml");

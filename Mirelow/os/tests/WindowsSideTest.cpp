@@ -69,7 +69,8 @@ TEST(ManLibraryWindows, PluginBoundByTheWindowsNames) {
 
   iManSettings settings;
   RefusingPort refusing;
-  settings.tcp_Remote.set("127.0.0.1", refusing.port());
+  settings.tcp_RemoteHost = "127.0.0.1";
+  settings.tcp_RemotePort = refusing.port();
   const std::unique_ptr<oManNet> net(makeNet(&settings));
   iManArchive archive;
   const std::unique_ptr<oManParser> item(makeData(&settings, &archive, nullptr));

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Platform.hxx"
+#include "ProjectFixture.hxx"
 
 namespace {
 
@@ -112,44 +112,6 @@ TEST_F(ResourcesFile, DefaultsHelpAndMissingFile) {
   EXPECT_EQ(Resources::eventPort(), 4998);
 }
 
-// A project directory of the test's own: config/config and the files it names.
-class Project : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Resources::reset();
-    Platform::reset();
-    char pattern[] = "/tmp/platform_project_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    ASSERT_EQ(mkdir((dir + "/config").c_str(), 0700), 0);
-  }
-  void TearDown() override {
-    Resources::reset();
-    Platform::reset();
-    std::system(("rm -rf '" + dir + "'").c_str());
-  }
-
-  void write(const std::string& name, const std::string& text) { std::ofstream(dir + "/" + name) << text; }
-
-  // Resources::begin on the project, with what it reported on standard error.
-  std::string begin(const std::string& path) {
-    std::vector<std::string> args = {"prog", "-path", path};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(&arg[0]);
-    int argc = static_cast<int>(argv.size());
-    testing::internal::CaptureStderr();
-    Resources::begin(argc, argv.data());
-    return testing::internal::GetCapturedStderr();
-  }
-
-  bool known(const char* name) {
-    DpIdentifier id;
-    return Platform::store().getId(name, id);
-  }
-
-  std::string dir;
-};
-
 TEST_F(Project, LoadsTheStoreItsConfigurationNamesFromTheProjectDirectory) {
   write("config/config", "[general]\nstoreFile = plant.store\n[Driver]\naddressFile = config/addresses\n");
   write("plant.store", "element Plant.level FLOAT = 2.5\n");
@@ -171,10 +133,14 @@ TEST_F(Project, AStoreLoadedBeforeIsNotLoadedAgain) {
   Platform::store().clear();
   EXPECT_TRUE(Platform::store().loadFileOnce((dir + "/plant.store").c_str()));
   EXPECT_FALSE(Platform::store().loadFileOnce((dir + "/plant.store").c_str()));
+  // Another file is another file, in the same folder too.
+  write("more.store", "element Plant.flow FLOAT = 1.5\n");
+  EXPECT_TRUE(Platform::store().loadFileOnce((dir + "/more.store").c_str()));
+  EXPECT_TRUE(known("Plant.flow"));
 }
 
 TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
-  enum Kind { Missing, Text, Fifo };
+  enum Kind { Missing, Text, Folder };
   const struct {
     Kind kind;
     const char* text;
@@ -183,15 +149,14 @@ TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
   } cases[] = {
       {Missing, "", "plant.store: cannot be read", false},
       {Text, "element Plant.level FLOAT = 2.5\nelement Plant.level INT\n", "plant.store:2: ", true},
-      // A blocking open would wait for a writer for ever.
-      {Fifo, "", "plant.store: not a regular file", false},
+      {Folder, "", "plant.store: not a regular file", false},
   };
   for (const auto& c : cases) {
     SetUp();
     write("config/config", "[general]\nstoreFile = plant.store\n");
     if (c.kind == Text) write("plant.store", c.text);
-    if (c.kind == Fifo) {
-      ASSERT_EQ(mkfifo((dir + "/plant.store").c_str(), 0600), 0);
+    if (c.kind == Folder) {
+      ASSERT_TRUE(std::filesystem::create_directory(dir + "/plant.store"));
     }
     const std::string reported = begin(dir);
     EXPECT_NE(reported.find("Resources: datapoint store: " + dir + "/" + c.reported), std::string::npos) << reported;

@@ -2,7 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "RegularFile.h"
+#include "RegularFile.hxx"
+
+namespace {
+
+FileIdentity identityOf(const struct stat& status) {
+  return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
+}  // namespace
 
 std::FILE* openRegularFile(const char* path, bool& notRegular) {
   notRegular = false;
@@ -21,4 +29,18 @@ std::FILE* openRegularFile(const char* path, bool& notRegular) {
   std::FILE* file = ::fdopen(fd, "r");
   if (file == nullptr) ::close(fd);
   return file;
+}
+
+bool fileIdentity(const char* path, FileIdentity& identity) {
+  struct stat status {};
+  if (path == nullptr || ::stat(path, &status) != 0) return false;
+  identity = identityOf(status);
+  return true;
+}
+
+bool fileIdentity(std::FILE* file, FileIdentity& identity) {
+  struct stat status {};
+  if (::fstat(::fileno(file), &status) != 0) return false;
+  identity = identityOf(status);
+  return true;
 }

@@ -1,0 +1,22 @@
+// How an outside file is opened for reading; one source per OS (RegularFilePosix.cpp,
+// RegularFileWindows.cpp). The stand-in's store and the toolkit's configuration files share it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+
+// Opens an outside file for reading its bytes as they are, taking only a regular file:
+// a directory, a FIFO or a device is refused without blocking on its open. Null when
+// the file could not be opened or was refused; `notRegular` then tells which.
+std::FILE* openRegularFile(const char* path, bool& notRegular);
+// Closes what it opened, for a std::unique_ptr.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Device and file number: the same for every path that leads to one file.
+using FileIdentity = std::pair<uint64_t, uint64_t>;
+// False when the file cannot be looked at.
+bool fileIdentity(const char* path, FileIdentity& identity);
+bool fileIdentity(std::FILE* file, FileIdentity& identity);

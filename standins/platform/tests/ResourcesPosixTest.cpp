@@ -1,0 +1,22 @@
+// What only POSIX has: a FIFO in the project directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "ProjectFixture.hxx"
+
+namespace {
+
+// A blocking open would wait for a writer for ever.
+TEST_F(Project, ReportsAStoreThatIsAFifo) {
+  write("config/config", "[general]\nstoreFile = plant.store\n");
+  ASSERT_EQ(mkfifo((dir + "/plant.store").c_str(), 0600), 0);
+  const std::string reported = begin(dir);
+  EXPECT_NE(reported.find("Resources: datapoint store: " + dir + "/plant.store: not a regular file"),
+            std::string::npos)
+      << reported;
+  EXPECT_FALSE(known("Plant.level"));
+}
+
+}  // namespace
