@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "RegularFile.hxx"
+#include "RegularFile.h"
 
 namespace {
 

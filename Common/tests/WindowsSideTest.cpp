@@ -15,6 +15,7 @@
 #include "CLocaleNumbers.h"
 #include "ManProcessIds.h"
 #include "ManUtcOffset.h"
+#include "RegularFile.h"
 
 namespace {
 
@@ -84,6 +85,34 @@ TEST(ManProcessIdsWindows, EachThreadHasItsOwnId) {
   EXPECT_NE(ManProcessIds::threadId(), 0);
   EXPECT_NE(other, ManProcessIds::threadId());
   EXPECT_EQ(ManProcessIds::processId(), static_cast<int32_t>(GetCurrentProcessId()));
+}
+
+// A device opens as a file does, and read, NUL would pass for an empty file;
+// a folder is no missing file.
+TEST(RegularFileWindows, OnlyARegularFileOpens) {
+  struct Case {
+    const char* path;
+    bool opens;
+    bool notRegular;
+  };
+  std::FILE* written = std::fopen("regular_file_test.txt", "wb");
+  ASSERT_NE(written, nullptr);
+  std::fclose(written);
+  const Case cases[] = {
+      {"regular_file_test.txt", true, false},
+      {"NUL", false, true},
+      {".", false, true},
+      {"no_such_file.txt", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    bool notRegular = !c.notRegular;
+    std::FILE* file = openRegularFile(c.path, notRegular);
+    EXPECT_EQ(file != nullptr, c.opens);
+    EXPECT_EQ(notRegular, c.notRegular);
+    if (file != nullptr) std::fclose(file);
+  }
+  std::remove("regular_file_test.txt");
 }
 
 }  // namespace

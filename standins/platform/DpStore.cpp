@@ -16,7 +16,7 @@
 #include "FloatVar.hxx"
 #include "IntegerVar.hxx"
 #include "LongVar.hxx"
-#include "RegularFile.hxx"
+#include "StoreFile.hxx"
 #include "TextVar.hxx"
 #include "UIntegerVar.hxx"
 
@@ -523,14 +523,14 @@ const char* DpStore::writeResultText(DpWriteResult result) {
 namespace {
 
 // The whole of a regular file of at most MAX_FILE_SIZE bytes; its identity too.
-std::string readStoreFile(const std::string& path, FileIdentity& identity) {
+std::string readStoreFile(const std::string& path, StoreFile::FileIdentity& identity) {
   bool notRegular = false;
-  const std::unique_ptr<std::FILE, FileCloser> file(openRegularFile(path.c_str(), notRegular));
+  const std::unique_ptr<std::FILE, StoreFile::FileCloser> file(StoreFile::open(path.c_str(), notRegular));
   if (notRegular) throw std::runtime_error(path + ": not a regular file");
   if (!file) throw std::runtime_error(path + ": cannot be read");
   // {0, 0} when unknown: no path looked at later gives that.
   identity = {};
-  fileIdentity(file.get(), identity);
+  StoreFile::fileIdentity(file.get(), identity);
   std::string text;
   char buffer[65536];
   while (text.size() <= DpStore::MAX_FILE_SIZE) {
@@ -549,15 +549,15 @@ std::string readStoreFile(const std::string& path, FileIdentity& identity) {
 
 void DpStore::loadFile(const char* path) {
   const std::string name = path != nullptr ? path : "(null)";
-  FileIdentity identity;
+  StoreFile::FileIdentity identity;
   const std::string text = readStoreFile(name, identity);
   loadedFiles_.push_back(identity);
   loadText(text, path);
 }
 
 bool DpStore::loadFileOnce(const char* path) {
-  FileIdentity identity;
-  if (fileIdentity(path, identity) &&
+  StoreFile::FileIdentity identity;
+  if (StoreFile::fileIdentity(path, identity) &&
       std::find(loadedFiles_.begin(), loadedFiles_.end(), identity) != loadedFiles_.end()) {
     return false;
   }

@@ -140,6 +140,6 @@ class DpStore {
   // Transparent, so that names are looked up without copies.
   std::map<std::string, int32_t, std::less<>> dpByName_;
   std::map<std::string, std::string> aliases_;
-  // Device and file number of each file loaded (RegularFile.hxx).
+  // Device and file number of each file loaded (StoreFile.hxx).
   std::vector<std::pair<uint64_t, uint64_t>> loadedFiles_;
 };

@@ -22,7 +22,9 @@ bool endsTheProcess(int sig) {
     case SIGILL:
     case SIGFPE:
     case SIGSEGV:
+#ifdef SIGBUS  // POSIX only
     case SIGBUS:
+#endif
       return true;
     default:
       return false;

@@ -3,8 +3,9 @@
 #include <io.h>
 #include <sys/stat.h>
 
-#include "RegularFile.hxx"
+#include "StoreFile.hxx"
 
+namespace StoreFile {
 namespace {
 
 // Volume and file index: the inode of a Windows file, which the C runtime's stat leaves 0.
@@ -17,7 +18,7 @@ bool identityOf(HANDLE handle, FileIdentity& identity) {
 
 }  // namespace
 
-std::FILE* openRegularFile(const char* path, bool& notRegular) {
+std::FILE* open(const char* path, bool& notRegular) {
   notRegular = false;
   // Binary, so that the bytes read as on POSIX; not handed to child processes. A Windows
   // open does not wait for a writer.
@@ -52,3 +53,5 @@ bool fileIdentity(const char* path, FileIdentity& identity) {
 bool fileIdentity(std::FILE* file, FileIdentity& identity) {
   return identityOf(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file))), identity);
 }
+
+}  // namespace StoreFile

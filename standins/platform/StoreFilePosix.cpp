@@ -2,8 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "RegularFile.hxx"
+#include "StoreFile.hxx"
 
+namespace StoreFile {
 namespace {
 
 FileIdentity identityOf(const struct stat& status) {
@@ -12,7 +13,7 @@ FileIdentity identityOf(const struct stat& status) {
 
 }  // namespace
 
-std::FILE* openRegularFile(const char* path, bool& notRegular) {
+std::FILE* open(const char* path, bool& notRegular) {
   notRegular = false;
   // Without blocking: a FIFO without a writer would hold the open forever.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -44,3 +45,5 @@ bool fileIdentity(std::FILE* file, FileIdentity& identity) {
   identity = identityOf(status);
   return true;
 }
+
+}  // namespace StoreFile

@@ -1,15 +1,17 @@
-// How an outside file is opened for reading; one source per OS (RegularFilePosix.cpp,
-// RegularFileWindows.cpp). The stand-in's store and the toolkit's configuration files share it.
+// How the stand-in opens a store file; one source per OS (StoreFilePosix.cpp,
+// StoreFileWindows.cpp).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <utility>
 
+namespace StoreFile {
+
 // Opens an outside file for reading its bytes as they are, taking only a regular file:
 // a directory, a FIFO or a device is refused without blocking on its open. Null when
 // the file could not be opened or was refused; `notRegular` then tells which.
-std::FILE* openRegularFile(const char* path, bool& notRegular);
+std::FILE* open(const char* path, bool& notRegular);
 // Closes what it opened, for a std::unique_ptr.
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -20,3 +22,5 @@ using FileIdentity = std::pair<uint64_t, uint64_t>;
 // False when the file cannot be looked at.
 bool fileIdentity(const char* path, FileIdentity& identity);
 bool fileIdentity(std::FILE* file, FileIdentity& identity);
+
+}  // namespace StoreFile
