@@ -141,7 +141,8 @@ class LineClient : public std::enable_shared_from_this<LineClient> {
           if (input_.size() <= kLineMaxLength) return;
           // A line too long is answered once; its rest, up to its line end, is skipped.
           input_.clear();
-          tooLong = !skipping_;
+          if (skipping_) continue;
+          tooLong = true;
           skipping_ = true;
         } else {
           line = input_.substr(0, end);

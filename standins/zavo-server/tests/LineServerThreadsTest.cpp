@@ -158,11 +158,13 @@ TEST_F(LineServerThreads, ABadLineIsAnsweredAndChangesNothing) {
   Client client(port_);
   EXPECT_EQ(client.ask("set Boiler Setpoint value=int:x"), "error not an integer: x");
   EXPECT_EQ(client.ask("set Boiler Setpoint value=int:1 value"), "error missing '=' after tag");
-  client.say(std::string(kLineMaxLength + 100, 'x') + " set Boiler Setpoint value=int:1\n");
-  EXPECT_EQ(client.line(), "error line too long");
+  // Answered once, however many reads the line takes; the connection goes on.
+  for (const size_t length : {kLineMaxLength + 100, 5 * kLineMaxLength}) {
+    client.say(std::string(length, 'x') + " set Boiler Setpoint value=int:1\n");
+    EXPECT_EQ(client.line(), "error line too long") << length;
+    EXPECT_EQ(client.ask("get Boiler Setpoint"), "ok Boiler Setpoint value=int:7") << length;
+  }
   EXPECT_EQ(theServer.load()->setQueueSize(), 0u);
-  // The connection goes on.
-  EXPECT_EQ(client.ask("get Boiler Setpoint"), "ok Boiler Setpoint value=int:7");
 }
 
 TEST_F(LineServerThreads, SubscribersGetUpdateLinesUntilTheyUnsubscribe) {
