@@ -173,16 +173,25 @@ TEST_F(Project, AStoreLoadedBeforeIsNotLoadedAgain) {
   EXPECT_FALSE(Platform::store().loadFileOnce((dir + "/plant.store").c_str()));
 }
 
+TEST_F(Project, ReportsASkippedConfigurationLineEscaped) {
+  write("config/config", "[general]\n\x1b[2J\n");
+  EXPECT_EQ(begin(dir), "Resources: " + dir + "/config/config:2: line skipped: \\x1B[2J\n");
+}
+
 TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
   enum Kind { Missing, Text, Fifo };
   const struct {
     Kind kind;
-    const char* text;
-    const char* reported;
+    std::string text;
+    std::string reported;
     bool loaded;  // what came before the fault
   } cases[] = {
       {Missing, "", "plant.store: cannot be read", false},
       {Text, "element Plant.level FLOAT = 2.5\nelement Plant.level INT\n", "plant.store:2: ", true},
+      // The file's text is shown escaped and cut short: it cannot move the cursor or flood the log.
+      {Text, "element Plant.level \x1b[2J\n", "plant.store:1: unknown element type '\\x1B[2J'", false},
+      {Text, "element Plant.level " + std::string(100000, 'T') + "\n",
+       "plant.store:1: unknown element type 'TTT", false},
       // A blocking open would wait for a writer for ever.
       {Fifo, "", "plant.store: not a regular file", false},
   };
@@ -194,7 +203,9 @@ TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
       ASSERT_EQ(mkfifo((dir + "/plant.store").c_str(), 0600), 0);
     }
     const std::string reported = begin(dir);
-    EXPECT_NE(reported.find("Resources: datapoint store: " + dir + "/" + c.reported), std::string::npos) << reported;
+    EXPECT_NE(reported.find("Resources: datapoint store: " + dir + "/" + c.reported), std::string::npos)
+        << reported;
+    EXPECT_LT(reported.size(), 1024u);
     EXPECT_EQ(known("Plant.level"), c.loaded);
     TearDown();
   }
