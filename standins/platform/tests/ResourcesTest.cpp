@@ -179,7 +179,7 @@ TEST_F(Project, ReportsASkippedConfigurationLineEscaped) {
 }
 
 TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
-  enum Kind { Missing, Text, Fifo };
+  enum Kind { Missing, Text, Fifo, Oversized };
   const struct {
     Kind kind;
     std::string text;
@@ -194,6 +194,7 @@ TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
        "plant.store:1: unknown element type 'TTT", false},
       // A blocking open would wait for a writer for ever.
       {Fifo, "", "plant.store: not a regular file", false},
+      {Oversized, "", "plant.store: larger than " + std::to_string(DpStore::MAX_FILE_SIZE) + " bytes", false},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -201,6 +202,11 @@ TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
     if (c.kind == Text) write("plant.store", c.text);
     if (c.kind == Fifo) {
       ASSERT_EQ(mkfifo((dir + "/plant.store").c_str(), 0600), 0);
+    }
+    // A sparse file: no disk space taken.
+    if (c.kind == Oversized) {
+      write("plant.store", "");
+      ASSERT_EQ(truncate((dir + "/plant.store").c_str(), DpStore::MAX_FILE_SIZE + 1), 0);
     }
     const std::string reported = begin(dir);
     EXPECT_NE(reported.find("Resources: datapoint store: " + dir + "/" + c.reported), std::string::npos)
