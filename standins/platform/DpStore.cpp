@@ -1,14 +1,11 @@
 #include "DpStore.hxx"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -19,6 +16,7 @@
 #include "FloatVar.hxx"
 #include "IntegerVar.hxx"
 #include "LongVar.hxx"
+#include "RegularFile.hxx"
 #include "TextVar.hxx"
 #include "UIntegerVar.hxx"
 
@@ -525,55 +523,25 @@ const char* DpStore::writeResultText(DpWriteResult result) {
 namespace {
 
 // Device and inode of a file that can be looked at.
-bool fileIdentity(const char* path, std::pair<uint64_t, uint64_t>& identity) {
+bool fileIdentity(const char* path, FileIdentity& identity) {
   struct stat status {};
   if (path == nullptr || stat(path, &status) != 0) return false;
   identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
   return true;
 }
 
-// The whole of a regular file of at most MAX_FILE_SIZE bytes, opened without blocking
-// (a FIFO would wait for a writer); its identity too.
-std::string readStoreFile(const std::string& path, std::pair<uint64_t, uint64_t>& identity) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error(path + ": cannot be read");
-  struct stat status {};
-  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
-  std::string text;
-  bool failed = false;
-  char buffer[65536];
-  while (regular && text.size() <= DpStore::MAX_FILE_SIZE) {
-    const ssize_t got = read(fd, buffer, sizeof(buffer));
-    if (got == 0) break;
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      failed = true;
-      break;
-    }
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  if (!regular) throw std::runtime_error(path + ": not a regular file");
-  if (failed) throw std::runtime_error(path + ": cannot be read");
-  if (text.size() > DpStore::MAX_FILE_SIZE) {
-    throw std::runtime_error(path + ": larger than " + std::to_string(DpStore::MAX_FILE_SIZE) + " bytes");
-  }
-  return text;
-}
-
 }  // namespace
 
 void DpStore::loadFile(const char* path) {
   const std::string name = path != nullptr ? path : "(null)";
-  std::pair<uint64_t, uint64_t> identity;
-  const std::string text = readStoreFile(name, identity);
+  FileIdentity identity;
+  const std::string text = readRegularFile(name, MAX_FILE_SIZE, &identity);
   loadedFiles_.push_back(identity);
   loadText(text, path);
 }
 
 bool DpStore::loadFileOnce(const char* path) {
-  std::pair<uint64_t, uint64_t> identity;
+  FileIdentity identity;
   if (fileIdentity(path, identity) &&
       std::find(loadedFiles_.begin(), loadedFiles_.end(), identity) != loadedFiles_.end()) {
     return false;

@@ -30,6 +30,7 @@
 
 #include "DpElementType.hxx"
 #include "DpIdentifier.hxx"
+#include "RegularFile.hxx"
 #include "TimeVar.hxx"
 
 enum DpWriteResult : int32_t {
@@ -141,5 +142,5 @@ class DpStore {
   std::map<std::string, int32_t, std::less<>> dpByName_;
   std::map<std::string, std::string> aliases_;
   // Device and inode of each file loaded.
-  std::vector<std::pair<uint64_t, uint64_t>> loadedFiles_;
+  std::vector<FileIdentity> loadedFiles_;
 };

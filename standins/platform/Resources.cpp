@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "DpStore.hxx"
 #include "Platform.hxx"
+#include "RegularFile.hxx"
 
 namespace {
 
@@ -192,14 +192,11 @@ bool Resources::begin(int& argc, char** argv) {
   s.items.clear();
   bool readable = true;
   if (!s.configFile.isEmpty()) {
-    std::ifstream file(s.configFile.c_str());
-    std::stringstream text;
-    readable = static_cast<bool>(file);
-    if (readable) {
-      text << file.rdbuf();
-      readConfig(text.str(), s.configFile.c_str(), s.items);
-    } else {
-      fprintf(stderr, "Resources: cannot read the configuration file %s\n", s.configFile.c_str());
+    try {
+      readConfig(readRegularFile(s.configFile.str(), MAX_CONFIG_SIZE), s.configFile.c_str(), s.items);
+    } catch (const std::exception& ex) {
+      readable = false;
+      fprintf(stderr, "Resources: cannot read the configuration file %s\n", reported(ex.what()).c_str());
     }
   }
   loadProjectStore(s.items);

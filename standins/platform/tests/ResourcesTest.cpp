@@ -178,6 +178,35 @@ TEST_F(Project, ReportsASkippedConfigurationLineEscaped) {
   EXPECT_EQ(begin(dir), "Resources: " + dir + "/config/config:2: line skipped: \\x1B[2J\n");
 }
 
+TEST_F(Project, RefusesAConfigurationFileThatIsNoRegularFileOrTooLarge) {
+  enum Kind { Directory, Fifo, Oversized };
+  const struct {
+    Kind kind;
+    std::string reason;
+  } cases[] = {
+      {Directory, "not a regular file"},
+      // A blocking open would wait for a writer for ever.
+      {Fifo, "not a regular file"},
+      {Oversized, "larger than " + std::to_string(Resources::MAX_CONFIG_SIZE) + " bytes"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    const std::string config = dir + "/config/config";
+    if (c.kind == Directory) {
+      ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+    }
+    if (c.kind == Fifo) {
+      ASSERT_EQ(mkfifo(config.c_str(), 0600), 0);
+    }
+    if (c.kind == Oversized) {
+      write("config/config", "[general]\n");
+      ASSERT_EQ(truncate(config.c_str(), Resources::MAX_CONFIG_SIZE + 1), 0);
+    }
+    EXPECT_EQ(begin(dir), "Resources: cannot read the configuration file " + config + ": " + c.reason + "\n");
+    TearDown();
+  }
+}
+
 TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
   enum Kind { Missing, Text, Fifo, Oversized };
   const struct {
