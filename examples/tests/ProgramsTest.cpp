@@ -52,13 +52,15 @@ class Programs : public ::testing::Test {
 };
 
 TEST_F(Programs, HarnwickHandsTheDevicesValuesToThePlantsElementsAndAbortsOnSigterm) {
-  RunningProgram harnwick({HARNWICK_PROGRAM, "-path", kExamples + "/harnwick", "-db", "HarnwickDemo"}, folder);
+  RunningProgram harnwick({HARNWICK_PROGRAM, "-path", kExamples + "/harnwick", "-db", "HarnwickDemo"},
+                          folder);
   // The project's drv_MainArgs logs the work procedure: each value handed to an element.
   const std::regex speed("__<speed>__<([0-9]+)>");
   std::set<std::string> speeds;
   const bool changed = harnwick.awaitOutput(
       [&](const std::string& out) {
-        for (auto it = std::sregex_iterator(out.begin(), out.end(), speed); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(out.begin(), out.end(), speed); it != std::sregex_iterator();
+             ++it) {
           speeds.insert((*it)[1]);
         }
         return speeds.size() >= 2;
@@ -69,7 +71,8 @@ TEST_F(Programs, HarnwickHandsTheDevicesValuesToThePlantsElementsAndAbortsOnSigt
 
   harnwick.signal(SIGTERM);
   EXPECT_TRUE(abortedBy(harnwick.awaitEnd(kEndMs), SIGABRT)) << harnwick.output();
-  EXPECT_NE(harnwick.output().find("The ZavoClient driver is being terminated by SIGTERM"), std::string::npos);
+  EXPECT_NE(harnwick.output().find("The ZavoClient driver is being terminated by SIGTERM"),
+            std::string::npos);
 }
 
 // One line protocol request from this process; the reply line.
@@ -109,7 +112,8 @@ TEST_F(Programs, SelvaneServesAReadAndASetOfAnotherProcessAndAbortsOnSigterm) {
   const std::string serverFile = folder + "/zavo-server.cfg";
   std::ofstream(serverFile) << "port = 0\n";
   RunningProgram selvane(
-      {SELVANE_PROGRAM, "-db", "SelvaneDemo", "-path", kExamples + "/selvane-demo", "-cfg", serverFile}, folder);
+      {SELVANE_PROGRAM, "-db", "SelvaneDemo", "-path", kExamples + "/selvane-demo", "-cfg", serverFile},
+      folder);
   const std::regex listening("line protocol on 127\\.0\\.0\\.1:([0-9]+)");
   std::smatch found;
   ASSERT_TRUE(selvane.awaitOutput(
@@ -127,13 +131,15 @@ TEST_F(Programs, SelvaneServesAReadAndASetOfAnotherProcessAndAbortsOnSigterm) {
 
   selvane.signal(SIGTERM);
   EXPECT_TRUE(abortedBy(selvane.awaitEnd(kEndMs), SIGABRT)) << selvane.output();
-  EXPECT_NE(selvane.output().find("The ZavoServer Manager is being terminated by SIGTERM"), std::string::npos);
+  EXPECT_NE(selvane.output().find("The ZavoServer Manager is being terminated by SIGTERM"),
+            std::string::npos);
 }
 
 size_t rowsOf(const std::vector<ReceivedFile>& files) {
   size_t rows = 0;
   for (const ReceivedFile& file : files) {
-    for (size_t at = file.content.find("<row "); at != std::string::npos; at = file.content.find("<row ", at + 1)) {
+    for (size_t at = file.content.find("<row "); at != std::string::npos;
+         at = file.content.find("<row ", at + 1)) {
       ++rows;
     }
   }
@@ -148,15 +154,15 @@ TEST_F(Programs, MirelowSendsTheSampleHourAndWaitsForItsRestartAfterSigterm) {
   const std::string sample = kExamples + "/mirelow-demo";
   std::ofstream(project + "/config/config") << contentOf(sample + "/config/config");
   std::ofstream(project + "/mirelow.cfg") << contentOf(sample + "/mirelow.cfg");
-  const std::string store = std::regex_replace(contentOf(sample + "/archive.store"), std::regex("\\b14860\\b"),
-                                               std::to_string(service.port()));
+  const std::string store = std::regex_replace(contentOf(sample + "/archive.store"),
+                                               std::regex("\\b14860\\b"), std::to_string(service.port()));
   std::ofstream(project + "/archive.store") << store;
 
   RunningProgram mirelow({MIRELOW_PROGRAM, "-db", "Demo", "-path", project}, folder,
                          {std::string("LD_LIBRARY_PATH=") + PLUGIN_DIR});
   // Three elements with 120 values each in the hour.
-  const bool sent = mirelow.awaitOutput([&](const std::string&) { return rowsOf(service.received()) >= 360; },
-                                        kStartMs);
+  const bool sent =
+      mirelow.awaitOutput([&](const std::string&) { return rowsOf(service.received()) >= 360; }, kStartMs);
   EXPECT_TRUE(sent) << mirelow.output();
   EXPECT_EQ(rowsOf(service.received()), 360u);
 

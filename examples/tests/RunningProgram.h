@@ -33,7 +33,8 @@ class RunningProgram {
     return true;
   }
   bool awaitText(const std::string& text, int waitMs) {
-    return awaitOutput([&text](const std::string& out) { return out.find(text) != std::string::npos; }, waitMs);
+    return awaitOutput([&text](const std::string& out) { return out.find(text) != std::string::npos; },
+                       waitMs);
   }
 
   void signal(int sig);
