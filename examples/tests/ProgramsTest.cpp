@@ -173,4 +173,38 @@ TEST_F(Programs, MirelowSendsTheSampleHourAndWaitsForItsRestartAfterSigterm) {
   EXPECT_FALSE(mirelow.awaitEnd(100));
 }
 
+// Running: not ended, nor ended and waiting for its new parent to reap it.
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const size_t state = text.rfind(") ");
+  return state != std::string::npos && text[state + 2] != 'Z';
+}
+
+TEST(RunningProgram, EndsWithTheTestProcessThatStartedIt) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t tester = fork();
+  ASSERT_GE(tester, 0);
+  if (tester == 0) {
+    // Without a project Mirelow waits for a signal, silent; the test process ends without
+    // its destructors, as a crash would end it.
+    RunningProgram mirelow({MIRELOW_PROGRAM, "-db", "Nowhere"}, "/");
+    mirelow.awaitText("has been suspended", kStartMs);
+    const pid_t pid = mirelow.pid();
+    _exit(write(fds[1], &pid, sizeof(pid)) == sizeof(pid) ? 0 : 1);
+  }
+  close(fds[1]);
+  pid_t program = 0;
+  const bool told = read(fds[0], &program, sizeof(program)) == sizeof(program);
+  close(fds[0]);
+  waitpid(tester, nullptr, 0);
+  ASSERT_TRUE(told);
+  bool ended = false;
+  for (int i = 0; i < 1000 && !(ended = !running(program)); ++i) usleep(5000);
+  EXPECT_TRUE(ended);
+  if (!ended) kill(program, SIGKILL);
+}
+
 }  // namespace

@@ -37,6 +37,7 @@ class RunningProgram {
                        waitMs);
   }
 
+  pid_t pid() const { return pid_; }
   void signal(int sig);
   // The wait status once it has ended; none while it still runs after `waitMs`.
   std::optional<int> awaitEnd(int waitMs);
