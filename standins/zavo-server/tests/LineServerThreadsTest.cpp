@@ -169,6 +169,13 @@ TEST_F(LineServerThreads, ABadLineIsAnsweredAndChangesNothing) {
   EXPECT_EQ(theServer.load()->setQueueSize(), 0u);
 }
 
+TEST_F(LineServerThreads, AReplyOverItsBoundBecomesAnErrorLine) {
+  Client client(port_);
+  out_->text(std::string(64 * 1024, 't'));
+  EXPECT_EQ(client.ask("get Boiler Temperature"), "error reply longer than 65536 bytes");
+  EXPECT_EQ(client.ask("get Boiler Setpoint"), "ok Boiler Setpoint value=int:7");
+}
+
 TEST_F(LineServerThreads, SubscribersGetUpdateLinesUntilTheyUnsubscribe) {
   Client client(port_);
   EXPECT_EQ(client.ask("sub Boiler Temperature"), "ok");
