@@ -1,4 +1,4 @@
-// Files of a project that the platform stand-in reads itself: whole, regular files only,
+// Files of a project that the stand-ins read themselves: whole, regular files only,
 // of bounded size.
 #pragma once
 
