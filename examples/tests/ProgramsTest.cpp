@@ -182,7 +182,7 @@ bool running(pid_t pid) {
   return state != std::string::npos && text[state + 2] != 'Z';
 }
 
-TEST(RunningProgram, EndsWithTheTestProcessThatStartedIt) {
+TEST_F(Programs, AProgramEndsWithTheTestProcessThatStartedIt) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   const pid_t tester = fork();
@@ -190,7 +190,7 @@ TEST(RunningProgram, EndsWithTheTestProcessThatStartedIt) {
   if (tester == 0) {
     // Without a project Mirelow waits for a signal, silent; the test process ends without
     // its destructors, as a crash would end it.
-    RunningProgram mirelow({MIRELOW_PROGRAM, "-db", "Nowhere"}, "/");
+    RunningProgram mirelow({MIRELOW_PROGRAM, "-db", "Nowhere"}, folder);
     mirelow.awaitText("has been suspended", kStartMs);
     const pid_t pid = mirelow.pid();
     _exit(write(fds[1], &pid, sizeof(pid)) == sizeof(pid) ? 0 : 1);
