@@ -190,6 +190,8 @@ TEST_F(Project, RefusesAConfigurationFileThatIsNoRegularFileOrTooLarge) {
       {Oversized, "larger than " + std::to_string(Resources::MAX_CONFIG_SIZE) + " bytes"},
   };
   for (const auto& c : cases) {
+    // A project of its own per case; the fixture removes the last one.
+    TearDown();
     SetUp();
     const std::string config = dir + "/config/config";
     if (c.kind == Directory) {
@@ -203,7 +205,6 @@ TEST_F(Project, RefusesAConfigurationFileThatIsNoRegularFileOrTooLarge) {
       ASSERT_EQ(truncate(config.c_str(), Resources::MAX_CONFIG_SIZE + 1), 0);
     }
     EXPECT_EQ(begin(dir), "Resources: cannot read the configuration file " + config + ": " + c.reason + "\n");
-    TearDown();
   }
 }
 
@@ -226,6 +227,8 @@ TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
       {Oversized, "", "plant.store: larger than " + std::to_string(DpStore::MAX_FILE_SIZE) + " bytes", false},
   };
   for (const auto& c : cases) {
+    // A project of its own per case; the fixture removes the last one.
+    TearDown();
     SetUp();
     write("config/config", "[general]\nstoreFile = plant.store\n");
     if (c.kind == Text) write("plant.store", c.text);
@@ -242,7 +245,6 @@ TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
         << reported;
     EXPECT_LT(reported.size(), 1024u);
     EXPECT_EQ(known("Plant.level"), c.loaded);
-    TearDown();
   }
 }
 
