@@ -52,13 +52,15 @@ class Programs : public ::testing::Test {
 };
 
 TEST_F(Programs, HarnwickHandsTheDevicesValuesToThePlantsElementsAndAbortsOnSigterm) {
-  RunningProgram harnwick({HARNWICK_PROGRAM, "-path", kExamples + "/harnwick", "-db", "HarnwickDemo"}, folder);
+  RunningProgram harnwick({HARNWICK_PROGRAM, "-path", kExamples + "/harnwick", "-db", "HarnwickDemo"},
+                          folder);
   // The project's drv_MainArgs logs the work procedure: each value handed to an element.
   const std::regex speed("__<speed>__<([0-9]+)>");
   std::set<std::string> speeds;
   const bool changed = harnwick.awaitOutput(
       [&](const std::string& out) {
-        for (auto it = std::sregex_iterator(out.begin(), out.end(), speed); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(out.begin(), out.end(), speed); it != std::sregex_iterator();
+             ++it) {
           speeds.insert((*it)[1]);
         }
         return speeds.size() >= 2;
@@ -69,7 +71,8 @@ TEST_F(Programs, HarnwickHandsTheDevicesValuesToThePlantsElementsAndAbortsOnSigt
 
   harnwick.signal(SIGTERM);
   EXPECT_TRUE(abortedBy(harnwick.awaitEnd(kEndMs), SIGABRT)) << harnwick.output();
-  EXPECT_NE(harnwick.output().find("The ZavoClient driver is being terminated by SIGTERM"), std::string::npos);
+  EXPECT_NE(harnwick.output().find("The ZavoClient driver is being terminated by SIGTERM"),
+            std::string::npos);
 }
 
 // One line protocol request from this process; the reply line.
@@ -109,7 +112,8 @@ TEST_F(Programs, SelvaneServesAReadAndASetOfAnotherProcessAndAbortsOnSigterm) {
   const std::string serverFile = folder + "/zavo-server.cfg";
   std::ofstream(serverFile) << "port = 0\n";
   RunningProgram selvane(
-      {SELVANE_PROGRAM, "-db", "SelvaneDemo", "-path", kExamples + "/selvane-demo", "-cfg", serverFile}, folder);
+      {SELVANE_PROGRAM, "-db", "SelvaneDemo", "-path", kExamples + "/selvane-demo", "-cfg", serverFile},
+      folder);
   const std::regex listening("line protocol on 127\\.0\\.0\\.1:([0-9]+)");
   std::smatch found;
   ASSERT_TRUE(selvane.awaitOutput(
@@ -127,13 +131,15 @@ TEST_F(Programs, SelvaneServesAReadAndASetOfAnotherProcessAndAbortsOnSigterm) {
 
   selvane.signal(SIGTERM);
   EXPECT_TRUE(abortedBy(selvane.awaitEnd(kEndMs), SIGABRT)) << selvane.output();
-  EXPECT_NE(selvane.output().find("The ZavoServer Manager is being terminated by SIGTERM"), std::string::npos);
+  EXPECT_NE(selvane.output().find("The ZavoServer Manager is being terminated by SIGTERM"),
+            std::string::npos);
 }
 
 size_t rowsOf(const std::vector<ReceivedFile>& files) {
   size_t rows = 0;
   for (const ReceivedFile& file : files) {
-    for (size_t at = file.content.find("<row "); at != std::string::npos; at = file.content.find("<row ", at + 1)) {
+    for (size_t at = file.content.find("<row "); at != std::string::npos;
+         at = file.content.find("<row ", at + 1)) {
       ++rows;
     }
   }
@@ -148,15 +154,15 @@ TEST_F(Programs, MirelowSendsTheSampleHourAndWaitsForItsRestartAfterSigterm) {
   const std::string sample = kExamples + "/mirelow-demo";
   std::ofstream(project + "/config/config") << contentOf(sample + "/config/config");
   std::ofstream(project + "/mirelow.cfg") << contentOf(sample + "/mirelow.cfg");
-  const std::string store = std::regex_replace(contentOf(sample + "/archive.store"), std::regex("\\b14860\\b"),
-                                               std::to_string(service.port()));
+  const std::string store = std::regex_replace(contentOf(sample + "/archive.store"),
+                                               std::regex("\\b14860\\b"), std::to_string(service.port()));
   std::ofstream(project + "/archive.store") << store;
 
   RunningProgram mirelow({MIRELOW_PROGRAM, "-db", "Demo", "-path", project}, folder,
                          {std::string("LD_LIBRARY_PATH=") + PLUGIN_DIR});
   // Three elements with 120 values each in the hour.
-  const bool sent = mirelow.awaitOutput([&](const std::string&) { return rowsOf(service.received()) >= 360; },
-                                        kStartMs);
+  const bool sent =
+      mirelow.awaitOutput([&](const std::string&) { return rowsOf(service.received()) >= 360; }, kStartMs);
   EXPECT_TRUE(sent) << mirelow.output();
   EXPECT_EQ(rowsOf(service.received()), 360u);
 
@@ -165,6 +171,40 @@ TEST_F(Programs, MirelowSendsTheSampleHourAndWaitsForItsRestartAfterSigterm) {
   EXPECT_TRUE(mirelow.awaitText("msec for proper automatic restart", kEndMs)) << mirelow.output();
   EXPECT_NE(mirelow.output().find("The manager being terminated by SIGTERM"), std::string::npos);
   EXPECT_FALSE(mirelow.awaitEnd(100));
+}
+
+// Running: not ended, nor ended and waiting for its new parent to reap it.
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const size_t state = text.rfind(") ");
+  return state != std::string::npos && text[state + 2] != 'Z';
+}
+
+TEST_F(Programs, AProgramEndsWithTheTestProcessThatStartedIt) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t tester = fork();
+  ASSERT_GE(tester, 0);
+  if (tester == 0) {
+    // Without a project Mirelow waits for a signal, silent; the test process ends without
+    // its destructors, as a crash would end it.
+    RunningProgram mirelow({MIRELOW_PROGRAM, "-db", "Nowhere"}, folder);
+    mirelow.awaitText("has been suspended", kStartMs);
+    const pid_t pid = mirelow.pid();
+    _exit(write(fds[1], &pid, sizeof(pid)) == sizeof(pid) ? 0 : 1);
+  }
+  close(fds[1]);
+  pid_t program = 0;
+  const bool told = read(fds[0], &program, sizeof(program)) == sizeof(program);
+  close(fds[0]);
+  waitpid(tester, nullptr, 0);
+  ASSERT_TRUE(told);
+  bool ended = false;
+  for (int i = 0; i < 1000 && !(ended = !running(program)); ++i) usleep(5000);
+  EXPECT_TRUE(ended);
+  if (!ended) kill(program, SIGKILL);
 }
 
 }  // namespace

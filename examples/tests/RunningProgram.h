@@ -33,9 +33,11 @@ class RunningProgram {
     return true;
   }
   bool awaitText(const std::string& text, int waitMs) {
-    return awaitOutput([&text](const std::string& out) { return out.find(text) != std::string::npos; }, waitMs);
+    return awaitOutput([&text](const std::string& out) { return out.find(text) != std::string::npos; },
+                       waitMs);
   }
 
+  pid_t pid() const { return pid_; }
   void signal(int sig);
   // The wait status once it has ended; none while it still runs after `waitMs`.
   std::optional<int> awaitEnd(int waitMs);

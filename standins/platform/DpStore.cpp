@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -16,7 +14,7 @@
 #include "FloatVar.hxx"
 #include "IntegerVar.hxx"
 #include "LongVar.hxx"
-#include "StoreFile.hxx"
+#include "RegularFile.hxx"
 #include "TextVar.hxx"
 #include "UIntegerVar.hxx"
 
@@ -520,44 +518,17 @@ const char* DpStore::writeResultText(DpWriteResult result) {
   return "unknown write result";
 }
 
-namespace {
-
-// The whole of a regular file of at most MAX_FILE_SIZE bytes; its identity too.
-std::string readStoreFile(const std::string& path, StoreFile::FileIdentity& identity) {
-  bool notRegular = false;
-  const std::unique_ptr<std::FILE, StoreFile::FileCloser> file(StoreFile::open(path.c_str(), notRegular));
-  if (notRegular) throw std::runtime_error(path + ": not a regular file");
-  if (!file) throw std::runtime_error(path + ": cannot be read");
-  // {0, 0} when unknown: no path looked at later gives that.
-  identity = {};
-  StoreFile::fileIdentity(file.get(), identity);
-  std::string text;
-  char buffer[65536];
-  while (text.size() <= DpStore::MAX_FILE_SIZE) {
-    const size_t got = std::fread(buffer, 1, sizeof(buffer), file.get());
-    if (got == 0) break;
-    text.append(buffer, got);
-  }
-  if (std::ferror(file.get())) throw std::runtime_error(path + ": cannot be read");
-  if (text.size() > DpStore::MAX_FILE_SIZE) {
-    throw std::runtime_error(path + ": larger than " + std::to_string(DpStore::MAX_FILE_SIZE) + " bytes");
-  }
-  return text;
-}
-
-}  // namespace
-
 void DpStore::loadFile(const char* path) {
   const std::string name = path != nullptr ? path : "(null)";
-  StoreFile::FileIdentity identity;
-  const std::string text = readStoreFile(name, identity);
+  FileIdentity identity;
+  const std::string text = readRegularFile(name, MAX_FILE_SIZE, &identity);
   loadedFiles_.push_back(identity);
   loadText(text, path);
 }
 
 bool DpStore::loadFileOnce(const char* path) {
-  StoreFile::FileIdentity identity;
-  if (StoreFile::fileIdentity(path, identity) &&
+  FileIdentity identity;
+  if (fileIdentity(path, identity) &&
       std::find(loadedFiles_.begin(), loadedFiles_.end(), identity) != loadedFiles_.end()) {
     return false;
   }

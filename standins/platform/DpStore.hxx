@@ -30,6 +30,7 @@
 
 #include "DpElementType.hxx"
 #include "DpIdentifier.hxx"
+#include "RegularFile.hxx"
 #include "TimeVar.hxx"
 
 enum DpWriteResult : int32_t {
@@ -140,6 +141,6 @@ class DpStore {
   // Transparent, so that names are looked up without copies.
   std::map<std::string, int32_t, std::less<>> dpByName_;
   std::map<std::string, std::string> aliases_;
-  // Device and file number of each file loaded (StoreFile.hxx).
-  std::vector<std::pair<uint64_t, uint64_t>> loadedFiles_;
+  // Device and inode of each file loaded.
+  std::vector<FileIdentity> loadedFiles_;
 };

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "DpStore.hxx"
 #include "Platform.hxx"
+#include "RegularFile.hxx"
 
 namespace {
 
@@ -65,6 +65,25 @@ CharString unquoted(const std::string& text) {
   return CharString(result.c_str());
 }
 
+// Text of the project's files in a report: control bytes and bytes above 0x7E as \xHH,
+// at most kReportedMaxLength bytes of it.
+std::string reported(const std::string& text) {
+  constexpr size_t kReportedMaxLength = 512;
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < kReportedMaxLength; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte > 0x7E) {
+      char hex[8];
+      snprintf(hex, sizeof(hex), "\\x%02X", byte);
+      out += hex;
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  if (text.size() > kReportedMaxLength) out += "...";
+  return out;
+}
+
 void readConfig(const std::string& text, const char* source, std::vector<Item>& items) {
   std::istringstream lines(text);
   std::string raw;
@@ -79,7 +98,7 @@ void readConfig(const std::string& text, const char* source, std::vector<Item>& 
     const size_t equals = line.find('=');
     const std::string key = equals == std::string::npos ? std::string() : trimmed(line.substr(0, equals));
     if (line[0] == '[' || key.empty()) {
-      fprintf(stderr, "Resources: %s:%d: line skipped: %s\n", source, number, line.c_str());
+      fprintf(stderr, "Resources: %s:%d: line skipped: %s\n", source, number, reported(line).c_str());
       continue;
     }
     const std::string value = trimmed(line.substr(equals + 1));
@@ -159,7 +178,7 @@ void loadProjectStore(const std::vector<Item>& items) {
     try {
       Platform::store().loadFileOnce(path.c_str());
     } catch (const std::exception& ex) {
-      fprintf(stderr, "Resources: datapoint store: %s\n", ex.what());
+      fprintf(stderr, "Resources: datapoint store: %s\n", reported(ex.what()).c_str());
     }
   }
 }
@@ -173,14 +192,11 @@ bool Resources::begin(int& argc, char** argv) {
   s.items.clear();
   bool readable = true;
   if (!s.configFile.isEmpty()) {
-    std::ifstream file(s.configFile.c_str());
-    std::stringstream text;
-    readable = static_cast<bool>(file);
-    if (readable) {
-      text << file.rdbuf();
-      readConfig(text.str(), s.configFile.c_str(), s.items);
-    } else {
-      fprintf(stderr, "Resources: cannot read the configuration file %s\n", s.configFile.c_str());
+    try {
+      readConfig(readRegularFile(s.configFile.str(), MAX_CONFIG_SIZE), s.configFile.c_str(), s.items);
+    } catch (const std::exception& ex) {
+      readable = false;
+      fprintf(stderr, "Resources: cannot read the configuration file %s\n", reported(ex.what()).c_str());
     }
   }
   loadProjectStore(s.items);

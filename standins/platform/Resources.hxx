@@ -27,6 +27,7 @@
 // Not thread-safe: read at start-up, before other threads run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -42,7 +43,10 @@ enum CfgState {
 
 class Resources {
  public:
-  // False when the configuration file cannot be read (it then counts as empty).
+  // The largest configuration file read; a larger one cannot be read.
+  static constexpr size_t MAX_CONFIG_SIZE = 1 << 20;
+  // False when the configuration file cannot be read (it then counts as empty): missing,
+  // no regular file (opened without blocking) or larger than MAX_CONFIG_SIZE.
   static bool begin(int& argc, char** argv);
   // Reads the current section to its end, taking the keys of "general"; true when
   // another section follows.

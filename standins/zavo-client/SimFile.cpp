@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "RegularFile.hxx"
 
 namespace {
 
@@ -95,10 +96,5 @@ SimModel parseSimDevices(const std::string& text, const char* source, int64_t st
 }
 
 SimModel readSimDevices(const char* path, int64_t startMs) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) fail(path, 0, "cannot open");
-  std::string text(kSimFileMaxSize + 1, '\0');
-  file.read(&text[0], static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(file.gcount()));
-  return parseSimDevices(text, path, startMs);
+  return parseSimDevices(readRegularFile(path, kSimFileMaxSize), path, startMs);
 }

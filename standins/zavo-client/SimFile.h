@@ -10,7 +10,8 @@
 // The simulated-device file (format in the README). Lines are at most
 // kSimFileMaxLine characters, the file at most kSimFileMaxSize bytes. A fault
 // throws std::runtime_error "<source>:<line>: <reason>" and nothing of the
-// text is kept.
+// text is kept; a file that cannot be read, is no regular file or is too large
+// "<path>: <reason>".
 constexpr size_t kSimFileMaxLine = 4096;
 constexpr size_t kSimFileMaxSize = 1 << 20;
 

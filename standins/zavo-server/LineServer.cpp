@@ -35,7 +35,8 @@ std::string errorLine(const std::string& text) {
 class LineWaker {
  public:
   LineWaker() {
-    if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0)
+      throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   }
   ~LineWaker() {
     close(fds_[0]);
@@ -70,7 +71,8 @@ class LineClient : public std::enable_shared_from_this<LineClient> {
 
   // Queues a line; a full queue drops the client. Never blocks for long.
   void send(std::string line, bool answersRequest = false) {
-    if (line.size() > kReplyMaxLength) line = "error reply longer than " + std::to_string(kReplyMaxLength) + " bytes";
+    if (line.size() > kReplyMaxLength)
+      line = "error reply longer than " + std::to_string(kReplyMaxLength) + " bytes";
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (answersRequest) pending_ = false;
@@ -141,7 +143,8 @@ class LineClient : public std::enable_shared_from_this<LineClient> {
           if (input_.size() <= kLineMaxLength) return;
           // A line too long is answered once; its rest, up to its line end, is skipped.
           input_.clear();
-          tooLong = !skipping_;
+          if (skipping_) continue;
+          tooLong = true;
           skipping_ = true;
         } else {
           line = input_.substr(0, end);
@@ -209,15 +212,16 @@ class LineClient : public std::enable_shared_from_this<LineClient> {
     bool started = false;
     switch (request.verb) {
       case LineRequest::Get:
-        started = ZavoServerClient::readAsync(request.device, request.property, [self, key](ZavoServerReply reply) {
-          answer(self, reply.ok ? "ok " + key + " " + formatLineData(reply.data) : errorLine(reply.error));
-        });
+        started =
+            ZavoServerClient::readAsync(request.device, request.property, [self, key](ZavoServerReply reply) {
+              answer(self,
+                     reply.ok ? "ok " + key + " " + formatLineData(reply.data) : errorLine(reply.error));
+            });
         break;
       case LineRequest::Set:
-        started = ZavoServerClient::setAsync(request.device, request.property, request.values,
-                                             [self](ZavoServerReply reply) {
-                                               answer(self, reply.ok ? "ok" : errorLine(reply.error));
-                                             });
+        started = ZavoServerClient::setAsync(
+            request.device, request.property, request.values,
+            [self](ZavoServerReply reply) { answer(self, reply.ok ? "ok" : errorLine(reply.error)); });
         break;
       default:
         started = subscribe(key, request);
@@ -269,7 +273,8 @@ class LineClient : public std::enable_shared_from_this<LineClient> {
   // The update lines of one subscription.
   class Subscription : public ZavoServerSubscriber {
    public:
-    Subscription(std::weak_ptr<LineClient> client, std::string key) : client_(std::move(client)), key_(std::move(key)) {}
+    Subscription(std::weak_ptr<LineClient> client, std::string key)
+        : client_(std::move(client)), key_(std::move(key)) {}
     void push(ZavoServerReply reply) override {
       const auto client = client_.lock();
       if (!client) return;
@@ -305,7 +310,8 @@ LineServer::LineServer(uint16_t port) : waker_(std::make_shared<LineWaker>()) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(port);
   socklen_t length = sizeof(address);
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener_, 16) != 0 ||
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      listen(listener_, 16) != 0 ||
       getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     const std::string reason = std::strerror(errno);
     close(listener_);
@@ -367,7 +373,8 @@ void LineServer::accept() {
 void LineServer::closeClient(size_t index) {
   const std::shared_ptr<LineClient> client = clients_[index];
   clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(index));
-  if (client->dropped()) log(WTYP_ANY, "ZavoServer line client dropped: it did not take its lines in time", true);
+  if (client->dropped())
+    log(WTYP_ANY, "ZavoServer line client dropped: it did not take its lines in time", true);
   client->endSubscriptions();
   close(client->fd());
 }

@@ -3,9 +3,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "RegularFile.hxx"
 
 namespace {
 
@@ -78,14 +79,5 @@ std::vector<AddressConfig> parseAddressConfigs(const std::string& text, const ch
 }
 
 std::vector<AddressConfig> readAddressConfigs(const char* path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error(std::string(path) + ": cannot be read");
-  std::string text(kAddressFileMaxSize + 1, '\0');
-  file.read(&text[0], static_cast<std::streamsize>(text.size()));
-  if (static_cast<size_t>(file.gcount()) > kAddressFileMaxSize) {
-    throw std::runtime_error(std::string(path) + ": larger than " + std::to_string(kAddressFileMaxSize) +
-                             " bytes");
-  }
-  text.resize(static_cast<size_t>(file.gcount()));
-  return parseAddressConfigs(text, path);
+  return parseAddressConfigs(readRegularFile(path, kAddressFileMaxSize), path);
 }

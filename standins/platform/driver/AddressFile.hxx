@@ -12,5 +12,6 @@ constexpr size_t kAddressFileMaxSize = 1 << 20;
 
 // Throws std::runtime_error "<source>:<line>: <reason>" at the first fault.
 std::vector<AddressConfig> parseAddressConfigs(const std::string& text, const char* source);
-// Throws std::runtime_error "<path>: <reason>" for a file that cannot be read or is too large.
+// Throws std::runtime_error "<path>: <reason>" for a file that cannot be read, is no regular
+// file or is too large.
 std::vector<AddressConfig> readAddressConfigs(const char* path);

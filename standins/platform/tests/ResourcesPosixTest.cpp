@@ -19,4 +19,10 @@ TEST_F(Project, ReportsAStoreThatIsAFifo) {
   EXPECT_FALSE(known("Plant.level"));
 }
 
+TEST_F(Project, RefusesAConfigurationFileThatIsAFifo) {
+  const std::string config = dir + "/config/config";
+  ASSERT_EQ(mkfifo(config.c_str(), 0600), 0);
+  EXPECT_EQ(begin(dir), "Resources: cannot read the configuration file " + config + ": not a regular file\n");
+}
+
 }  // namespace

@@ -139,17 +139,51 @@ TEST_F(Project, AStoreLoadedBeforeIsNotLoadedAgain) {
   EXPECT_TRUE(known("Plant.flow"));
 }
 
-TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
-  enum Kind { Missing, Text, Folder };
+TEST_F(Project, ReportsASkippedConfigurationLineEscaped) {
+  write("config/config", "[general]\n\x1b[2J\n");
+  EXPECT_EQ(begin(dir), "Resources: " + dir + "/config/config:2: line skipped: \\x1B[2J\n");
+}
+
+TEST_F(Project, RefusesAConfigurationFileThatIsNoRegularFileOrTooLarge) {
+  enum Kind { Folder, Oversized };
   const struct {
     Kind kind;
-    const char* text;
-    const char* reported;
+    std::string reason;
+  } cases[] = {
+      {Folder, "not a regular file"},
+      {Oversized, "larger than " + std::to_string(Resources::MAX_CONFIG_SIZE) + " bytes"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    const std::string config = dir + "/config/config";
+    if (c.kind == Folder) {
+      ASSERT_TRUE(std::filesystem::create_directory(config));
+    }
+    if (c.kind == Oversized) {
+      write("config/config", "[general]\n");
+      std::filesystem::resize_file(config, Resources::MAX_CONFIG_SIZE + 1);
+    }
+    EXPECT_EQ(begin(dir), "Resources: cannot read the configuration file " + config + ": " + c.reason + "\n");
+    TearDown();
+  }
+}
+
+TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
+  enum Kind { Missing, Text, Folder, Oversized };
+  const struct {
+    Kind kind;
+    std::string text;
+    std::string reported;
     bool loaded;  // what came before the fault
   } cases[] = {
       {Missing, "", "plant.store: cannot be read", false},
       {Text, "element Plant.level FLOAT = 2.5\nelement Plant.level INT\n", "plant.store:2: ", true},
+      // The file's text is shown escaped and cut short: it cannot move the cursor or flood the log.
+      {Text, "element Plant.level \x1b[2J\n", "plant.store:1: unknown element type '\\x1B[2J'", false},
+      {Text, "element Plant.level " + std::string(100000, 'T') + "\n", "plant.store:1: unknown element type 'TTT",
+       false},
       {Folder, "", "plant.store: not a regular file", false},
+      {Oversized, "", "plant.store: larger than " + std::to_string(DpStore::MAX_FILE_SIZE) + " bytes", false},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -158,8 +192,13 @@ TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
     if (c.kind == Folder) {
       ASSERT_TRUE(std::filesystem::create_directory(dir + "/plant.store"));
     }
+    if (c.kind == Oversized) {
+      write("plant.store", "");
+      std::filesystem::resize_file(dir + "/plant.store", DpStore::MAX_FILE_SIZE + 1);
+    }
     const std::string reported = begin(dir);
     EXPECT_NE(reported.find("Resources: datapoint store: " + dir + "/" + c.reported), std::string::npos) << reported;
+    EXPECT_LT(reported.size(), 1024u) << "the report is cut short";
     EXPECT_EQ(known("Plant.level"), c.loaded);
     TearDown();
   }

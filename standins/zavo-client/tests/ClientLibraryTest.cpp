@@ -222,7 +222,7 @@ TEST_F(ClientLibrary, ARelativeDeviceFileIsReadInTheProjectDirectoryAndAMissingO
     qellib_apmCreate(slot, 0, &prop);
     ADD_FAILURE() << "no exception";
   } catch (const ManException& ex) {
-    EXPECT_EQ(Resources::getProjDir().str() + "zavo_client_missing_devices.txt:0: cannot open", ex.mess());
+    EXPECT_EQ(Resources::getProjDir().str() + "zavo_client_missing_devices.txt: cannot be read", ex.mess());
   }
   Resources::reset();
 }

@@ -82,6 +82,14 @@ TEST(SimDeviceFile, RefusesFaultsNamingTheLine) {
   }
   EXPECT_THROW(parseSimDevices("#" + std::string(kSimFileMaxLine, 'x') + "\n", "f", kStart), std::runtime_error);
   EXPECT_THROW(readSimDevices((::testing::TempDir() + "zavo_client_no_such_file").c_str(), kStart), std::runtime_error);
+  // Not an empty file: no regular file at all (a FIFO would block a blocking open).
+  const std::string folder = ::testing::TempDir();
+  try {
+    readSimDevices(folder.c_str(), kStart);
+    ADD_FAILURE() << "a folder taken";
+  } catch (const std::runtime_error& ex) {
+    EXPECT_EQ(folder + ": not a regular file", std::string(ex.what()));
+  }
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ class Client {
   ~Client() { close(fd_); }
 
   bool connected() const { return connected_; }
-  void say(const std::string& text) { ASSERT_EQ(send(fd_, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size())); }
+  void say(const std::string& text) {
+    ASSERT_EQ(send(fd_, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
+  }
   // The next line without its end; "<closed>" when the server closed, "<nothing>" after 5 s.
   std::string line() {
     std::string text;
@@ -158,10 +160,19 @@ TEST_F(LineServerThreads, ABadLineIsAnsweredAndChangesNothing) {
   Client client(port_);
   EXPECT_EQ(client.ask("set Boiler Setpoint value=int:x"), "error not an integer: x");
   EXPECT_EQ(client.ask("set Boiler Setpoint value=int:1 value"), "error missing '=' after tag");
-  client.say(std::string(kLineMaxLength + 100, 'x') + " set Boiler Setpoint value=int:1\n");
-  EXPECT_EQ(client.line(), "error line too long");
+  // Answered once, however many reads the line takes; the connection goes on.
+  for (const size_t length : {kLineMaxLength + 100, 5 * kLineMaxLength}) {
+    client.say(std::string(length, 'x') + " set Boiler Setpoint value=int:1\n");
+    EXPECT_EQ(client.line(), "error line too long") << length;
+    EXPECT_EQ(client.ask("get Boiler Setpoint"), "ok Boiler Setpoint value=int:7") << length;
+  }
   EXPECT_EQ(theServer.load()->setQueueSize(), 0u);
-  // The connection goes on.
+}
+
+TEST_F(LineServerThreads, AReplyOverItsBoundBecomesAnErrorLine) {
+  Client client(port_);
+  out_->text(std::string(64 * 1024, 't'));
+  EXPECT_EQ(client.ask("get Boiler Temperature"), "error reply longer than 65536 bytes");
   EXPECT_EQ(client.ask("get Boiler Setpoint"), "ok Boiler Setpoint value=int:7");
 }
 
@@ -175,6 +186,19 @@ TEST_F(LineServerThreads, SubscribersGetUpdateLinesUntilTheyUnsubscribe) {
   EXPECT_EQ(client.ask("unsub Boiler Temperature"), "ok");
   EXPECT_EQ(client.ask("unsub Boiler Temperature"), "error not subscribed to Boiler Temperature");
   EXPECT_TRUE(ServerLibrary::instance().subscribers(theServer.load()->find("Boiler", "Temperature")).empty());
+}
+
+TEST_F(LineServerThreads, SubscriptionsBeyondTheLimitAreRefused) {
+  for (size_t i = 0; i < LineServer::MAX_SUBSCRIPTIONS; ++i)
+    addProperty("Tank", ("Level" + std::to_string(i)).c_str(), 2);
+  Client client(port_);
+  for (size_t i = 0; i < LineServer::MAX_SUBSCRIPTIONS; ++i) {
+    ASSERT_EQ(client.ask("sub Tank Level" + std::to_string(i)), "ok") << i;
+  }
+  EXPECT_EQ(client.ask("sub Boiler Temperature"), "error too many subscriptions for Boiler Temperature");
+  EXPECT_TRUE(ServerLibrary::instance().subscribers(theServer.load()->find("Boiler", "Temperature")).empty());
+  EXPECT_EQ(client.ask("unsub Tank Level0"), "ok");
+  EXPECT_EQ(client.ask("sub Boiler Temperature"), "ok");
 }
 
 TEST_F(LineServerThreads, ASlowClientIsDroppedWithoutHoldingTheServer) {
@@ -207,8 +231,21 @@ TEST_F(LineServerThreads, ClientsBeyondTheLimitAreRefused) {
   clients.pop_back();
   // A place is free once the server has seen the close.
   std::string answer;
-  for (int i = 0; i < 100 && answer.rfind("ok ", 0) != 0; ++i) answer = Client(port_).ask("get Boiler Setpoint");
+  for (int i = 0; i < 100 && answer.rfind("ok ", 0) != 0; ++i)
+    answer = Client(port_).ask("get Boiler Setpoint");
   EXPECT_EQ(answer, "ok Boiler Setpoint value=int:7");
+}
+
+TEST_F(LineServerThreads, OnlyTheLoopbackAddressIsServed) {
+  // Another address of the loopback network reaches a listener bound to any address.
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+  address.sin_port = htons(port_);
+  EXPECT_NE(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  close(fd);
+  EXPECT_TRUE(Client(port_).connected());
 }
 
 TEST_F(LineServerThreads, StoppingTheLibraryClosesTheConnections) {

@@ -48,6 +48,14 @@ TEST(AddressFile, RefusesWhatDoesNotRead) {
     }
   }
   EXPECT_THROW(readAddressConfigs("/nonexistent/drv.addr"), std::runtime_error);
+  // Not an empty file: no regular file at all (a FIFO would block a blocking open).
+  const std::string folder = ::testing::TempDir();
+  try {
+    readAddressConfigs(folder.c_str());
+    ADD_FAILURE() << "a folder taken";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(e.what(), folder + ": not a regular file");
+  }
 }
 
 }  // namespace

@@ -1,14 +1,38 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "DriverState.hxx"
 #include "DrvRsrce.hxx"
 #include "FakeDriver.hxx"
 #include "HWMapper.hxx"
 #include "HWObject.hxx"
 #include "PeriphAddr.hxx"
+#include "Resources.hxx"
 
 namespace {
+
+TEST(DrvRsrce, ARelativeAddressFileIsReadInTheProjectDirectory) {
+  const std::string config = ::testing::TempDir() + "drv_rsrce_address_file.config";
+  std::ofstream(config) << "[Driver]\naddressFile = config/addresses\naddressFile = /elsewhere/addresses\n";
+  std::vector<std::string> args = {"prog", "-path", "/project", "-config", config};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  int argc = static_cast<int>(argv.size());
+  Resources::begin(argc, argv.data());
+  for (const char* expected : {"/project/config/addresses", "/elsewhere/addresses"}) {
+    ASSERT_EQ(Resources::getNextEntry(), CFG_OK);
+    EXPECT_TRUE(DrvRsrce::commonKeyWord());
+    EXPECT_EQ(driverState().addressFile(), expected);
+  }
+  Resources::reset();
+  driverState().reset();
+  std::remove(config.c_str());
+}
 
 TEST(HWObject, StatusBitsHaveCompanions) {
   struct Case {

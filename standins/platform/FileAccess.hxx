@@ -1,12 +1,12 @@
-// How the stand-in opens a store file; one source per OS (StoreFilePosix.cpp,
-// StoreFileWindows.cpp).
+// How the stand-ins open the project's files; one source per OS (FileAccessPosix.cpp,
+// FileAccessWindows.cpp). RegularFile.hxx reads them through it.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <utility>
 
-namespace StoreFile {
+namespace FileAccess {
 
 // Opens an outside file for reading its bytes as they are, taking only a regular file:
 // a directory, a FIFO or a device is refused without blocking on its open. Null when
@@ -23,4 +23,4 @@ using FileIdentity = std::pair<uint64_t, uint64_t>;
 bool fileIdentity(const char* path, FileIdentity& identity);
 bool fileIdentity(std::FILE* file, FileIdentity& identity);
 
-}  // namespace StoreFile
+}  // namespace FileAccess

@@ -3,9 +3,9 @@
 #include <io.h>
 #include <sys/stat.h>
 
-#include "StoreFile.hxx"
+#include "FileAccess.hxx"
 
-namespace StoreFile {
+namespace FileAccess {
 namespace {
 
 // Volume and file index: the inode of a Windows file, which the C runtime's stat leaves 0.
@@ -54,4 +54,4 @@ bool fileIdentity(std::FILE* file, FileIdentity& identity) {
   return identityOf(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file))), identity);
 }
 
-}  // namespace StoreFile
+}  // namespace FileAccess

@@ -2,9 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "StoreFile.hxx"
+#include "FileAccess.hxx"
 
-namespace StoreFile {
+namespace FileAccess {
 namespace {
 
 FileIdentity identityOf(const struct stat& status) {
@@ -46,4 +46,4 @@ bool fileIdentity(std::FILE* file, FileIdentity& identity) {
   return true;
 }
 
-}  // namespace StoreFile
+}  // namespace FileAccess
