@@ -155,4 +155,26 @@ TEST_F(SubscriptionPass, KeepsWaitingEntriesAndRequestsMadeMeanwhile) {
   EXPECT_EQ(theSubscr, expected);
 }
 
+// The entries a pass left are compacted to the front: in the next pass a
+// request for a connection that waits behind the first entry, made once
+// entries before it are done, is not queued a second time.
+TEST_F(SubscriptionPass, RequestsInTheNextPassSeeTheCompactedQueue) {
+  ZavoSim::addProperty("D", "P6", 3600000);
+  conns_.push_back(registered("D", "P6"));
+  map(*conns_.back(), "tg");
+  for (qelConn* conn : conns_) subscribe(conn);
+  for (int waiting : {3, 4, 5, 6}) conns_[waiting]->m_lastTrans = START_MS;
+  // Asked while conns_[0] and conns_[1] are done and conns_[6] waits.
+  conns_[2]->replaceAccess(new RequestingApm({conns_[6]}));
+  qelSubscriber(*theService).turn();
+  ASSERT_EQ(theSubscr, (std::vector<qelConn*>{conns_[3], conns_[4], conns_[5], conns_[6]}));
+  // Next pass: conns_[3] and conns_[5] still wait, conns_[4] is done when
+  // conns_[6] asks for conns_[5].
+  for (int due : {4, 6}) conns_[due]->m_lastTrans = 0;
+  conns_[6]->replaceAccess(new RequestingApm({conns_[5]}));
+  qelSubscriber(*theService).turn();
+  EXPECT_EQ(theSubscr, (std::vector<qelConn*>{conns_[3], conns_[5]}));
+}
+
+
 }  // namespace
