@@ -45,7 +45,8 @@ CharString invalidLine(const mapHw2Kiv& map) {
 
 qelDelivery::qelDelivery(qelProp& prop, qelDeliveryCounts& counts)
     : m_Prop(prop), m_Conn(*prop.conn()), m_Apm(*m_Conn.m_Apm), m_Counts(counts) {
-  if (theRsrc.isOn(ITYP_WORKPROC_KIV) && selectedKey()) m_Debug = "Calling workProc on Zavo propery " + *selectedKey() + "\n";
+  if (theRsrc.isOn(ITYP_WORKPROC_KIV) && selectedKey())
+    m_Debug = "Calling workProc on Zavo propery " + *selectedKey() + "\n";
 }
 
 const std::optional<CharString>& qelDelivery::selectedKey() {

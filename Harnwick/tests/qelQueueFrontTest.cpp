@@ -196,5 +196,4 @@ TEST_F(SubscriptionPass, RequestsInTheNextPassSeeTheCompactedQueue) {
   EXPECT_EQ(theSubscr, (std::vector<qelConn*>{conns_[3], conns_[5]}));
 }
 
-
 }  // namespace
