@@ -122,6 +122,8 @@ void qelConn::compactSubscr() {
     theSubscr[kept++] = conn;
   }
   theSubscr.clear(kept, theSubscr.len() - kept);
+  // Entries moved forward: the head's remembered position would skip some.
+  g_SubscrHead = qelQueueFront<qelConn>();
 }
 
 void qelConn::unsubscribe(bool reconnect) {

@@ -45,8 +45,17 @@ CharString invalidLine(const mapHw2Kiv& map) {
 
 qelDelivery::qelDelivery(qelProp& prop, qelDeliveryCounts& counts)
     : m_Prop(prop), m_Conn(*prop.conn()), m_Apm(*m_Conn.m_Apm), m_Counts(counts) {
-  if (m_Conn.hasKey()) m_Key = m_Conn.toString(true, true);
-  if (m_Key && theRsrc.isOn(ITYP_WORKPROC_KIV)) m_Debug = "Calling workProc on Zavo propery " + *m_Key + "\n";
+  if (theRsrc.isOn(ITYP_WORKPROC_KIV) && selectedKey())
+    m_Debug = "Calling workProc on Zavo propery " + *selectedKey() + "\n";
+}
+
+const std::optional<CharString>& qelDelivery::selectedKey() {
+  // Built when a message needs it: most properties go through without one.
+  if (!m_KeyBuilt) {
+    m_KeyBuilt = true;
+    if (m_Conn.hasKey()) m_Key = m_Conn.toString(true, true);
+  }
+  return m_Key;
 }
 
 void qelDelivery::run() {
@@ -77,7 +86,7 @@ void qelDelivery::mapping(mapHw2Kiv& map, const char* key) {
       qualified->valid = tag->valid;
       tag = qualified.get();
     } else if (m_Apm.m_Id == 0 && tag->data.type != static_cast<int32_t>(map.m_hwTrType) && tag->valid) {
-      if (m_Key) {
+      if (selectedKey()) {
         log(WTYP_ANY,
             CharString("qelHWService::workProc - ") + textOf(map.m_hwRef) +
                 " doesn't match properly incoming KIV data",
@@ -154,7 +163,7 @@ void qelDelivery::clearedTag(mapHw2Kiv& map) {
     map.m_dpValid = 0;
     debugLine(invalidLine(map));
   }
-  if (m_Key) {
+  if (selectedKey()) {
     log(WTYP_ANY,
         CharString("qelHWService::workProc - ") + textOf(map.m_hwRef) +
             ", unable to extract from KIV property",
@@ -172,8 +181,8 @@ void qelDelivery::sendInvalid(mapHw2Kiv& map) {
 }
 
 void qelDelivery::failed(const CharString& text, bool told, bool withProperty) {
-  if (m_Key && told) {
-    CharString line = "qelHWService::workProc: " + *m_Key + " - " + text;
+  if (told && selectedKey()) {
+    CharString line = "qelHWService::workProc: " + *selectedKey() + " - " + text;
     if (withProperty) line += "\n" + m_Prop.asciiDump();
     log(ETYP_ANY, line, true);
   }

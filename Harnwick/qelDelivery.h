@@ -45,12 +45,14 @@ class qelDelivery {
   // property's text form), and both error rows.
   void failed(const CharString& text, bool told, bool withProperty);
   void debugLine(const CharString& line);
+  // The key text when -f selects the connection.
+  const std::optional<CharString>& selectedKey();
 
   qelProp& m_Prop;
   qelConn& m_Conn;
   apm& m_Apm;
   qelDeliveryCounts& m_Counts;
-  // The key text when -f selects the connection.
+  bool m_KeyBuilt = false;
   std::optional<CharString> m_Key;
   // Collected while the category ITYP_WORKPROC_KIV is on for a selected connection.
   std::optional<CharString> m_Debug;

@@ -65,6 +65,14 @@ TEST_F(qelConnIndexTest, IdentityPartsDoNotRunIntoEachOther) {
   }
 }
 
+// Of equal connections in theConn the first counts, also when both are
+// indexed in one catch-up.
+TEST_F(qelConnIndexTest, FirstOfEqualConnectionsCounts) {
+  registered("D", "P");
+  registered("D", "P");
+  EXPECT_EQ(positionOf("D", "P"), 0);
+}
+
 class qelConnIndexMapperTest : public HWMapperFixture {};
 
 // Many addresses through the mapper: every connection once in theConn, under

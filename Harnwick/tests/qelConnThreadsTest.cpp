@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +72,45 @@ TEST_F(qelConnThreads, LibraryThreadsPushAndInvalidateWhileMappingsGo) {
   EXPECT_GE(taken, produced.load());
   EXPECT_EQ(theReceiver.len(), 0);
   for (qelConn* conn : conns) EXPECT_EQ(conn->m_Receiver.len(), 0);
+}
+
+// Writes and set results queued by several threads while one thread takes
+// them: each is taken once, and one thread's results in its order.
+TEST_F(qelConnThreads, SendAndSetResultQueuesDrainWhileThreadsFillThem) {
+  std::vector<qelConn*> conns;
+  for (int c = 0; c < CONNECTIONS; ++c) conns.push_back(registered("D", ("P" + std::to_string(c)).c_str()));
+  std::atomic<int> running{PRODUCERS};
+  std::vector<std::thread> producers;
+  for (int p = 0; p < PRODUCERS; ++p) {
+    producers.emplace_back([&, p] {
+      for (int i = 0; i < DELIVERIES; ++i) {
+        qelConn::pushSend(new qelProp(conns[(p + i) % CONNECTIONS], false));
+        qelConn::pushSendResult((std::to_string(p) + " " + std::to_string(i)).c_str());
+      }
+      --running;
+    });
+  }
+  int sends = 0;
+  std::vector<int> nextResult(PRODUCERS, 0);
+  bool inOrder = true;
+  for (bool last = false; !last;) {
+    last = running == 0;
+    while (std::unique_ptr<qelProp> prop{qelConn::popSend()}) ++sends;
+    for (;;) {
+      int producer = 0;
+      int index = 0;
+      try {
+        std::istringstream(qelConn::popSendResult().c_str()) >> producer >> index;
+      } catch (int) {
+        break;
+      }
+      inOrder = inOrder && index == nextResult[producer]++;
+    }
+  }
+  for (std::thread& producer : producers) producer.join();
+  EXPECT_EQ(sends, PRODUCERS * DELIVERIES);
+  EXPECT_EQ(nextResult, std::vector<int>(PRODUCERS, DELIVERIES));
+  EXPECT_TRUE(inOrder);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include "ConnFixture.h"
 #include "DrvHooks.h"
+#include "ManVector.h"
 #include "ZavoSim.h"
+#include "qelQueueFront.h"
 #include "qelSubscriber.h"
 
 namespace {
@@ -96,6 +98,20 @@ TEST_F(qelQueueFrontTest, OverflowReplacesTheOldestWaitingBehindTakenOnes) {
   EXPECT_THROW(qelConn::popRecv(0), int);
 }
 
+// A vector emptied by other means and filled again is read from its start.
+TEST(qelQueueFront, VectorEmptiedByOtherMeansIsReadFromItsStart) {
+  int values[4] = {};
+  ivector<int*> queue;
+  for (int& value : values) queue.add(&value);
+  qelQueueFront<int> front;
+  EXPECT_EQ(front.take(queue), &values[0]);
+  queue.clear();
+  queue.add(&values[2]);
+  queue.add(&values[3]);
+  EXPECT_EQ(front.waiting(queue), 2);
+  EXPECT_EQ(front.take(queue), &values[2]);
+}
+
 // An access method that queues further connections for subscription while
 // the pass runs, as the main thread does when addresses arrive.
 class RequestingApm : public IdleApm {
@@ -148,11 +164,36 @@ TEST_F(SubscriptionPass, KeepsWaitingEntriesAndRequestsMadeMeanwhile) {
   conns_[2]->replaceAccess(new RequestingApm({conns_[0], conns_[1], conns_[4], conns_[5]}));
   qelSubscriber(*theService).turn();
   // conns_[0] comes back at the end, where its retry period keeps it.
-  const std::vector<qelConn*> expected{conns_[1], conns_[4], conns_[0], conns_[1]};
+  std::vector<qelConn*> expected{conns_[1], conns_[4], conns_[0], conns_[1]};
   EXPECT_EQ(theSubscr, expected);
   for (int i : {0, 2, 3, 5}) EXPECT_NE(conns_[i]->m_Handle, nullptr) << i;
   for (int i : {0, 1, 4}) subscribe(conns_[i]);
   EXPECT_EQ(theSubscr, expected);
+  // conns_[3] was done; another connection now holds its old position.
+  subscribe(conns_[3]);
+  expected.push_back(conns_[3]);
+  EXPECT_EQ(theSubscr, expected);
+}
+
+// The entries a pass left are compacted to the front: in the next pass a
+// request for a connection that waits behind the first entry, made once
+// entries before it are done, is not queued a second time.
+TEST_F(SubscriptionPass, RequestsInTheNextPassSeeTheCompactedQueue) {
+  ZavoSim::addProperty("D", "P6", 3600000);
+  conns_.push_back(registered("D", "P6"));
+  map(*conns_.back(), "tg");
+  for (qelConn* conn : conns_) subscribe(conn);
+  for (int waiting : {3, 4, 5, 6}) conns_[waiting]->m_lastTrans = START_MS;
+  // Asked while conns_[0] and conns_[1] are done and conns_[6] waits.
+  conns_[2]->replaceAccess(new RequestingApm({conns_[6]}));
+  qelSubscriber(*theService).turn();
+  ASSERT_EQ(theSubscr, (std::vector<qelConn*>{conns_[3], conns_[4], conns_[5], conns_[6]}));
+  // Next pass: conns_[3] and conns_[5] still wait, conns_[4] is done when
+  // conns_[6] asks for conns_[5].
+  for (int due : {4, 6}) conns_[due]->m_lastTrans = 0;
+  conns_[6]->replaceAccess(new RequestingApm({conns_[5]}));
+  qelSubscriber(*theService).turn();
+  EXPECT_EQ(theSubscr, (std::vector<qelConn*>{conns_[3], conns_[5]}));
 }
 
 }  // namespace

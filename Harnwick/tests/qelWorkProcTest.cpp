@@ -347,27 +347,32 @@ TEST_F(ReceiveRoad, QualifiedMappingsAndTheirInvalidation) {
 }
 
 // A failing conversion costs only its mapping: the turn goes on with the
-// other mappings and properties, and every taken property goes.
+// other mappings and properties, and every taken property goes. Only a
+// connection that -f selects is named.
 TEST_F(ReceiveRoad, ConversionThatThrowsCostsOnlyItsMapping) {
-  for (const char* name : {"D.a", "D.b", "D.c"}) element(name, DPELEMENT_INT);
+  for (const char* name : {"D.a", "D.b", "D.c", "D.d"}) element(name, DPELEMENT_INT);
   address("D.a", "PS1$Acq$a", 1003);
   address("D.b", "PS1$Acq$b", 1003);
   address("D.c", "PS2$Acq$c", 1003);
+  address("D.d", "PS3$Acq$d", 1003);
   theRsrc.setArgs("-m 0 -f PS1*");
   ZavoSim::failOperation("apm::in", "PS1", SimFailure::Ex, "broken", 1);
+  ZavoSim::failOperation("apm::in", "PS3", SimFailure::Ex, "broken", 1);
   const std::string out = printed([] {
     run(3, [](uint64_t turn) {
       if (turn != 1) return;
       for (qelConn* conn : theConn) {
         kivData data;
-        for (const char* tag : {"a", "b", "c"}) data.insert(tag, int32_t{4});
+        for (const char* tag : {"a", "b", "c", "d"}) data.insert(tag, int32_t{4});
         conn->m_Reply->handleReply(NoRequest(), data);
       }
     });
   });
   EXPECT_NE(out.find("(ERRO"), std::string::npos);
   EXPECT_NE(out.find("qelHWService::workProc: PS1$Acq - broken"), std::string::npos) << out;
+  EXPECT_EQ(out.find("PS3"), std::string::npos) << out;
   EXPECT_TRUE(deliveredTo("D.a").empty());
+  EXPECT_TRUE(deliveredTo("D.d").empty());
   EXPECT_EQ(deliveredTo("D.b").size(), 1u);
   EXPECT_EQ(deliveredTo("D.c").size(), 1u);
   EXPECT_EQ(theReceiver.len(), 0);
