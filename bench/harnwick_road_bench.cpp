@@ -22,6 +22,7 @@
 #include "PlatformClock.hxx"
 #include "RatioReporter.h"
 #include "TurnDriver.h"
+#include "ZavoSim.h"
 #include "kivData.h"
 #include "kivReplyHandler.h"
 #include "qelConn.h"
@@ -140,8 +141,11 @@ BENCHMARK(BM_DequeUnderMutex)->UseRealTime()->Unit(benchmark::kMillisecond);
 // virtual time, so that a framework turn does not wait.
 void prepareDriver() {
   DriverPlatform::reset();
-  // The ratio is the driver's own, not the framework stand-in's record keeping.
+  // The ratio is the driver's own, not the stand-ins' record keeping; every value
+  // still goes through the platform's set into its element.
   DriverPlatform::keepRecords(false);
+  ZavoSim::keepCalls(false);
+  Platform::store().keepArchive(false);
   PlatformClock::useVirtual(START_MS);
   ManClock::bind(&PlatformClock::nowMs);
   Manager::setExitHandler([](int) {});

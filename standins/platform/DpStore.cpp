@@ -354,6 +354,7 @@ void DpStore::clear() {
   dpByName_.clear();
   aliases_.clear();
   loadedFiles_.clear();
+  keepArchive_ = true;
 }
 
 bool DpStore::getId(const char* name, DpIdentifier& id) const {
@@ -453,7 +454,7 @@ DpWriteResult DpStore::write(const DpIdentifier& id, const Variable& value, cons
   Element* element = find(id);
   element->value = std::move(converted);
   element->sourceTime = sourceTime;
-  append(*element, std::unique_ptr<Variable>(element->value->clone()), sourceTime);
+  if (keepArchive_) append(*element, std::unique_ptr<Variable>(element->value->clone()), sourceTime);
   return DP_WRITE_OK;
 }
 

@@ -103,6 +103,9 @@ class DpStore {
   // The element's archived values, oldest first; null for an unknown identifier or
   // a record.
   const std::deque<ArchivedValue>* archived(const DpIdentifier& id) const;
+  // Whether `write` archives the values it stores: on, and again after `clear`; off
+  // only for a benchmark of a driver's road, which is to measure the driver.
+  void keepArchive(bool keep) { keepArchive_ = keep; }
   // Archives a value at `time` without changing the element's current value; the
   // value must be of the element's type. Throws std::invalid_argument otherwise.
   void archive(const DpIdentifier& id, const Variable& value, const TimeVar& time);
@@ -143,4 +146,5 @@ class DpStore {
   std::map<std::string, std::string> aliases_;
   // Device and inode of each file loaded.
   std::vector<FileIdentity> loadedFiles_;
+  bool keepArchive_ = true;
 };

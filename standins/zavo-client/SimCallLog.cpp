@@ -9,6 +9,7 @@ std::string textOf(const char* text) {
 }  // namespace
 
 void SimCallLog::add(const char* operation, const char* device, const char* property) {
+  if (!m_Keep) return;
   SimCall call{textOf(operation), textOf(device), textOf(property), std::this_thread::get_id()};
   std::lock_guard<std::mutex> lock(m_Mutex);
   if (m_Calls.size() == kMaxCalls) m_Calls.pop_front();

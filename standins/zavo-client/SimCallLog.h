@@ -1,6 +1,7 @@
 #ifndef ZAVO_CLIENT_SIMCALLLOG_H
 #define ZAVO_CLIENT_SIMCALLLOG_H
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -26,8 +27,11 @@ class SimCallLog {
   void add(const char* operation, const char* device, const char* property);
   std::vector<SimCall> calls() const;
   void clear();
+  // Off, `add` keeps nothing: a benchmark measures the driver, not the record.
+  void keep(bool keep) { m_Keep = keep; }
 
  private:
+  std::atomic<bool> m_Keep{true};
   mutable std::mutex m_Mutex;
   std::deque<SimCall> m_Calls;
 };

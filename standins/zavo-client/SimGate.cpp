@@ -11,9 +11,11 @@ std::vector<SimGate::Gate>::iterator SimGate::find(const std::string& operation)
 void SimGate::close(const std::string& operation, const std::string& device) {
   std::lock_guard<std::mutex> lock(m_Mutex);
   m_Gates.push_back({operation, device, false});
+  m_Count = m_Gates.size();
 }
 
 void SimGate::pass(const std::string& operation, const std::string& device) {
+  if (m_Count == 0) return;
   std::unique_lock<std::mutex> lock(m_Mutex);
   auto gate = find(operation);
   if (gate == m_Gates.end() || gate->holding || (!gate->device.empty() && gate->device != device)) return;
@@ -35,6 +37,7 @@ void SimGate::open(const std::string& operation) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     const auto gate = find(operation);
     if (gate != m_Gates.end()) m_Gates.erase(gate);
+    m_Count = m_Gates.size();
   }
   m_Changed.notify_all();
 }
@@ -43,6 +46,7 @@ void SimGate::openAll() {
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Gates.clear();
+    m_Count = 0;
   }
   m_Changed.notify_all();
 }

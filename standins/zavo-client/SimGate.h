@@ -1,6 +1,7 @@
 #ifndef ZAVO_CLIENT_SIMGATE_H
 #define ZAVO_CLIENT_SIMGATE_H
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -33,6 +34,8 @@ class SimGate {
   std::mutex m_Mutex;
   std::condition_variable m_Changed;
   std::vector<Gate> m_Gates;
+  // The size of m_Gates: a call that meets no gate takes no lock.
+  std::atomic<size_t> m_Count{0};
 };
 
 #endif

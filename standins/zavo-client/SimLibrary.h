@@ -100,6 +100,7 @@ class SimLibrary {
   void pseudo(const std::string& device, const std::string& property, const kivData& tags);
   bool settle() { return m_Engine.settle(ZavoSim::kSettleBoundMs); }
   std::vector<SimCall> calls() const { return m_Calls.calls(); }
+  void keepCalls(bool keep) { m_Calls.keep(keep); }
   std::vector<SimSetRequest> setRequests() const;
   std::vector<signed char> token();
 

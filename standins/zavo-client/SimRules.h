@@ -1,6 +1,7 @@
 #ifndef ZAVO_CLIENT_SIMRULES_H
 #define ZAVO_CLIENT_SIMRULES_H
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,9 +22,11 @@ class SimRules {
   void add(std::string operation, std::string device, Kind kind, std::string text, int times) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Rules.push_back({std::move(operation), std::move(device), {kind, std::move(text)}, times});
+    m_Count = m_Rules.size();
   }
 
   std::optional<Failure> take(const std::string& operation, const std::string& device) {
+    if (m_Count == 0) return std::nullopt;
     std::lock_guard<std::mutex> lock(m_Mutex);
     for (Rule& rule : m_Rules) {
       if (rule.remaining == 0 || rule.operation != operation) continue;
@@ -37,6 +40,7 @@ class SimRules {
   void clear() {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Rules.clear();
+    m_Count = 0;
   }
 
  private:
@@ -49,6 +53,8 @@ class SimRules {
 
   std::mutex m_Mutex;
   std::vector<Rule> m_Rules;
+  // The size of m_Rules: a call with no rule scripted takes no lock.
+  std::atomic<size_t> m_Count{0};
 };
 
 #endif

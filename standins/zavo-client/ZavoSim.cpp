@@ -90,6 +90,10 @@ std::vector<SimCall> ZavoSim::calls() {
   return SimLibrary::instance().calls();
 }
 
+void ZavoSim::keepCalls(bool keep) {
+  SimLibrary::instance().keepCalls(keep);
+}
+
 std::vector<SimSetRequest> ZavoSim::setRequests() {
   return SimLibrary::instance().setRequests();
 }

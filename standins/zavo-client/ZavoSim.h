@@ -113,6 +113,9 @@ class ZavoSim {
   static bool settle();
 
   static std::vector<SimCall> calls();
+  // Whether calls are recorded: on, and again after `reset`; off only for a
+  // benchmark of the driver.
+  static void keepCalls(bool keep);
   // The sets that reached an open handle, oldest first (a scripted failure
   // of the call stops it before); the last SimCallLog::kMaxCalls are kept.
   static std::vector<SimSetRequest> setRequests();

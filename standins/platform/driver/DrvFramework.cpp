@@ -183,7 +183,8 @@ void DrvFramework::addConfig(const AddressConfig& config) {
   if (config.pollMs > 0 && pollDue_.count(config.pollMs) == 0) {
     pollDue_[config.pollMs] = PlatformClock::nowMs() + config.pollMs;
   }
-  configs_.push_back(Active{config.element, id, std::move(conf), config.pollMs});
+  const Active& active = configs_.emplace_back(Active{config.element, id, std::move(conf), config.pollMs});
+  byAddress_[active.conf->getAddress().str()].push_back(&active);
 }
 
 void DrvFramework::removeElement(const CharString& element) {
@@ -194,6 +195,7 @@ void DrvFramework::removeElement(const CharString& element) {
     }
     driverState().recordHook("clrDpPa");
     mapper_->clrDpPa(active->dpId, active->conf.get());
+    unindex(*active);
     active = configs_.erase(active);
   }
   for (const DpIdentifier& id : std::vector<DpIdentifier>(outputIds_)) {
@@ -208,6 +210,13 @@ void DrvFramework::removeElement(const CharString& element) {
         std::any_of(configs_.begin(), configs_.end(), [&](const Active& other) { return other.pollMs == period; });
     group = used ? std::next(group) : pollDue_.erase(group);
   }
+}
+
+void DrvFramework::unindex(const Active& active) {
+  const auto listed = byAddress_.find(active.conf->getAddress().str());
+  std::vector<const Active*>& same = listed->second;
+  same.erase(std::find(same.begin(), same.end(), &active));
+  if (same.empty()) byAddress_.erase(listed);
 }
 
 void DrvFramework::connectOutput(const DpIdentifier& id) {

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "DpElementType.hxx"
@@ -54,6 +57,8 @@ class DrvFramework {
   bool connectManager();
   void addConfig(const AddressConfig& config);
   void removeElement(const CharString& element);
+  // Takes the configuration out of `byAddress_` before it goes.
+  void unindex(const Active& active);
   bool resolveNames();
   void connectInternals();
   void connectOutput(const DpIdentifier& id);
@@ -68,8 +73,8 @@ class DrvFramework {
   void actOnTriggers();
 
   // The accepted configurations that `wanted` takes and the framework's table
-  // holds, in order; the table is searched only for those taken. A template, not a
-  // function object: it runs for every configuration on every value.
+  // holds, in order. A template, not a function object: it runs for every
+  // configuration on every output change.
   template <class Wanted>
   std::vector<const Active*> served(const Wanted& wanted) const;
   bool deliver(const HWObject& data, const Active& active);
@@ -84,7 +89,11 @@ class DrvFramework {
   // Declared so that the configurations go first, then the mapper, then the service.
   std::unique_ptr<HWService> service_;
   std::unique_ptr<HWMapper> mapper_;
-  std::vector<Active> configs_;
+  // A list, so that the index below keeps pointing at the same entries.
+  std::list<Active> configs_;
+  // The accepted configurations by address text, in the order accepted: a value's
+  // look-up does not grow with the number of addresses.
+  std::unordered_map<std::string, std::vector<const Active*>> byAddress_;
   std::map<uint32_t, int64_t> pollDue_;  // poll period -> next due, platform ms
   InternalLink internalLink_;
   std::vector<DpIdentifier> internalIds_;  // connected

@@ -63,23 +63,21 @@ bool convertOutput(const Transformation& transformation, char* buffer, uint16_t 
 template <class Wanted>
 std::vector<const DrvFramework::Active*> DrvFramework::served(const Wanted& wanted) const {
   std::vector<const Active*> result;
-  const std::vector<HWMapper::Config>& table = mapper_->getConfigs();
   for (const Active& active : configs_) {
-    if (!wanted(active)) continue;
-    const bool entered = std::any_of(table.begin(), table.end(), [&](const HWMapper::Config& config) {
-      return config.conf == active.conf.get();
-    });
-    if (entered) result.push_back(&active);
+    if (wanted(active) && mapper_->isEntered(active.conf.get())) result.push_back(&active);
   }
   return result;
 }
 
 bool DrvFramework::toDp(const HWObject& data, const HWObject& address) {
   if (!mapper_) return false;
+  const auto listed = byAddress_.find(address.getAddress().str());
+  if (listed == byAddress_.end()) return false;
   bool found = false;
   bool delivered = true;
-  const CharString& wanted = address.getAddress();
-  for (const Active* active : served([&wanted](const Active& a) { return a.conf->getAddress() == wanted; })) {
+  // Configurations change only between turns, never while a value is delivered.
+  for (const Active* active : listed->second) {
+    if (!mapper_->isEntered(active->conf.get())) continue;
     found = true;
     delivered = deliver(data, *active) && delivered;
   }

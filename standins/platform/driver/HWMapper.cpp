@@ -9,6 +9,7 @@ HWMapper::~HWMapper() = default;
 bool HWMapper::addDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
   if (!confPtr || driverState().refusesBaseAddDpPa(confPtr)) return false;
   configs_.push_back(Config{dpId, confPtr});
+  ++entered_[confPtr];
   return true;
 }
 
@@ -18,6 +19,8 @@ bool HWMapper::clrDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
   });
   if (entered == configs_.end()) return false;
   configs_.erase(entered);
+  const auto count = entered_.find(confPtr);
+  if (--count->second == 0) entered_.erase(count);
   return true;
 }
 

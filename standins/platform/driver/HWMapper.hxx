@@ -47,6 +47,8 @@ class HWMapper {
 
   // The framework's table, in the order entered.
   const std::vector<Config>& getConfigs() const { return configs_; }
+  // Whether the configuration is in the framework's table.
+  bool isEntered(const PeriphAddr* confPtr) const { return entered_.count(confPtr) > 0; }
 
  private:
   std::vector<std::unique_ptr<HWObject>> objects_;
@@ -54,4 +56,6 @@ class HWMapper {
   // not grow with the number of addresses.
   std::unordered_map<std::string, std::vector<HWObject*>> byAddress_;
   std::vector<Config> configs_;
+  // How often each configuration is in the table: the framework asks on every value.
+  std::unordered_map<const PeriphAddr*, uint32_t> entered_;
 };

@@ -155,6 +155,25 @@ TEST_F(Store, WritesConvertToTheElementType) {
   EXPECT_EQ(store.write(stime, TimeVar(), TimeVar()), DP_WRITE_NOT_A_VALUE);
 }
 
+// Switched off, writes still store the value but archive none; a clear
+// switches the archive on again.
+TEST_F(Store, ArchiveSwitchedOffKeepsNoValues) {
+  DpIdentifier num;
+  ASSERT_TRUE(store.getId("Drv.drv_Num", num));
+  ASSERT_EQ(store.write(num, IntegerVar(1), TimeVar(5, 0)), DP_WRITE_OK);
+  store.keepArchive(false);
+  ASSERT_EQ(store.write(num, IntegerVar(2), TimeVar(6, 0)), DP_WRITE_OK);
+  EXPECT_EQ(*store.read(num), IntegerVar(2));
+  ASSERT_EQ(store.archived(num)->size(), 1u);
+
+  store.clear();
+  SetUp();
+  ASSERT_TRUE(store.getId("Drv.drv_Num", num));
+  ASSERT_EQ(store.write(num, IntegerVar(3), TimeVar(7, 0)), DP_WRITE_OK);
+  ASSERT_EQ(store.archived(num)->size(), 1u);
+  EXPECT_EQ(*store.archived(num)->front().value, IntegerVar(3));
+}
+
 TEST(StoreFile, LoadsElementsValuesAndAliases) {
   const char* path = "platform_store_test.dpl";
   {

@@ -259,4 +259,21 @@ TEST_F(ClientLibrary, RecordsCallsWithTheirDeviceAndThread) {
   EXPECT_EQ(std::this_thread::get_id(), calls[2].thread);
 }
 
+// Switched off, no call is recorded while scripted failures still apply; a
+// reset switches the record on again.
+TEST_F(ClientLibrary, CallsSwitchedOffAreNotRecorded) {
+  ZavoSim::keepCalls(false);
+  ZavoSim::failOperation("qelHandler::qelHandle", "PS1", SimFailure::Ex, "refused", 1);
+  TestHandle handle("PS1", "Acquisition");
+  EXPECT_THROW(handle.qelHandle(), qelHandlerEx);
+  handle.qelHandle();
+  EXPECT_TRUE(ZavoSim::calls().empty());
+
+  TearDown();
+  SetUp();
+  TestHandle again("PS1", "Acquisition");
+  again.qelHandle();
+  EXPECT_EQ(1u, ZavoSim::calls().size());
+}
+
 }  // namespace

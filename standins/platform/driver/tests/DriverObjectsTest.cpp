@@ -114,6 +114,27 @@ TEST(HWMapper, FindsRegisteredObjectsByAddressText) {
   EXPECT_EQ(CountedObject::alive, 1);  // the mapper deletes the first
 }
 
+// The framework asks whether a configuration is entered on every value.
+TEST(HWMapper, AConfigurationIsEnteredUntilEachEntryIsRemoved) {
+  HWMapper mapper;
+  PeriphAddr conf("A$in", 1003, 2, 0);
+  DpIdentifier id, other, unknown;
+  id.setDp(1);
+  other.setDp(2);
+  unknown.setDp(3);
+  EXPECT_FALSE(mapper.isEntered(&conf));
+  EXPECT_TRUE(mapper.addDpPa(id, &conf));
+  EXPECT_TRUE(mapper.addDpPa(other, &conf));
+  EXPECT_FALSE(mapper.clrDpPa(unknown, &conf));
+  EXPECT_TRUE(mapper.clrDpPa(id, &conf));
+  EXPECT_TRUE(mapper.isEntered(&conf));
+  EXPECT_TRUE(mapper.clrDpPa(other, &conf));
+  EXPECT_FALSE(mapper.isEntered(&conf));
+  EXPECT_TRUE(mapper.addDpPa(id, &conf));
+  EXPECT_TRUE(mapper.isEntered(&conf));
+  mapper.clrDpPa(id, &conf);
+}
+
 TEST(HWMapper, FindsTheFirstRegisteredOfTheSameAddressText) {
   HWMapper mapper;
   auto* first = new CountedObject;

@@ -411,6 +411,38 @@ TEST_F(DriverRun, ConfigurationsChangeWhileRunning) {
   EXPECT_EQ(objects, 1);
 }
 
+// Values of an address go to the elements it is configured for now, however
+// often its configurations were removed and added.
+TEST_F(DriverRun, ValuesFollowTheAddressThroughRemovalAndReAdding) {
+  struct Case {
+    const char* name;
+    const char* newElement;
+    int32_t inAfter;
+  };
+  const Case cases[] = {
+      {"moved to another element", "Dev.out", 7},
+      {"added again to the same element", "Dev.in", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    address("Dev.in", "A$value", 2);
+    log.onWorkProc = [&c, turn = 0]() mutable {
+      if (++turn == 1) {
+        DriverPlatform::removeAddress("Dev.in");
+        address(c.newElement, "A$value", 2);
+      } else if (turn == 2) {
+        sendOne("A$value", 5);
+      }
+    };
+    run(3);
+    EXPECT_EQ(intAt(c.newElement), 5);
+    EXPECT_EQ(intAt("Dev.in"), c.inAfter);
+    EXPECT_EQ(DriverPlatform::toDpCalls().size(), 1u);
+    TearDown();
+  }
+}
+
 TEST_F(DriverRun, RefusedElementTypeAndBaseAddDpPaLeaveTheAddressUnserved) {
   for (const bool typeFails : {true, false}) {
     SCOPED_TRACE(typeFails ? "element type fails" : "base refuses");
