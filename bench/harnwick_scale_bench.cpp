@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "IdleApm.h"
 #include "ManClock.h"
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
@@ -33,24 +34,6 @@ constexpr int64_t START_MS = 1329945808045;
 // Transformation types of an Int element: asynchronous and synchronous.
 constexpr int32_t ASYNC_INT = 1003;
 constexpr int32_t SYNC_INT = 2003;
-
-// An access method that does nothing: only the driver's own work is measured.
-class IdleApm : public apm {
- public:
-  IdleApm() : apm(0) {}
-  apm* dup() const override { return new IdleApm(*this); }
-  void initialise() override {}
-  void begin(iqelProp*) override {}
-  void end(iqelProp*) override {}
-  bool validate(iqelProp*, bool, imapHw2Kiv*) override { return true; }
-  bool in(iqelProp*, qelTag*, imapHw2Kiv*) override { return true; }
-  bool out(iqelProp*, qelTag*, imapHw2Kiv*) override { return true; }
-  void monitorOn(qelHandler&, const imapHw2Kiv*) override {}
-  void monitorOff(qelHandler&, const imapHw2Kiv*) override {}
-  kivData* syncGet(qelHandler&, const imapHw2Kiv*) override { return nullptr; }
-  void asyncGet(qelHandler&, const imapHw2Kiv*) override {}
-  bool watchdog() override { return true; }
-};
 
 std::string deviceName(int i) {
   return "DEV" + std::to_string(i);
@@ -125,7 +108,7 @@ std::unique_ptr<qelConn> loneConnection() {
   auto conn = std::make_unique<qelConn>(true);
   conn->m_Device = common::strdup("LONE");
   conn->m_Property = common::strdup("P");
-  conn->m_Apm = new IdleApm;
+  conn->m_Apm = new IdleApm(0);
   return conn;
 }
 
