@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,15 +99,16 @@ TEST(SignalEnd, FaultSignalEndsTheProcessByTheSignalAndTerminationAborts) {
       ::testing::KilledBySignal(SIGABRT), "");
 }
 
-// The platform's configuration file is read before the manager object exists:
-// a FIFO there holds the start, and a termination request must still end it.
-TEST(SignalEnd, TerminationEndsAStartHeldByAFifoAsConfiguration) {
+// The platform's configuration file is read before the manager object exists, where
+// nothing could end a start held by a FIFO without a writer: it is refused instead.
+TEST(PlatformConfiguration, AFifoWithoutWriterDoesNotHoldTheStart) {
   const std::string fifo = ::testing::TempDir() + "selvane_config_fifo_" + std::to_string(getpid());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    std::signal(SIGTERM, Manager::sigHdl);
+    // A start still held after this long ends the child by the alarm.
+    alarm(10);
     std::string path = fifo;
     char arg0[] = "Selvane";
     char config[] = "-config";
@@ -117,15 +117,10 @@ TEST(SignalEnd, TerminationEndsAStartHeldByAFifoAsConfiguration) {
     ManRsrc::init(argc, argv);
     _exit(0);
   }
-  // Opens once the child has opened the FIFO, which then waits for its lines.
-  const int writer = open(fifo.c_str(), O_WRONLY);
-  kill(pid, SIGTERM);
-  // Without the termination the child reads the end of the file and goes on.
-  close(writer);
   int status = 0;
   waitpid(pid, &status, 0);
   std::remove(fifo.c_str());
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 }  // namespace
