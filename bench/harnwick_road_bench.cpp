@@ -68,10 +68,7 @@ void BM_ReceiveRoad(benchmark::State& state) {
   }
   int32_t base = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    Platform::clearRequests();
     base += UPDATES;
-    state.ResumeTiming();
     std::atomic<bool> sent{false};
     std::thread library([&] {
       const NoRequest request;
@@ -144,6 +141,7 @@ void prepareDriver() {
   // The ratio is the driver's own, not the stand-ins' record keeping; every value
   // still goes through the platform's set into its element.
   DriverPlatform::keepRecords(false);
+  Platform::keepRequests(false);
   ZavoSim::keepCalls(false);
   Platform::store().keepArchive(false);
   PlatformClock::useVirtual(START_MS);

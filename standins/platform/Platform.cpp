@@ -47,6 +47,7 @@ struct Core {
   std::vector<DpIdentifier> typeless;  // elements whose type request fails
   std::map<DpRequestKind, std::deque<DpReaction>> scripts;
   RecordRing<DpRequest> requests{Platform::MAX_RECORDED_REQUESTS};
+  bool keepRequests = true;
   Platform::QueryAnswerer queryAnswerer;
   uint32_t archiveRowsPerTable = 0;
   ManagerState state = STATE_INIT;
@@ -96,15 +97,19 @@ struct Core {
   // The set of a list of pairs, all or nothing: an error group, or the values
   // written, hotlinks queued and an empty group.
   void applySet(const DpRequest& request, const TimeVar& sourceTime, DpMsgAnswer& answer) {
-    for (size_t i = 0; i < request.ids.size(); ++i) {
-      const DpWriteResult result = store.check(request.ids[i], *request.values[i]);
+    // A list is checked whole before its first write; a single write checks itself.
+    const size_t count = request.ids.size();
+    for (size_t i = 0; i < count; ++i) {
+      const DpWriteResult result = count == 1 ? store.write(request.ids[i], *request.values[i], sourceTime)
+                                              : store.check(request.ids[i], *request.values[i]);
       if (result != DP_WRITE_OK) {
         answer.appendGroup(AnswerGroup(ErrClass(result, DpStore::writeResultText(result))));
         return;
       }
     }
-    for (size_t i = 0; i < request.ids.size(); ++i)
-      store.write(request.ids[i], *request.values[i], sourceTime);
+    if (count > 1) {
+      for (size_t i = 0; i < count; ++i) store.write(request.ids[i], *request.values[i], sourceTime);
+    }
     queueHotlinks(request.ids);
     answer.appendGroup();
   }
@@ -168,25 +173,28 @@ Core& core() {
   return *instance;
 }
 
-using Carry = std::function<void(Core&, DpMsgAnswer&)>;
-
 // The common road of a request: record it, take its scripted reaction, carry it out
-// and queue its answer.
+// and queue its answer. `carry(core, request, answer)` carries out a delivered request.
+template <class Carry>
 bool request(DpRequest record, DpMsgType answerOn, WaitForAnswer* wait, bool del, const Carry& carry) {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
   const DpReaction reaction = c.nextReaction(record.kind);
   const bool accepted = reaction.kind != DpReaction::Refuse;
   record.accepted = accepted;
-  c.requests.add(std::move(record));
+  const DpRequest* made = &record;
+  if (c.keepRequests) {
+    c.requests.add(std::move(record));
+    made = &c.requests.newest();
+  }
   if (!accepted) return false;
   auto answer = std::make_unique<DpMsgAnswer>(answerOn);
   if (reaction.kind == DpReaction::Error) {
     answer->appendGroup(AnswerGroup(ErrClass(reaction.errorCode, reaction.errorText)));
   } else if (reaction.kind == DpReaction::Answer) {
-    reaction.build(c.requests.newest(), *answer);
+    reaction.build(*made, *answer);
   } else {
-    carry(c, *answer);
+    carry(c, *made, *answer);
   }
   if (!wait) return true;
   if (reaction.kind == DpReaction::Silence) {
@@ -206,9 +214,10 @@ std::vector<DpIdentifier> idsOf(const DpIdentList& list) {
 
 bool setRequest(DpRequest record, WaitForAnswer* wait, bool del) {
   const TimeVar sourceTime = record.timed ? record.sourceTime : PlatformClock::now();
-  return request(std::move(record), DP_MSG_COMPLEX_VC, wait, del, [sourceTime](Core& c, DpMsgAnswer& answer) {
-    c.applySet(c.requests.newest(), sourceTime, answer);
-  });
+  return request(std::move(record), DP_MSG_COMPLEX_VC, wait, del,
+                 [&sourceTime](Core& c, const DpRequest& made, DpMsgAnswer& answer) {
+                   c.applySet(made, sourceTime, answer);
+                 });
 }
 
 DpRequest setRecord(const DpIdentifier& id, const Variable& value) {
@@ -239,6 +248,7 @@ void Platform::reset() {
     c.connections.clear();
     c.scripts.clear();
     c.requests.clear();
+    c.keepRequests = true;
     c.store.clear();
     c.queryAnswerer = nullptr;
     c.archiveRowsPerTable = 0;
@@ -290,6 +300,12 @@ void Platform::clearRequests() {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
   c.requests.clear();
+}
+
+void Platform::keepRequests(bool keep) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.keepRequests = keep;
 }
 
 size_t Platform::pendingDeliveries() {
@@ -437,17 +453,18 @@ uint32_t Manager::getNumberOfSons(const DpIdentifier& id) {
 
 bool Manager::dpGet(const DpIdentList& ids, const ManagerIdentifier&, WaitForAnswer* wait, bool del) {
   DpRequest record(DpRequestKind::Get, idsOf(ids));
-  return request(std::move(record), DP_MSG_SIMPLE_REQUEST, wait, del, [](Core& c, DpMsgAnswer& answer) {
-    for (const DpIdentifier& id : c.requests.newest().ids) {
-      const auto value = c.store.read(id);
-      if (!value) {
-        answer.appendGroup(
-            AnswerGroup(ErrClass(DP_WRITE_NO_ELEMENT, DpStore::writeResultText(DP_WRITE_NO_ELEMENT))));
-        continue;
-      }
-      answer.appendGroup().appendItem(id, value.get());
-    }
-  });
+  return request(std::move(record), DP_MSG_SIMPLE_REQUEST, wait, del,
+                 [](Core& c, const DpRequest& made, DpMsgAnswer& answer) {
+                   for (const DpIdentifier& id : made.ids) {
+                     const auto value = c.store.read(id);
+                     if (!value) {
+                       answer.appendGroup(AnswerGroup(
+                           ErrClass(DP_WRITE_NO_ELEMENT, DpStore::writeResultText(DP_WRITE_NO_ELEMENT))));
+                       continue;
+                     }
+                     answer.appendGroup().appendItem(id, value.get());
+                   }
+                 });
 }
 
 bool Manager::dpGet(const DpIdentifier& id, const ManagerIdentifier& to, WaitForAnswer* wait, bool del) {
@@ -482,8 +499,9 @@ bool Manager::dpConnect(const DpIdentList& ids, const ManagerIdentifier&, HotLin
                         bool answerWithValues) {
   DpRequest record(DpRequestKind::Connect, idsOf(ids));
   return request(
-      std::move(record), DP_MSG_CONNECT, wait, false, [wait, answerWithValues](Core& c, DpMsgAnswer& answer) {
-        const std::vector<DpIdentifier>& connected = c.requests.newest().ids;
+      std::move(record), DP_MSG_CONNECT, wait, false,
+      [wait, answerWithValues](Core& c, const DpRequest& made, DpMsgAnswer& answer) {
+        const std::vector<DpIdentifier>& connected = made.ids;
         std::vector<std::unique_ptr<Variable>> values;
         for (const DpIdentifier& id : connected) {
           values.push_back(c.store.read(id));
@@ -502,38 +520,41 @@ bool Manager::dpConnect(const DpIdentList& ids, const ManagerIdentifier&, HotLin
 
 bool Manager::dpDisconnect(const DpIdentList& ids, HotLinkWaitForAnswer* wait, const ManagerIdentifier&) {
   DpRequest record(DpRequestKind::Disconnect, idsOf(ids));
-  return request(std::move(record), DP_MSG_DISCONNECT, nullptr, false, [wait](Core& c, DpMsgAnswer&) {
-    const std::vector<DpIdentifier>& gone = c.requests.newest().ids;
-    auto& connections = c.connections;
-    for (Connection& connection : connections) {
-      if (connection.target != wait) continue;
-      auto& mine = connection.ids;
-      mine.erase(std::remove_if(mine.begin(), mine.end(),
-                                [&](const DpIdentifier& id) {
-                                  return std::find(gone.begin(), gone.end(), id) != gone.end();
-                                }),
-                 mine.end());
-    }
-    connections.erase(std::remove_if(connections.begin(), connections.end(),
-                                     [](const Connection& connection) { return connection.ids.empty(); }),
-                      connections.end());
-    if (c.isConnected(wait)) return;
-    auto& deliveries = c.deliveries;
-    deliveries.erase(
-        std::remove_if(deliveries.begin(), deliveries.end(),
-                       [wait](const Delivery& delivery) { return delivery.hotlinkTarget == wait; }),
-        deliveries.end());
-  });
+  return request(
+      std::move(record), DP_MSG_DISCONNECT, nullptr, false,
+      [wait](Core& c, const DpRequest& made, DpMsgAnswer&) {
+        const std::vector<DpIdentifier>& gone = made.ids;
+        auto& connections = c.connections;
+        for (Connection& connection : connections) {
+          if (connection.target != wait) continue;
+          auto& mine = connection.ids;
+          mine.erase(std::remove_if(mine.begin(), mine.end(),
+                                    [&](const DpIdentifier& id) {
+                                      return std::find(gone.begin(), gone.end(), id) != gone.end();
+                                    }),
+                     mine.end());
+        }
+        connections.erase(std::remove_if(connections.begin(), connections.end(),
+                                         [](const Connection& connection) { return connection.ids.empty(); }),
+                          connections.end());
+        if (c.isConnected(wait)) return;
+        auto& deliveries = c.deliveries;
+        deliveries.erase(
+            std::remove_if(deliveries.begin(), deliveries.end(),
+                           [wait](const Delivery& delivery) { return delivery.hotlinkTarget == wait; }),
+            deliveries.end());
+      });
 }
 
 bool Manager::dpQuery(const CharString& query, WaitForAnswer* wait, bool del) {
   DpRequest record(DpRequestKind::Query);
   record.query = query;
-  return request(std::move(record), DP_MSG_FILTER_REQUEST, wait, del, [](Core& c, DpMsgAnswer& answer) {
-    if (c.queryAnswerer) {
-      c.queryAnswerer(c.requests.newest().query, answer);
-    } else {
-      ValueArchive::answer(c.store, c.requests.newest().query, c.archiveRowsPerTable, answer);
-    }
-  });
+  return request(std::move(record), DP_MSG_FILTER_REQUEST, wait, del,
+                 [](Core& c, const DpRequest& made, DpMsgAnswer& answer) {
+                   if (c.queryAnswerer) {
+                     c.queryAnswerer(made.query, answer);
+                   } else {
+                     ValueArchive::answer(c.store, made.query, c.archiveRowsPerTable, answer);
+                   }
+                 });
 }

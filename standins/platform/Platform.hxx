@@ -109,6 +109,9 @@ class Platform {
   // MAX_RECORDED_REQUESTS, so that a long run does not grow without end.
   static std::vector<DpRequest> requests();
   static void clearRequests();
+  // Whether requests are recorded: on, and again after `reset`; off only for a
+  // benchmark of a manager's road, which is to measure the manager.
+  static void keepRequests(bool keep);
   // Answers and hotlinks waiting for a dispatch.
   static size_t pendingDeliveries();
 

@@ -1,5 +1,6 @@
 #include "SimLibrary.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "ManCommon.h"
@@ -23,8 +24,9 @@ constexpr const char* kTokenTag = "_rbac.fullToken";
 // Steps a property makes at most in one pass after a long pause.
 constexpr int kMaxCatchUp = 100;
 
+// Creation and destruction are locked; a call on the living library reads the pointer only.
 std::mutex g_LibraryMutex;
-SimLibrary* g_Library = nullptr;
+std::atomic<SimLibrary*> g_Library{nullptr};
 // Handle numbers never repeat, also across resets.
 std::atomic<uint64_t> g_LastHandle{0};
 
@@ -51,21 +53,21 @@ void addTags(iqelProp& prop, const kivData& tags) {
 }  // namespace
 
 SimLibrary& SimLibrary::instance() {
+  if (SimLibrary* library = g_Library.load()) return *library;
   std::lock_guard<std::mutex> lock(g_LibraryMutex);
-  if (g_Library == nullptr) g_Library = new SimLibrary();
-  return *g_Library;
+  if (g_Library.load() == nullptr) g_Library.store(new SimLibrary());
+  return *g_Library.load();
 }
 
 SimLibrary* SimLibrary::existing() {
-  std::lock_guard<std::mutex> lock(g_LibraryMutex);
-  return g_Library;
+  return g_Library.load();
 }
 
 void SimLibrary::destroy() {
   SimLibrary* library = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_LibraryMutex);
-    std::swap(library, g_Library);
+    library = g_Library.exchange(nullptr);
   }
   if (library != nullptr) library->m_Gate.openAll();
   delete library;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 #include "DpIdValueList.hxx"
 #include "DynVar.hxx"
@@ -10,6 +11,7 @@
 #include "IntegerVar.hxx"
 #include "PlatformFixture.hxx"
 #include "TextVar.hxx"
+#include "TimeVar.hxx"
 
 namespace {
 
@@ -202,6 +204,34 @@ TEST_F(ManagerCalls, ListSetIsAllOrNothing) {
   const DpRequest sent = Platform::requests().at(0);
   EXPECT_EQ(sent.kind, DpRequestKind::Set);
   EXPECT_EQ(*sent.values.at(1), notANumber);
+}
+
+TEST_F(ManagerCalls, SingleSetThatDoesNotFitIsAnsweredWithItsErrorAndChangesNothing) {
+  struct Case {
+    const char* what;
+    const DpIdentifier* id;
+    std::shared_ptr<Variable> value;
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"text into an integer", &numValue, std::make_shared<TextVar>("x"), DP_WRITE_WRONG_TYPE},
+      {"the source time", &numTime, std::make_shared<TimeVar>(5, 0), DP_WRITE_NOT_A_VALUE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder connection, recorder;
+    DpIdentList ids;
+    ids.append(num);
+    ASSERT_TRUE(Manager::dpConnect(ids, Manager::eventId, &connection, false));
+    dispatchOnce();
+    ASSERT_TRUE(Manager::dpSet(*c.id, *c.value, Manager::eventId, &recorder, false));
+    dispatchOnce();
+    ASSERT_EQ(recorder.answers.size(), 1u);
+    EXPECT_EQ(recorder.answers[0].errors, std::vector<int32_t>{c.error});
+    EXPECT_EQ(intAt(num), 0);
+    EXPECT_EQ(*Platform::store().read(numTime), TimeVar()) << "the element was not written";
+    EXPECT_TRUE(connection.hotlinks.empty());
+  }
 }
 
 TEST_F(ManagerCalls, SetStampsWithThePlatformClock) {

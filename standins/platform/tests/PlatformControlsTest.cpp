@@ -243,6 +243,31 @@ TEST_F(PlatformControls, RecordOfRequestsKeepsTheNewest) {
   EXPECT_EQ(*requests.back().values.at(0), IntegerVar(3));
 }
 
+TEST_F(PlatformControls, RequestsSwitchedOffAreCarriedOutAsEverButNotRecordedUntilReset) {
+  Platform::keepRequests(false);
+  Recorder connection, recorder;
+  DpIdentList ids;
+  ids.append(num);
+  ASSERT_TRUE(Manager::dpConnect(ids, Manager::eventId, &connection, false));
+  ASSERT_TRUE(Manager::dpSet(numValue, IntegerVar(7), Manager::eventId, &recorder, false));
+  ASSERT_TRUE(Manager::dpGet(numValue, Manager::eventId, &recorder, false));
+  Platform::script(DpRequestKind::Set, DpReaction::refuse());
+  EXPECT_FALSE(Manager::dpSet(numValue, IntegerVar(8), Manager::eventId, &recorder, false));
+  dispatchOnce();
+  EXPECT_TRUE(Platform::requests().empty());
+  EXPECT_EQ(intAt(num), 7);
+  ASSERT_EQ(recorder.answers.size(), 2u);
+  EXPECT_EQ(recorder.answers[0].errors, std::vector<int32_t>{0});
+  EXPECT_EQ(*recorder.answers[1].values.at(0), IntegerVar(7));
+  EXPECT_EQ(connection.hotlinks.size(), 1u);
+
+  Platform::reset();
+  SetUp();
+  ASSERT_TRUE(Manager::dpSet(numValue, IntegerVar(9)));
+  ASSERT_EQ(Platform::requests().size(), 1u);
+  EXPECT_EQ(*Platform::requests()[0].values.at(0), IntegerVar(9));
+}
+
 TEST_F(PlatformControls, ElementTypeRequestFailsForANamedElementUntilReset) {
   Platform::failElementType("Mgr.Settings.man_Num");
   DpIdentifier id;
