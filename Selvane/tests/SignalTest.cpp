@@ -118,8 +118,10 @@ TEST(PlatformConfiguration, AFifoWithoutWriterDoesNotHoldTheStart) {
     _exit(0);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  // A status never filled in would read as a normal exit.
+  const bool ended = pid > 0 && waitpid(pid, &status, 0) == pid;
   std::remove(fifo.c_str());
+  ASSERT_TRUE(ended) << "no child was started or waited for";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
