@@ -231,6 +231,8 @@ TEST_F(ManagerCalls, SingleSetThatDoesNotFitIsAnsweredWithItsErrorAndChangesNoth
     EXPECT_EQ(intAt(num), 0);
     EXPECT_EQ(*Platform::store().read(numTime), TimeVar()) << "the element was not written";
     EXPECT_TRUE(connection.hotlinks.empty());
+    Platform::reset();  // the next case starts without this case's connection
+    SetUp();
   }
 }
 

@@ -4,8 +4,10 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "SimFixture.h"
+#include "SimLibrary.h"
 
 namespace {
 
@@ -335,3 +337,22 @@ TEST_F(ClientLibraryThreads, DestroyedHandleGetsNoMoreDeliveries) {
 }
 
 }  // namespace
+
+// Library threads and the driver's threads reach the library at once from the start.
+TEST(ClientLibraryCreation, ThreadsAskingAtOnceShareOneLibrary) {
+  ZavoSim::reset();
+  constexpr int kThreads = 4;
+  std::atomic<bool> go{false};
+  std::vector<SimLibrary*> seen(kThreads, nullptr);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&go, &seen, i] {
+      while (!go) std::this_thread::yield();
+      seen[i] = &SimLibrary::instance();
+    });
+  }
+  go = true;
+  for (std::thread& thread : threads) thread.join();
+  for (SimLibrary* library : seen) EXPECT_EQ(library, SimLibrary::existing());
+  ZavoSim::reset();
+}
