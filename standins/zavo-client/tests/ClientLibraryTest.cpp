@@ -185,17 +185,8 @@ TEST_F(ClientLibrary, AFaultyDeviceFileFailsApmCreateWithItsPlace) {
   const std::string path = ::testing::TempDir() + "zavo_client_faulty.txt";
   std::ofstream(path) << "# devices\nproperty PS2 Status 0\n";
   driver.keys[ZavoSim::FILE_KEY] = path;
-  apm* slot = nullptr;
-  TestProp prop("PS2", "Status");
-
-  try {
-    qellib_apmCreate(slot, 0, &prop);
-    ADD_FAILURE() << "no exception";
-  } catch (const ManException& ex) {
-    EXPECT_EQ(path + ":2: bad period 0", ex.mess());
-  }
+  EXPECT_EQ(path + ":2: bad period 0", refusal("PS2", "Status"));
   std::remove(path.c_str());
-  EXPECT_EQ(nullptr, slot);
 }
 
 TEST_F(ClientLibrary, ARelativeDeviceFileIsReadInTheProjectDirectoryAndAMissingOneReported) {
@@ -216,14 +207,8 @@ TEST_F(ClientLibrary, ARelativeDeviceFileIsReadInTheProjectDirectoryAndAMissingO
   SetUp();
   Resources::begin(argc, argv.data());
   driver.keys[ZavoSim::FILE_KEY] = "zavo_client_missing_devices.txt";
-  apm* slot = nullptr;
-  TestProp prop("PS2", "Status");
-  try {
-    qellib_apmCreate(slot, 0, &prop);
-    ADD_FAILURE() << "no exception";
-  } catch (const ManException& ex) {
-    EXPECT_EQ(Resources::getProjDir().str() + "zavo_client_missing_devices.txt: cannot be read", ex.mess());
-  }
+  EXPECT_EQ(Resources::getProjDir().str() + "zavo_client_missing_devices.txt: cannot be read",
+            refusal("PS2", "Status"));
   Resources::reset();
 }
 

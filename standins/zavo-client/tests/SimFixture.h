@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ManCommon.h"
 #include "ManTestHooks.h"
 #include "PlatformClock.hxx"
 #include "SimProperty.h"
@@ -151,6 +152,22 @@ class SimFixture : public ::testing::Test {
     TestProp prop(device, property);
     qellib_apmCreate(slot, id, &prop);
     return std::unique_ptr<apm>(slot);
+  }
+
+  // The text of the exception refusing access method 0 for the property; the slot
+  // must stay empty.
+  static std::string refusal(const char* device, const char* property) {
+    apm* slot = nullptr;
+    TestProp prop(device, property);
+    try {
+      qellib_apmCreate(slot, 0, &prop);
+    } catch (const ManException& ex) {
+      EXPECT_EQ(nullptr, slot);
+      return ex.mess();
+    }
+    ADD_FAILURE() << "no exception";
+    delete slot;
+    return "";
   }
 
   // The callbacks told, without their texts.
