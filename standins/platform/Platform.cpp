@@ -97,18 +97,18 @@ struct Core {
   // The set of a list of pairs, all or nothing: an error group, or the values
   // written, hotlinks queued and an empty group.
   void applySet(const DpRequest& request, const TimeVar& sourceTime, DpMsgAnswer& answer) {
-    // A list is checked whole before its first write; a single write checks itself.
+    const auto refused = [&answer](DpWriteResult result) {
+      answer.appendGroup(AnswerGroup(ErrClass(result, DpStore::writeResultText(result))));
+    };
+    // A list is checked whole before its first write; each write checks its own pair.
     const size_t count = request.ids.size();
-    for (size_t i = 0; i < count; ++i) {
-      const DpWriteResult result = count == 1 ? store.write(request.ids[i], *request.values[i], sourceTime)
-                                              : store.check(request.ids[i], *request.values[i]);
-      if (result != DP_WRITE_OK) {
-        answer.appendGroup(AnswerGroup(ErrClass(result, DpStore::writeResultText(result))));
-        return;
-      }
+    for (size_t i = 0; count > 1 && i < count; ++i) {
+      const DpWriteResult result = store.check(request.ids[i], *request.values[i]);
+      if (result != DP_WRITE_OK) return refused(result);
     }
-    if (count > 1) {
-      for (size_t i = 0; i < count; ++i) store.write(request.ids[i], *request.values[i], sourceTime);
+    for (size_t i = 0; i < count; ++i) {
+      const DpWriteResult result = store.write(request.ids[i], *request.values[i], sourceTime);
+      if (result != DP_WRITE_OK) return refused(result);
     }
     queueHotlinks(request.ids);
     answer.appendGroup();
