@@ -21,12 +21,16 @@ struct ListIndex {
   int indexed = 0;
   unsigned ends = 0;
 
-  // Starts again after an end or when the list is shorter than what was indexed.
-  void check(int length, unsigned endsNow) {
-    if (ends == endsNow && indexed <= length) return;
-    positions.clear();
-    indexed = 0;
-    ends = endsNow;
+  // Indexes the entries appended since the last look-up (`keyAt(i)`: entry i's key);
+  // starts again after an end or when the list is shorter than what was indexed.
+  template <class KeyAt>
+  void catchUp(int length, unsigned endsNow, KeyAt keyAt) {
+    if (ends != endsNow || indexed > length) {
+      positions.clear();
+      indexed = 0;
+      ends = endsNow;
+    }
+    for (; indexed < length; ++indexed) positions.emplace(keyAt(indexed), indexed);
   }
 
   int find(const std::string& key) const {
@@ -45,30 +49,21 @@ ListIndex& devices() {
   return index;
 }
 
-// Indexes the devices appended since the last look-up.
-ListIndex& devicesNow() {
-  ListIndex& index = devices();
-  index.check(theDev.len(), g_DevEnds);
-  for (; index.indexed < theDev.len(); ++index.indexed)
-    index.positions.emplace(theDev.key(index.indexed), index.indexed);
-  return index;
-}
-
 }  // namespace
 
 int qelConnIndex::find(const qelConn& conn) {
   ListIndex& index = connections();
-  index.check(theConn.len(), g_ConnEnds);
-  for (; index.indexed < theConn.len(); ++index.indexed) {
-    qelConn* listed = theConn[index.indexed];
+  index.catchUp(theConn.len(), g_ConnEnds, [](int i) {
+    qelConn* listed = theConn[i];
     listed->m_Indexed = true;
-    index.positions.emplace(listed->identity(), index.indexed);
-  }
+    return listed->identity();
+  });
   return index.find(conn.identity());
 }
 
 qelDev* qelConnIndex::device(const char* name) {
-  ListIndex& index = devicesNow();
+  ListIndex& index = devices();
+  index.catchUp(theDev.len(), g_DevEnds, [](int i) { return std::string(theDev.key(i)); });
   const int found = index.find(name);
   if (found >= 0) return theDev.get(found);
   auto device = std::make_unique<qelDev>(name);

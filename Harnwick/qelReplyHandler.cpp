@@ -46,8 +46,9 @@ void qelReplyHandler::handleReply(const kivRequest&, const kivData& value) {
     ManLog& block = *theService->m_stHandleReply;
     block.set(1.0, RECEIVED_PROPS_ROW);
     block.set(received, RECEIVED_TAGS_ROW);
-    block.set(static_cast<double>(steadyTimeMs() - start), MAX_TIME_ROW);
-    block.set(static_cast<double>(steadyTimeMs() - start), AVG_TIME_ROW);
+    const double elapsed = static_cast<double>(steadyTimeMs() - start);
+    block.set(elapsed, MAX_TIME_ROW);
+    block.set(elapsed, AVG_TIME_ROW);
   }
   if (connectionRowsOn()) {
     m_pConn->countReceived();
