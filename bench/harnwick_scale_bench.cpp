@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,7 +30,8 @@
 namespace {
 
 constexpr int SIZES[] = {1000, 10000, 100000};
-constexpr int LARGEST = 100000;
+constexpr size_t SIZE_COUNT = std::size(SIZES);
+constexpr int LARGEST = SIZES[SIZE_COUNT - 1];
 constexpr int64_t START_MS = 1329945808045;
 // Transformation types of an Int element: asynchronous and synchronous.
 constexpr int32_t ASYNC_INT = 1003;
@@ -279,9 +281,9 @@ int main(int argc, char** argv) {
   theService = nullptr;
 
   for (const Operation& op : OPERATIONS) {
-    double perAddress[sizeof SIZES / sizeof SIZES[0]] = {};
+    double perAddress[SIZE_COUNT] = {};
     std::printf("%s, processor ns per address:", op.name);
-    for (size_t s = 0; s < sizeof SIZES / sizeof SIZES[0]; ++s) {
+    for (size_t s = 0; s < SIZE_COUNT; ++s) {
       const double ms = reporter.cpuMs(runName(op, SIZES[s]));
       perAddress[s] = ms * 1e6 / SIZES[s];
       if (ms > 0) {
@@ -291,9 +293,9 @@ int main(int argc, char** argv) {
       }
     }
     const double first = perAddress[0];
-    const double last = perAddress[sizeof SIZES / sizeof SIZES[0] - 1];
+    const double last = perAddress[SIZE_COUNT - 1];
     if (first > 0 && last > 0) {
-      std::printf(" (100000 / 1000: %.2f, goal at most 2: %s)\n", last / first,
+      std::printf(" (%d / %d: %.2f, goal at most 2: %s)\n", LARGEST, SIZES[0], last / first,
                   last <= 2 * first ? "met" : "not met");
     } else {
       std::printf(" (goal not measured)\n");

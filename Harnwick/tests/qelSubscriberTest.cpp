@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "MonitorCalls.h"
 #include "QelContextFilter.h"
 #include "RegisteredConnFixture.h"
 #include "ZavoSim.h"
@@ -214,15 +215,6 @@ TEST_F(Subscriber, Unsubscriptions) {
 }
 
 using SubscriberThreads = Subscriber;
-
-// The subscription calls of the library, oldest first.
-std::vector<std::string> monitorCalls() {
-  std::vector<std::string> found;
-  for (const SimCall& call : ZavoSim::calls()) {
-    if (call.operation == "apm::monitorOn" || call.operation == "apm::monitorOff") found.push_back(call.operation);
-  }
-  return found;
-}
 
 // The connection's only address removed and added back while the subscriber
 // turns on its own thread: wherever the edits fall between its passes, once

@@ -5,22 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "MonitorCalls.h"
 #include "RoadFixture.h"
 #include "SimValue.h"
 
 namespace {
 
 using SubscriptionRoad = RoadFixture;
-
-// The subscription calls of the library, oldest first.
-std::vector<std::string> monitorCalls() {
-  std::vector<std::string> found;
-  for (const SimCall& call : ZavoSim::calls()) {
-    if (call.operation == "apm::monitorOn" || call.operation == "apm::monitorOff")
-      found.push_back(call.operation);
-  }
-  return found;
-}
 
 // An address removed and added back before the subscriber's next turn ends
 // subscribed: its element goes on getting values.

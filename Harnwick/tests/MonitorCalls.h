@@ -1,0 +1,18 @@
+#ifndef HARNWICK_TESTS_MONITORCALLS_H
+#define HARNWICK_TESTS_MONITORCALLS_H
+
+#include <string>
+#include <vector>
+
+#include "ZavoSim.h"
+
+// The subscription calls the client library received, oldest first.
+inline std::vector<std::string> monitorCalls() {
+  std::vector<std::string> found;
+  for (const SimCall& call : ZavoSim::calls()) {
+    if (call.operation == "apm::monitorOn" || call.operation == "apm::monitorOff") found.push_back(call.operation);
+  }
+  return found;
+}
+
+#endif
