@@ -10,7 +10,8 @@
 inline std::vector<std::string> monitorCalls() {
   std::vector<std::string> found;
   for (const SimCall& call : ZavoSim::calls()) {
-    if (call.operation == "apm::monitorOn" || call.operation == "apm::monitorOff") found.push_back(call.operation);
+    if (call.operation == "apm::monitorOn" || call.operation == "apm::monitorOff")
+      found.push_back(call.operation);
   }
   return found;
 }
