@@ -529,7 +529,7 @@ void DpStore::loadFile(const char* path) {
 
 bool DpStore::loadFileOnce(const char* path) {
   FileIdentity identity;
-  if (fileIdentity(path, identity) &&
+  if (FileAccess::fileIdentity(path, identity) &&
       std::find(loadedFiles_.begin(), loadedFiles_.end(), identity) != loadedFiles_.end()) {
     return false;
   }

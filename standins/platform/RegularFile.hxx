@@ -17,8 +17,3 @@ using FileIdentity = FileAccess::FileIdentity;
 // std::runtime_error "<path>: cannot be read", "<path>: not a regular file" or
 // "<path>: larger than <maxSize> bytes".
 std::string readRegularFile(const std::string& path, size_t maxSize, FileIdentity* identity = nullptr);
-
-// False when the file cannot be looked at.
-inline bool fileIdentity(const char* path, FileIdentity& identity) {
-  return path != nullptr && FileAccess::fileIdentity(path, identity);
-}
