@@ -17,17 +17,6 @@ int32_t m_State = 0;
 // abandoned requests find none.
 const WaitForAnswer* s_Waiting = nullptr;
 
-// Milliseconds spent since construction, on the toolkit's steady clock: a
-// clock set back counts as no time passing, so a wait never outlasts its time
-// by the size of the step.
-class Elapsed {
- public:
-  int64_t ms() const { return steadyTimeMs() - start_; }
-
- private:
-  const int64_t start_ = steadyTimeMs();
-};
-
 }  // namespace
 
 int dpeAnswer::state() {
@@ -42,15 +31,16 @@ void dpeAnswer::dpe_wait(int timeout) {
   struct Abandon {
     ~Abandon() { s_Waiting = nullptr; }
   } abandon;
+  // On the toolkit's steady clock, so that a clock set back does not lengthen the wait.
   // The start is the one clock read before the first slice: no time has
   // passed yet, so it needs no check.
-  Elapsed elapsed;
+  const int64_t start = steadyTimeMs();
   if (timeout > 0) {
     do {
       Dispatch(DISPATCH_SLICE_MS);
       if (m_State == -1) throw dpeAnswerEx("dpGet/Set/Connect failure");
       if (m_State == 1) return;
-    } while (elapsed.ms() < timeout);
+    } while (steadyTimeMs() - start < timeout);
   }
   throw dpeAnswerEx("dpGet/Set/Connect timeout");
 }
@@ -60,8 +50,8 @@ void dpeAnswer::Dispatch(int32_t ms) {
 }
 
 void dpeAnswer::grDispatch(int64_t ms) {
-  Elapsed elapsed;
-  while (elapsed.ms() < ms) Dispatch(DISPATCH_SLICE_MS);
+  const int64_t start = steadyTimeMs();
+  while (steadyTimeMs() - start < ms) Dispatch(DISPATCH_SLICE_MS);
 }
 
 bool dpeAnswer::awaited(const WaitForAnswer* answer) {

@@ -61,10 +61,7 @@ void ManRoot::setRemoteHost(int32_t index) {
   if (m_RemoteHosts.empty() || index < 0 || index >= static_cast<int32_t>(m_RemoteHosts.size())) return;
   const CharString host = m_RemoteHosts[index];
   const int32_t port = m_RemotePorts[index];
-  forPlugin([this, host, port] {
-    tcp_RemoteHost = host;
-    tcp_RemotePort = port;
-  });
+  useRemote(host, port);
   dpeAnswer::dpeSetValue(dpeGetPath("Settings.tcp_RemoteHost"), host.c_str());
   dpeAnswer::dpeSetValue(dpeGetPath("Settings.tcp_RemotePort"), static_cast<int>(port));
 }

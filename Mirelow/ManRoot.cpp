@@ -125,10 +125,7 @@ void ManRoot::dpeGetSettings() {
     m_RemotePorts.clear();
     const CharString host = dpeAnswer::dpeGetTextValue(dpeGetPath("Settings.tcp_RemoteHost"));
     const int32_t port = dpeAnswer::dpeGetIntValue(dpeGetPath("Settings.tcp_RemotePort"));
-    forPlugin([this, host, port] {
-      tcp_RemoteHost = host;
-      tcp_RemotePort = port;
-    });
+    useRemote(host, port);
     throw dpeAnswerEx(CharString(HOST_LIST) + ", " + PORT_LIST + " are wrong");
   }
 }
@@ -191,6 +188,13 @@ void ManRoot::forPlugin(std::function<void()> change) {
   } else {
     change();
   }
+}
+
+void ManRoot::useRemote(const CharString& host, int32_t port) {
+  forPlugin([this, host, port] {
+    tcp_RemoteHost = host;
+    tcp_RemotePort = port;
+  });
 }
 
 void ManRoot::setWildChars(ManRoot& root, const dpe_vars& value) {

@@ -175,6 +175,8 @@ class ManRoot : public Manager, public iManSettings {
   void switchRemoteHost();
   // Changes what the plug-in reads while it sends (ManSendQueue::whenNotSending).
   void forPlugin(std::function<void()> change);
+  // The logging service's host and port the plug-in sends to, through forPlugin.
+  void useRemote(const CharString& host, int32_t port);
   // One section: its archive (made and connected when new) and its records; the
   // number of records.
   int configureSection(const CharString& section, pvector<CharString*>& lines, int& index);

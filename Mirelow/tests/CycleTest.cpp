@@ -395,9 +395,7 @@ TEST_F(CycleTest, ARangeHeldBetweenOrInsideItsPiecesIsReadToItsEndOnALaterPass) 
     }
     arch.gather();
     ASSERT_EQ(s_Hold, !c.offline) << label;
-    EXPECT_EQ(static_cast<const TimeVar&>(*Platform::store().read("MirArch1.Settings.arch_LastRefEnd")).getSeconds(),
-              S + 3600)
-        << label;
+    EXPECT_EQ(timeSeconds("MirArch1.Settings.arch_LastRefEnd"), S + 3600) << label;
 
     // Gathering again from what the settings say, as after a restart.
     s_Hold = false;
@@ -424,9 +422,7 @@ TEST_F(CycleTest, AFaultInsideARangeLeavesItsEndAsItWasRead) {
     write("Arch1.size.maxValuesGet", IntegerVar(0));
     deliver();
     EXPECT_THROW(arch.gather(), qryGatherEx) << byTime;
-    EXPECT_EQ(static_cast<const TimeVar&>(*Platform::store().read("MirArch1.Settings.arch_LastRefEnd")).getSeconds(),
-              S + 180)
-        << byTime;
+    EXPECT_EQ(timeSeconds("MirArch1.Settings.arch_LastRefEnd"), S + 180) << byTime;
     EXPECT_EQ(arch.lastRefEnd(), S + 180) << byTime;
   }
 }
@@ -490,15 +486,11 @@ TEST_F(CycleTest, AManagerKilledInsideARangeReadsTheRestOfItAfterTheRestart) {
     } stored;
     Platform::script(DpRequestKind::Query, DpReaction::deliver());
     // The kill comes while the second piece is queried: no row of it is written.
-    Platform::script(DpRequestKind::Query, DpReaction::answer([&stored](const DpRequest&, DpMsgAnswer&) {
-                       const auto time = [](const char* name) {
-                         return static_cast<const TimeVar&>(*Platform::store().read(name)).getSeconds();
-                       };
-                       stored.start = time("MirArch1.Settings.arch_LastRefStart");
-                       stored.end = time("MirArch1.Settings.arch_LastRefEnd");
-                       stored.resumeIndex =
-                           static_cast<const IntegerVar&>(*Platform::store().read("MirArch1.Settings.arch_LastDpe"))
-                               .getValue();
+    Platform::script(DpRequestKind::Query,
+                     DpReaction::answer([this, &stored](const DpRequest&, DpMsgAnswer&) {
+                       stored.start = timeSeconds("MirArch1.Settings.arch_LastRefStart");
+                       stored.end = timeSeconds("MirArch1.Settings.arch_LastRefEnd");
+                       stored.resumeIndex = intValue("MirArch1.Settings.arch_LastDpe");
                        s_Exit = true;
                      }));
     arch.gather();
@@ -617,8 +609,7 @@ TEST_F(CycleTest, AHeldPieceWhoseRangeTheOperatorMovedIsReadWithinTheNewRange) {
     EXPECT_EQ(ranges(), c.ranges);
     EXPECT_EQ(rowsWritten().size(), c.rows);
     EXPECT_EQ(arch.lastRefStart(), c.end + 1);
-    EXPECT_EQ(static_cast<const TimeVar&>(*Platform::store().read("MirArch1.Settings.arch_LastRefEnd")).getSeconds(),
-              c.end + 1);
+    EXPECT_EQ(timeSeconds("MirArch1.Settings.arch_LastRefEnd"), c.end + 1);
   }
 }
 

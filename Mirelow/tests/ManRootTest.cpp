@@ -385,9 +385,7 @@ TEST_F(StartedTest, ArchiveCommandsKeepARangeEndTheyDidNotRead) {
     deliver();
     archive.command();
   };
-  const auto storedEnd = [] {
-    return static_cast<const TimeVar&>(*Platform::store().read("MirArch1.Settings.arch_LastRefEnd")).getSeconds();
-  };
+  const auto storedEnd = [this] { return timeSeconds("MirArch1.Settings.arch_LastRefEnd"); };
   // Held at start-up, before any reference was read.
   command(100);
   EXPECT_EQ(storedEnd(), 1705305600);

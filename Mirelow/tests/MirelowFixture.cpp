@@ -18,6 +18,7 @@
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
 #include "Resources.hxx"
+#include "TimeVar.hxx"
 #include "dpeAnswer.h"
 
 namespace {
@@ -216,6 +217,11 @@ std::vector<int32_t> MirelowTest::writtenCodes(const char* name) const {
 int32_t MirelowTest::intValue(const char* name) const {
   auto value = Platform::store().read(name);
   return static_cast<const IntegerVar&>(*value).getValue();
+}
+
+int64_t MirelowTest::timeSeconds(const char* name) const {
+  auto value = Platform::store().read(name);
+  return static_cast<const TimeVar&>(*value).getSeconds();
 }
 
 void MirelowTest::write(const char* name, const Variable& value) {

@@ -41,6 +41,8 @@ class MirelowTest : public ::testing::Test {
   // The values written to an element, in order, since the last clear.
   std::vector<int32_t> writtenCodes(const char* name) const;
   int32_t intValue(const char* name) const;
+  // A time element's value, in seconds.
+  int64_t timeSeconds(const char* name) const;
   void write(const char* name, const Variable& value);
   // Dispatches, so that the hotlinks written so far arrive.
   static void deliver();
