@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -99,30 +98,25 @@ TEST(SignalEnd, FaultSignalEndsTheProcessByTheSignalAndTerminationAborts) {
       ::testing::KilledBySignal(SIGABRT), "");
 }
 
+// Starts the platform's side of a start with `path` as its configuration file and
+// ends the process normally; a start still held after 10 s ends it by the alarm.
+void startWithConfiguration(std::string path) {
+  alarm(10);
+  char arg0[] = "Selvane";
+  char config[] = "-config";
+  char* argv[] = {arg0, config, path.data(), nullptr};
+  int argc = 3;
+  ManRsrc::init(argc, argv);
+  _exit(0);
+}
+
 // The platform's configuration file is read before the manager object exists, where
 // nothing could end a start held by a FIFO without a writer: it is refused instead.
 TEST(PlatformConfiguration, AFifoWithoutWriterDoesNotHoldTheStart) {
   const std::string fifo = ::testing::TempDir() + "selvane_config_fifo_" + std::to_string(getpid());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // A start still held after this long ends the child by the alarm.
-    alarm(10);
-    std::string path = fifo;
-    char arg0[] = "Selvane";
-    char config[] = "-config";
-    char* argv[] = {arg0, config, path.data(), nullptr};
-    int argc = 3;
-    ManRsrc::init(argc, argv);
-    _exit(0);
-  }
-  int status = 0;
-  // A status never filled in would read as a normal exit.
-  const bool ended = pid > 0 && waitpid(pid, &status, 0) == pid;
+  EXPECT_EXIT(startWithConfiguration(fifo), ::testing::ExitedWithCode(0), "");
   std::remove(fifo.c_str());
-  ASSERT_TRUE(ended) << "no child was started or waited for";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 }  // namespace
