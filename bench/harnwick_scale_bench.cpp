@@ -105,15 +105,6 @@ void coolCaches() {
   benchmark::DoNotOptimize(other.data());
 }
 
-// A connection outside the driver's lists, for the queue drains.
-std::unique_ptr<qelConn> loneConnection() {
-  auto conn = std::make_unique<qelConn>(true);
-  conn->m_Device = common::strdup("LONE");
-  conn->m_Property = common::strdup("P");
-  conn->m_Apm = new IdleApm(0);
-  return conn;
-}
-
 // Registration at start-up: every address found or added with its
 // connection, device and subscription request.
 void BM_Register(benchmark::State& state, int n) {
@@ -131,7 +122,7 @@ void BM_Register(benchmark::State& state, int n) {
 
 // The work procedure's receiving turn over `n` properties of one connection.
 void BM_ReceiveDrain(benchmark::State& state, int n) {
-  const std::unique_ptr<qelConn> conn = loneConnection();
+  const std::unique_ptr<qelConn> conn = idleConnection("LONE", "P");
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < n; ++i) qelConn::pushRecv(new qelProp(conn.get(), false));
@@ -145,7 +136,7 @@ void BM_ReceiveDrain(benchmark::State& state, int n) {
 // The sender's drain of `n` writes queued on one connection: each taken and,
 // as the sender does once it is sent, destroyed.
 void BM_SendDrain(benchmark::State& state, int n) {
-  const std::unique_ptr<qelConn> conn = loneConnection();
+  const std::unique_ptr<qelConn> conn = idleConnection("LONE", "P");
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < n; ++i) qelConn::pushSend(new qelProp(conn.get(), false));

@@ -54,11 +54,7 @@ class ConnFixture : public ::testing::Test {
   }
 
   static std::unique_ptr<qelConn> unregistered(const char* device, const char* property, bool async = true) {
-    auto conn = std::make_unique<qelConn>(async);
-    conn->m_Device = common::strdup(device);
-    conn->m_Property = common::strdup(property);
-    conn->m_Apm = new IdleApm(0);
-    return conn;
+    return idleConnection(device, property, async);
   }
 
   // Adds a mapping under `key` as the address mapping links it.

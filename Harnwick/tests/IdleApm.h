@@ -1,7 +1,11 @@
 #ifndef HARNWICK_TESTS_IDLEAPM_H
 #define HARNWICK_TESTS_IDLEAPM_H
 
+#include <memory>
+
+#include "ManCommon.h"
 #include "apm.h"
+#include "qelConn.h"
 
 // An access method that does nothing; only its identifier matters.
 class IdleApm : public apm {
@@ -20,5 +24,15 @@ class IdleApm : public apm {
   void asyncGet(qelHandler&, const imapHw2Kiv*) override {}
   bool watchdog() override { return true; }
 };
+
+// A connection of device `device` and property `property` with an idle access
+// method, not registered.
+inline std::unique_ptr<qelConn> idleConnection(const char* device, const char* property, bool async = true) {
+  auto conn = std::make_unique<qelConn>(async);
+  conn->m_Device = common::strdup(device);
+  conn->m_Property = common::strdup(property);
+  conn->m_Apm = new IdleApm(0);
+  return conn;
+}
 
 #endif
