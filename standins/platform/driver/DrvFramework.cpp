@@ -184,7 +184,7 @@ void DrvFramework::addConfig(const AddressConfig& config) {
     pollDue_[config.pollMs] = PlatformClock::nowMs() + config.pollMs;
   }
   const Active& active = configs_.emplace_back(Active{config.element, id, std::move(conf), config.pollMs});
-  byAddress_[active.conf->getAddress().str()].push_back(&active);
+  byAddress_.add(active.conf->getAddress().str(), &active);
 }
 
 void DrvFramework::removeElement(const CharString& element) {
@@ -213,10 +213,7 @@ void DrvFramework::removeElement(const CharString& element) {
 }
 
 void DrvFramework::unindex(const Active& active) {
-  const auto listed = byAddress_.find(active.conf->getAddress().str());
-  std::vector<const Active*>& same = listed->second;
-  same.erase(std::find(same.begin(), same.end(), &active));
-  if (same.empty()) byAddress_.erase(listed);
+  byAddress_.remove(active.conf->getAddress().str(), &active);
 }
 
 void DrvFramework::connectOutput(const DpIdentifier& id) {

@@ -8,9 +8,9 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "AddressIndex.hxx"
 #include "DpElementType.hxx"
 #include "DriverPlatform.hxx"
 #include "DrvLinks.hxx"
@@ -93,7 +93,7 @@ class DrvFramework {
   std::list<Active> configs_;
   // The accepted configurations by address text, in the order accepted: a value's
   // look-up does not grow with the number of addresses.
-  std::unordered_map<std::string, std::vector<const Active*>> byAddress_;
+  AddressIndex<const Active*> byAddress_;
   std::map<uint32_t, int64_t> pollDue_;  // poll period -> next due, platform ms
   InternalLink internalLink_;
   std::vector<DpIdentifier> internalIds_;  // connected

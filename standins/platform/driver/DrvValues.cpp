@@ -71,12 +71,12 @@ std::vector<const DrvFramework::Active*> DrvFramework::served(const Wanted& want
 
 bool DrvFramework::toDp(const HWObject& data, const HWObject& address) {
   if (!mapper_) return false;
-  const auto listed = byAddress_.find(address.getAddress().str());
-  if (listed == byAddress_.end()) return false;
+  const std::vector<const Active*>* listed = byAddress_.find(address.getAddress().str());
+  if (listed == nullptr) return false;
   bool found = false;
   bool delivered = true;
   // Configurations change only between turns, never while a value is delivered.
-  for (const Active* active : listed->second) {
+  for (const Active* active : *listed) {
     if (!mapper_->isEntered(active->conf.get())) continue;
     found = true;
     delivered = deliver(data, *active) && delivered;

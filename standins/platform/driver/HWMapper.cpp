@@ -26,14 +26,14 @@ bool HWMapper::clrDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
 
 HWObject* HWMapper::findHWAddr(const HWObject* object) const {
   if (!object) return nullptr;
-  const auto found = byAddress_.find(object->getAddress().str());
-  return found == byAddress_.end() ? nullptr : found->second.front();
+  const std::vector<HWObject*>* found = byAddress_.find(object->getAddress().str());
+  return found == nullptr ? nullptr : found->front();
 }
 
 bool HWMapper::addHWObject(HWObject* object) {
   if (!object) return false;
   objects_.emplace_back(object);
-  byAddress_[object->getAddress().str()].push_back(object);
+  byAddress_.add(object->getAddress().str(), object);
   return true;
 }
 
@@ -43,9 +43,6 @@ bool HWMapper::clrHWObject(HWObject* object) {
   if (found == objects_.end()) return false;
   found->release();
   objects_.erase(found);
-  const auto listed = byAddress_.find(object->getAddress().str());
-  std::vector<HWObject*>& same = listed->second;
-  same.erase(std::find(same.begin(), same.end(), object));
-  if (same.empty()) byAddress_.erase(listed);
+  byAddress_.remove(object->getAddress().str(), object);
   return true;
 }

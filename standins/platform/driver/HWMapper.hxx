@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "AddressIndex.hxx"
 #include "DpIdentifier.hxx"
 #include "HWObject.hxx"
 #include "PeriphAddr.hxx"
@@ -54,7 +55,7 @@ class HWMapper {
   std::vector<std::unique_ptr<HWObject>> objects_;
   // The registered objects by address text, in registration order: a look-up does
   // not grow with the number of addresses.
-  std::unordered_map<std::string, std::vector<HWObject*>> byAddress_;
+  AddressIndex<HWObject*> byAddress_;
   std::vector<Config> configs_;
   // How often each configuration is in the table: the framework asks on every value.
   std::unordered_map<const PeriphAddr*, uint32_t> entered_;
