@@ -31,13 +31,8 @@ class Words {
   std::string name(const char* what) {
     if (atEnd()) throw LineError(std::string("missing ") + what);
     std::string word;
-    while (at_ < line_.size() && line_[at_] != ' ') {
-      const unsigned char c = static_cast<unsigned char>(line_[at_++]);
-      if (c < 0x21 || c > 0x7E || c == '"') throw LineError(std::string("bad character in ") + what);
-      word += static_cast<char>(c);
-    }
-    if (word.size() > kNameMaxLength) throw LineError(std::string(what) + " too long");
-    return word;
+    while (at_ < line_.size() && line_[at_] != ' ') word += line_[at_++];
+    return checked(word, what);
   }
 
   // <tag>=<type>:<value> into `values`.
@@ -81,6 +76,11 @@ class Words {
     if (at_ >= line_.size() || line_[at_] != end) throw LineError(std::string("missing '") + end + "' after " + what);
     ++at_;
     if (word.empty()) throw LineError(std::string("empty ") + what);
+    return checked(word, what);
+  }
+
+  // A name is printable, without blank or quote, and not too long.
+  static std::string checked(const std::string& word, const char* what) {
     for (char c : word) {
       if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E || c == '"') {
         throw LineError(std::string("bad character in ") + what);
