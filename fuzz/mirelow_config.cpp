@@ -79,19 +79,13 @@ struct Setup {
 std::map<iManArchive*, int32_t> writtenCounts(ManRoot& root, int64_t& sum) {
   std::map<iManArchive*, int32_t> counts;
   sum = 0;
-  for (const DpRequest& request : Platform::requests()) {
-    if (request.kind != DpRequestKind::Set || !request.accepted) continue;
-    for (size_t i = 0; i < request.ids.size() && i < request.values.size(); ++i) {
-      for (const auto& [section, archive] : root.archives) {
-        DpIdentifier id;
-        if (!Manager::getId(g_rootManDpe + section + ".Settings.arch_TotalDpe", id) ||
-            !DpStore::sameElement(request.ids[i], id)) {
-          continue;
-        }
-        const int32_t count = static_cast<const IntegerVar&>(*request.values[i]).getValue();
-        counts[archive] = count;
-        sum += count;
-      }
+  for (const auto& [section, archive] : root.archives) {
+    DpIdentifier id;
+    if (!Manager::getId(g_rootManDpe + section + ".Settings.arch_TotalDpe", id)) continue;
+    for (const auto& value : Platform::valuesSet(id)) {
+      const int32_t count = static_cast<const IntegerVar&>(*value).getValue();
+      counts[archive] = count;
+      sum += count;
     }
   }
   return counts;

@@ -203,14 +203,8 @@ std::vector<int32_t> MirelowTest::writtenCodes(const char* name) const {
   DpIdentifier id;
   Platform::store().getId(name, id);
   std::vector<int32_t> codes;
-  for (const DpRequest& request : Platform::requests()) {
-    if (request.kind != DpRequestKind::Set || !request.accepted) continue;
-    for (size_t i = 0; i < request.ids.size() && i < request.values.size(); ++i) {
-      if (DpStore::sameElement(request.ids[i], id)) {
-        codes.push_back(static_cast<const IntegerVar&>(*request.values[i]).getValue());
-      }
-    }
-  }
+  for (const auto& value : Platform::valuesSet(id))
+    codes.push_back(static_cast<const IntegerVar&>(*value).getValue());
   return codes;
 }
 

@@ -103,14 +103,8 @@ std::string contentOf(const std::string& path) {
 bool archiveReported(int32_t state) {
   DpIdentifier target;
   if (!Manager::getId("DemoArch1.State.st_StateOut", target)) return false;
-  for (const DpRequest& request : Platform::requests()) {
-    if (request.kind != DpRequestKind::Set || !request.accepted) continue;
-    for (size_t i = 0; i < request.ids.size() && i < request.values.size(); ++i) {
-      if (DpStore::sameElement(request.ids[i], target) &&
-          static_cast<const IntegerVar&>(*request.values[i]).getValue() == state) {
-        return true;
-      }
-    }
+  for (const auto& value : Platform::valuesSet(target)) {
+    if (static_cast<const IntegerVar&>(*value).getValue() == state) return true;
   }
   return false;
 }
@@ -123,19 +117,12 @@ std::string chosenHost() {
   if (!Manager::getId("Demo.Settings.tcp_RemoteHost", hostId) || !Manager::getId("Demo.Settings.tcp_RemotePort", portId)) {
     return "";
   }
-  std::string host;
-  int32_t port = 0;
-  for (const DpRequest& request : Platform::requests()) {
-    if (request.kind != DpRequestKind::Set || !request.accepted) continue;
-    for (size_t i = 0; i < request.ids.size() && i < request.values.size(); ++i) {
-      if (DpStore::sameElement(request.ids[i], hostId)) {
-        host = static_cast<const TextVar&>(*request.values[i]).getValue();
-      } else if (DpStore::sameElement(request.ids[i], portId)) {
-        port = static_cast<const IntegerVar&>(*request.values[i]).getValue();
-      }
-    }
-  }
-  return port == 0 ? std::string() : host + ":" + std::to_string(port);
+  const auto hosts = Platform::valuesSet(hostId);
+  const auto ports = Platform::valuesSet(portId);
+  const int32_t port = ports.empty() ? 0 : static_cast<const IntegerVar&>(*ports.back()).getValue();
+  if (port == 0) return "";
+  const std::string host = hosts.empty() ? "" : static_cast<const TextVar&>(*hosts.back()).getValue();
+  return host + ":" + std::to_string(port);
 }
 
 // What the demo watches while the manager runs, and tells as it happens.

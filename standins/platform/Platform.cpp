@@ -296,6 +296,19 @@ std::vector<DpRequest> Platform::requests() {
   return c.requests.inOrder();
 }
 
+std::vector<std::shared_ptr<const Variable>> Platform::valuesSet(const DpIdentifier& id) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  std::vector<std::shared_ptr<const Variable>> values;
+  c.requests.visit([&id, &values](const DpRequest& request) {
+    if (request.kind != DpRequestKind::Set || !request.accepted) return;
+    for (size_t i = 0; i < request.ids.size() && i < request.values.size(); ++i) {
+      if (DpStore::sameElement(request.ids[i], id)) values.push_back(request.values[i]);
+    }
+  });
+  return values;
+}
+
 void Platform::clearRequests() {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);

@@ -108,6 +108,8 @@ class Platform {
   // The requests made since the last reset or clear, oldest first: the newest
   // MAX_RECORDED_REQUESTS, so that a long run does not grow without end.
   static std::vector<DpRequest> requests();
+  // The values of the recorded accepted sets that wrote the element of `id`, oldest first.
+  static std::vector<std::shared_ptr<const Variable>> valuesSet(const DpIdentifier& id);
   static void clearRequests();
   // Whether requests are recorded: on, and again after `reset`; off only for a
   // benchmark of a manager's road, which is to measure the manager.

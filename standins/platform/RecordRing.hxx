@@ -28,8 +28,14 @@ class RecordRing {
   std::vector<T> inOrder() const {
     std::vector<T> records;
     records.reserve(slots_.size());
-    for (size_t i = 0; i < slots_.size(); ++i) records.push_back(slots_[(oldest_ + i) % slots_.size()]);
+    visit([&records](const T& record) { records.push_back(record); });
     return records;
+  }
+
+  // Calls `look(record)` for each record, oldest first.
+  template <class Look>
+  void visit(Look look) const {
+    for (size_t i = 0; i < slots_.size(); ++i) look(slots_[(oldest_ + i) % slots_.size()]);
   }
 
   // Keeps the slots' room for the records to come.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "DpIdValueList.hxx"
 #include "IntegerVar.hxx"
 #include "PlatformFixture.hxx"
 #include "TextVar.hxx"
@@ -266,6 +267,28 @@ TEST_F(PlatformControls, RequestsSwitchedOffAreCarriedOutAsEverButNotRecordedUnt
   ASSERT_TRUE(Manager::dpSet(numValue, IntegerVar(9)));
   ASSERT_EQ(Platform::requests().size(), 1u);
   EXPECT_EQ(*Platform::requests()[0].values.at(0), IntegerVar(9));
+}
+
+TEST_F(PlatformControls, ValuesSetOnAnElementAreThoseOfItsAcceptedSetsInOrder) {
+  DpIdentifier textValue;
+  ASSERT_TRUE(Manager::getId("Mgr.Settings.man_Text", textValue));
+  ASSERT_TRUE(Manager::dpSet(numValue, IntegerVar(1)));
+  ASSERT_TRUE(Manager::dpSet(textValue, TextVar("other element")));
+  Platform::script(DpRequestKind::Set, DpReaction::refuse());
+  EXPECT_FALSE(Manager::dpSet(numValue, IntegerVar(2)));
+  ASSERT_TRUE(Manager::dpGet(numValue, Manager::eventId, nullptr, false));
+  DpIdValueList list;
+  const IntegerVar three(3);
+  const TextVar inList("in the list");
+  list.appendItem(textValue, &inList);
+  list.appendItem(num, &three);
+  ASSERT_TRUE(Manager::dpSet(list, Manager::eventId, nullptr, false));
+
+  std::vector<int32_t> values;
+  for (const auto& value : Platform::valuesSet(numValue)) {
+    values.push_back(static_cast<const IntegerVar&>(*value).getValue());
+  }
+  EXPECT_EQ(values, (std::vector<int32_t>{1, 3}));
 }
 
 TEST_F(PlatformControls, ElementTypeRequestFailsForANamedElementUntilReset) {
