@@ -2,7 +2,6 @@
 // first item's send, flushes, the sender thread's start and the recovery of files
 // left over from an earlier run.
 #include <algorithm>
-#include <filesystem>
 #include <string>
 
 #include "ManClock.h"
@@ -30,18 +29,6 @@ std::string inDirectory(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
   const char last = directory.back();
   return last == '/' || last == '\\' ? directory + name : directory + "/" + name;
-}
-
-// Without a trailing separator, which the Windows C runtime's stat refuses: a folder
-// named so would never be found equal to another.
-std::filesystem::path folder(const std::string& directory) {
-  const std::filesystem::path path(directory);
-  return path.has_filename() || !path.has_relative_path() ? path : path.parent_path();
-}
-
-bool isProjectDirectory(const std::string& directory) {
-  std::error_code error;
-  return std::filesystem::equivalent(folder(directory), folder(Resources::getProjDir().str()), error);
 }
 
 }  // namespace
@@ -168,7 +155,7 @@ void ManRoot::recoverFiles() {
     visited.push_back(directory);
     // Only a data directory of its own is cleared of what the plug-in refuses: the
     // project directory itself holds files of others.
-    const bool shared = isProjectDirectory(directory);
+    const bool shared = ManFiles::sameDirectory(directory, Resources::getProjDir().str());
     for (const std::string& name : ManFiles::listXml(directory)) {
       const std::string path = inDirectory(directory, name);
       auto parser = std::make_unique<ManParser>(ManParser::DATA, *archive, path.c_str());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -98,6 +100,22 @@ bool removeFile(const std::string& path) {
 
 bool startsWithSeparator(const char* text) {
   return text && (text[0] == '/' || text[0] == '\\');
+}
+
+namespace {
+
+// Without a trailing separator, which the Windows C runtime's stat refuses: a folder
+// named so would never be found equal to another.
+std::filesystem::path folder(const std::string& directory) {
+  const std::filesystem::path path(directory);
+  return path.has_filename() || !path.has_relative_path() ? path : path.parent_path();
+}
+
+}  // namespace
+
+bool sameDirectory(const std::string& one, const std::string& other) {
+  std::error_code error;
+  return std::filesystem::equivalent(folder(one), folder(other), error);
 }
 
 }  // namespace ManFiles

@@ -19,5 +19,8 @@ bool removeFile(const std::string& path);
 bool moveFile(const std::string& from, const std::string& to);
 // True when the text starts with "/" or "\" (a path used as it is).
 bool startsWithSeparator(const char* text);
+// Whether the two paths lead to one directory, with or without a trailing separator;
+// false when either cannot be looked at.
+bool sameDirectory(const std::string& one, const std::string& other);
 
 }  // namespace ManFiles

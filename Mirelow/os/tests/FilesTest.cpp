@@ -54,6 +54,25 @@ TEST_F(ManFilesTest, ChangesTheWorkingDirectory) {
   std::filesystem::current_path(before);
 }
 
+TEST_F(ManFilesTest, SameDirectoryWithOrWithoutATrailingSeparator) {
+  ASSERT_TRUE(ManFiles::makeDirectory(directory + "/sub"));
+  struct Case {
+    std::string one;
+    std::string other;
+    bool same;
+  };
+  const Case cases[] = {
+      {directory, directory + "/", true},
+      {directory + "/sub/", directory + "/sub/../sub", true},
+      {directory, directory + "/sub", false},
+      {directory + "/missing", directory + "/missing", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.one + " ~ " + c.other);
+    EXPECT_EQ(ManFiles::sameDirectory(c.one, c.other), c.same);
+  }
+}
+
 TEST(ManFilesPaths, LeadingSeparatorMeansUsedAsItIs) {
   struct Case {
     const char* text;
