@@ -280,10 +280,12 @@ void ManArchive::runCycle(int32_t s0, int32_t e0) {
   while (online(false) && !s_Exit && !s_Hold) {
     if (m_ResumeIndex != first) writeResumeIndex(first);
     first = query(first, m_LastRefStart, s0, m_LastRefEnd, e0);
-    if (first < 0) break;
+    // After the last slice nothing of the piece is left to read.
+    if (first < 0 || first >= static_cast<int32_t>(dpes.size())) {
+      first = -1;
+      break;
+    }
   }
-  // Stopped after the last slice: nothing of the piece is left to read.
-  if (first >= static_cast<int32_t>(dpes.size())) first = -1;
   showStatistics();
   writeResumeIndex(first);
   if (m_ResumeIndex >= 0) {
