@@ -137,6 +137,8 @@ class ManArchive : public iManArchive {
   // stopped before it. Meanwhile the stored end stays the range's end.
   template <class Read>
   void keepingRangeEnd(Read read);
+  // One piece of a range, up to `end`, read and its files completed.
+  void readPiece(int64_t end, int32_t s0, int32_t e0);
   void writeResumeIndex(int32_t first);
   void readRefTimes();
   void readRefs();

@@ -78,12 +78,7 @@ bool ManArchive::resumeInterruptedPiece() {
     return true;
   }
   const int64_t pieceEnd = std::min(m_Interrupted->end, m_LastRefEnd);
-  keepingRangeEnd([this, pieceEnd](int64_t) {
-    m_LastRefEnd = pieceEnd;
-    writeRefEnd();
-    runCycle(0, LAST_MS);
-    theRoot->flushQueue(false);
-  });
+  keepingRangeEnd([this, pieceEnd](int64_t) { readPiece(pieceEnd, 0, LAST_MS); });
   return m_ResumeIndex < 0 && !s_Exit && !s_Hold && m_LastRefEnd > m_LastRefStart;
 }
 
@@ -106,6 +101,14 @@ void ManArchive::adjustForSummerTime() {
     m_LastRefStart = withMinutesAndSeconds(m_LastRefStart - 2 * HOUR, 59);
     writeRefStart();
   }
+}
+
+void ManArchive::readPiece(int64_t end, int32_t s0, int32_t e0) {
+  m_LastRefEnd = end;
+  writeRefEnd();
+  runCycle(s0, e0);
+  // Each piece's files complete before the next piece is read.
+  theRoot->flushQueue(false);
 }
 
 template <class Read>
@@ -164,22 +167,16 @@ void ManArchive::splitByTime(int32_t s0, int32_t e0) {
     while (m_LastRefStart <= end && !s_Exit && !s_Hold) {
       const int64_t pieceEnd = m_LastRefStart + step;
       if (pieceEnd >= end) {
-        m_LastRefEnd = end;
-        writeRefEnd();
-        runCycle(s0, e0);
-        theRoot->flushQueue(false);
+        readPiece(end, s0, e0);
         return;
       }
       if (isAmbiguous(pieceEnd)) {
         step += growth;
         continue;
       }
-      m_LastRefEnd = pieceEnd;
-      writeRefEnd();
-      runCycle(s0, LAST_MS);
+      readPiece(pieceEnd, s0, LAST_MS);
       s0 = 0;
       step = m_SqlPeriod;
-      theRoot->flushQueue(false);
       // A piece left unfinished (the archive went off-line) is resumed on a later pass.
       if (m_ResumeIndex >= 0) return;
     }
@@ -199,10 +196,7 @@ void ManArchive::splitByFile(int32_t s0, int32_t e0) {
       // The mapping takes in the file that starts at or after the end: a range that
       // ends in an older file (or a continuous one just after a switch) ends there.
       if (i <= span.newest || m_FileEnds[i] >= end) {
-        m_LastRefEnd = end;
-        writeRefEnd();
-        runCycle(s0, e0);
-        theRoot->flushQueue(false);
+        readPiece(end, s0, e0);
         return;
       }
       // A file that ends in an hour the clock shows twice: the piece takes the next
