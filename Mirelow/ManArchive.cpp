@@ -83,8 +83,18 @@ void ManArchive::setMaxCpuUsage(ManArchive& archive, const dpe_vars& value) {
   archive.m_MaxCpuUsage = ManElements::real(value);
 }
 
+// A negative step would read ranges that end before they start; 0 is a step of a
+// second (split by time) or a range on every pass (continuous mode).
 void ManArchive::setSqlPeriod(ManArchive& archive, const dpe_vars& value) {
-  archive.m_SqlPeriod = ManElements::integer(value);
+  const int32_t period = ManElements::integer(value);
+  if (period < 0) {
+    log(WTYP_ANY,
+        archive.name + " Settings.sql_Period: " + std::to_string(period).c_str() +
+            " is negative and is refused; it stays " + std::to_string(archive.m_SqlPeriod).c_str(),
+        false);
+    return;
+  }
+  archive.m_SqlPeriod = period;
 }
 
 void ManArchive::setAlwaysUsePeriod(ManArchive& archive, const dpe_vars& value) {

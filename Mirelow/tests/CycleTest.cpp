@@ -142,6 +142,12 @@ class CycleTest : public MirelowTest {
       if (entry.path().extension() == ".xml") std::filesystem::remove(entry.path());
     }
   }
+  // The rows written, each once.
+  size_t rowsRead() const {
+    size_t rows = 0;
+    for (const std::string& line : rowsWritten()) rows += contains(line, "<row ") ? 1 : 0;
+    return rows;
+  }
   static std::vector<std::string> ranges() {
     std::vector<std::string> texts;
     for (const DpRequest& request : Platform::requests()) {
@@ -293,6 +299,43 @@ TEST_F(CycleTest, TheContinuousModeReadsUpToNowLessItsLagOncePerPeriod) {
       EXPECT_GE(arch.lastRefStart(), c.now - 30 + 1) << "the range ended 30 s before it was read";
       EXPECT_LT(arch.lastRefStart(), c.now) << "the range ended 30 s before it was read";
     }
+  }
+}
+
+TEST_F(CycleTest, ANegativePeriodIsRefusedAndTheRangeIsReadWithThePeriodBefore) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  const int64_t now = PlatformClock::nowMs() / 1000;
+  struct Case {
+    const char* name;
+    int32_t mode;
+    bool atStart;  // else while running with 60
+    int32_t kept;
+  };
+  const Case cases[] = {
+      {"continuous, while running", 20, false, 60},
+      {"continuous, at start", 20, true, 0},
+      {"split by time, while running", 10, false, 60},
+      {"split by time, at start", 10, true, 0},
+  };
+  everyTenSeconds(1, now - 300, now - 40);
+  files({now - 1000}, {0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("MirArch1.Settings.sql_AlwaysUsePeriod", BitVar(true));
+    write("MirArch1.Settings.sql_Period", IntegerVar(c.atStart ? -60 : 60));
+    ManArchive& arch = archive(now - 300, c.mode == 20 ? now - 300 : now - 40, c.mode);
+    removeDataFiles();
+    write("MirArch1.Settings.sql_Period", IntegerVar(-60));
+    deliver();
+    EXPECT_EQ(arch.sqlPeriod(), c.kept);
+    EXPECT_TRUE(contains(takeLog(), ") Arch1 Settings.sql_Period: -60 is negative and is refused; it stays " +
+                                        std::to_string(c.kept) + "\n"));
+    for (int pass = 0; pass < 5; ++pass) {
+      ASSERT_NO_THROW(arch.gather()) << pass;
+      PlatformClock::advance(100);
+    }
+    EXPECT_EQ(rowsRead(), 27u);
+    EXPECT_GT(arch.lastRefStart(), now - 40);
   }
 }
 
