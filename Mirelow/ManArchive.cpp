@@ -238,6 +238,7 @@ void ManArchive::command() {
       break;
   }
   m_Mode = command;
+  m_WallClockBackMs = 0;
   // The references are compared as stored: in memory they may never have been read,
   // or an end the operator wrote since would be overwritten. A range command that
   // could not read them leaves them alone.
@@ -299,6 +300,7 @@ void ManArchive::readRefs() {
     m_LastRefEnd = timeLongLong() / 1000;
     writeRefEnd();
   }
+  m_StartAsRead = m_LastRefStart;
 }
 
 void ManArchive::writeRefStart() {

@@ -12,6 +12,7 @@
 #include "ManLiveAnswer.h"
 #include "ManLogLines.h"
 #include "ManVector.h"
+#include "ManWallClockSteps.h"
 #include "yundlib.h"
 
 class ManArchive : public iManArchive {
@@ -51,6 +52,10 @@ class ManArchive : public iManArchive {
   // One pass of the gathering loop: reads the range due, if any. Throws dpeAnswerEx
   // and qryGatherEx.
   void gather();
+  // Once a pass, gathering or not: in continuous mode, a step back of the wall clock
+  // makes the next range start that much earlier, so that the time the clock shows
+  // again is read again.
+  void followWallClock();
   // Before a range is split: moves its ends out of the hours the clock shows twice
   // at the end of summer time (gathering mode 10), or its start (mode 20).
   void adjustForSummerTime();
@@ -128,6 +133,9 @@ class ManArchive : public iManArchive {
   // Reads the rest of the interrupted piece; false when the range is not to be read
   // further on this pass.
   bool resumeInterruptedPiece();
+  // Moves the start back by the wall clock's steps back, to no earlier than the
+  // start read from the settings, with a warning.
+  void startBeforeRepeatedTime();
 
   using Split = void (ManArchive::*)(int32_t s0, int32_t e0);
   // A range from summer time into standard time is read as two, split at the end
@@ -171,6 +179,11 @@ class ManArchive : public iManArchive {
   int32_t m_Mode = 0;
   int32_t m_State = 0;
   Cut m_Cut;  // of the range being read
+  ManWallClockSteps m_WallClock;
+  // In continuous mode: the wall clock's steps back since the last range began.
+  int64_t m_WallClockBackMs = 0;
+  // The start as last read from the settings: a step back moves it no earlier.
+  int64_t m_StartAsRead = 0;
   // Kept for this run only: the settings keep the resume index, not the piece.
   std::optional<Piece> m_Interrupted;
   std::vector<int64_t> m_FileStarts;  // newest first

@@ -42,6 +42,7 @@ void ManArchive::gather() {
     if (m_ResumeIndex >= 0) {
       if (!dpeGetRefs(false)) return;
     } else {
+      if (m_WallClockBackMs > 0) startBeforeRepeatedTime();
       const int64_t until = timeLongLong() / 1000 - theRoot->behindQuery();
       if (until - m_LastRefStart < m_SqlPeriod || isAmbiguous(until) || !dpeGetRefs(false)) return;
       m_LastRefEnd = until;
@@ -50,6 +51,25 @@ void ManArchive::gather() {
     adjustForSummerTime();
     readRange();
   }
+}
+
+void ManArchive::followWallClock() {
+  const int64_t back = m_WallClock.back();
+  if (m_Mode == CMD_CONTINUOUS) m_WallClockBackMs += back;
+}
+
+// Rows stamped after a step back carry times before the start: read from as much
+// earlier, they may come twice, none is left out.
+void ManArchive::startBeforeRepeatedTime() {
+  const int64_t backSeconds = (m_WallClockBackMs + 999) / 1000;
+  const CharString step = ManTimeText::duration(m_WallClockBackMs);
+  m_WallClockBackMs = 0;
+  m_LastRefStart = std::max(m_LastRefStart - backSeconds, std::min(m_StartAsRead, m_LastRefStart));
+  writeRefStart();
+  log(WTYP_ANY,
+      name + " wall clock went back by " + step + ": the next range starts at " +
+          ManTimeText::seconds(m_LastRefStart),
+      false);
 }
 
 ManArchive::Cut ManArchive::currentCut() const {

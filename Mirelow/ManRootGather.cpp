@@ -23,6 +23,7 @@ void ManRoot::gather() {
     flushQueue(true);
     // After its metadata, command 20 holds the manager.
     if (m_LastCommand == CMD_CONTINUOUS) s_Hold = true;
+    for (const auto& archive : m_Archives) archive->followWallClock();
     if (!s_Exit && !s_Hold) gatherArchives();
     if (!s_Exit) {
       command();

@@ -2,6 +2,7 @@
 // a range, the continuous mode's trigger, the throttle and the resume after a stop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -10,10 +11,13 @@
 
 #include "BitVar.hxx"
 #include "DynVar.hxx"
+#include "FloatVar.hxx"
 #include "IntegerVar.hxx"
+#include "ManClock.h"
 #include "ManGlobals.h"
 #include "ManHooks.h"
 #include "ManSummerHour.h"
+#include "ManTimeText.h"
 #include "MirelowFixture.h"
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
@@ -147,6 +151,43 @@ class CycleTest : public MirelowTest {
     size_t rows = 0;
     for (const std::string& line : rowsWritten()) rows += contains(line, "<row ") ? 1 : 0;
     return rows;
+  }
+  // From this minute of a run on: the manager's wall clock off virtual time by
+  // `offsetMs`, and the manager held or not.
+  struct ClockStep {
+    int64_t minute;
+    int64_t offsetMs;
+    bool held;
+  };
+  // Passes of the manager's loop every 2 s of virtual time for `minutes`: each follows
+  // the wall clock and, unless held, gathers. Before each, a row of Plant.p0 is archived
+  // stamped 27 s before the manager's wall clock (within `sql_BehindQuery`), its value
+  // the pass number. Then 3 minutes of passes without rows. The rows archived.
+  static size_t passesWithRows(ManArchive& arch, const std::vector<ClockStep>& steps, int64_t minutes) {
+    constexpr int64_t PASS_MS = 2000;
+    constexpr int64_t ROW_DELAY_MS = 27000;
+    DpIdentifier id;
+    Platform::store().getId("Plant.p0", id);
+    const int64_t beganMs = PlatformClock::nowMs();
+    const int64_t passes = minutes * 60000 / PASS_MS;
+    bool held = false;
+    size_t next = 0;
+    for (int64_t pass = 0; pass < passes + 180000 / PASS_MS && !s_Exit; ++pass) {
+      const int64_t elapsedMs = PlatformClock::nowMs() - beganMs;
+      for (; next < steps.size() && steps[next].minute * 60000 <= elapsedMs; ++next) {
+        stepWallClock(steps[next].offsetMs);
+        held = steps[next].held;
+      }
+      if (pass < passes) {
+        const int64_t stampMs = timeLongLong() - ROW_DELAY_MS;
+        Platform::store().archive(id, FloatVar(static_cast<double>(pass)),
+                                  TimeVar::fromMilliSeconds(stampMs));
+      }
+      arch.followWallClock();
+      if (!held) arch.gather();
+      PlatformClock::advance(PASS_MS);
+    }
+    return static_cast<size_t>(passes);
   }
   static std::vector<std::string> ranges() {
     std::vector<std::string> texts;
@@ -300,6 +341,117 @@ TEST_F(CycleTest, TheContinuousModeReadsUpToNowLessItsLagOncePerPeriod) {
       EXPECT_LT(arch.lastRefStart(), c.now) << "the range ended 30 s before it was read";
     }
   }
+}
+
+// Rows stamped on a wall clock set back carry times the continuous mode has passed.
+TEST_F(CycleTest, TheContinuousModeReadsAgainTheTimeAWallClockSetBackShowsAgain) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  constexpr int64_t HOUR_MS = HOUR * 1000;
+  // Each run lasts until the wall clock has passed the latest time it showed before.
+  struct Case {
+    const char* name;
+    std::vector<ClockStep> steps;
+    int64_t minutes;
+    size_t warnings;
+  };
+  const Case cases[] = {
+      {"set back 1 h", {{5, -HOUR_MS, false}}, 70, 1},
+      {"forward 1 h, back after 20 min", {{5, HOUR_MS, false}, {25, 0, false}}, 90, 1},
+      {"small steps", {{10, -5000, false}, {20, 0, false}, {30, -11000, false}, {40, -20000, false}}, 45, 3},
+      {"held over a step back and on",
+       {{10, 0, true}, {12, -HOUR_MS, true}, {32, 0, true}, {40, 0, false}},
+       45,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stepWallClock(0);
+    // Past the rows of the cases before.
+    PlatformClock::advance(5 * HOUR_MS);
+    write("MirArch1.Settings.sql_Period", IntegerVar(60));
+    const int64_t now = PlatformClock::nowMs() / 1000;
+    files({now - 4 * HOUR}, {0});
+    // Given a start long before, so that it does not bound the steps back.
+    ManArchive& arch = archive(now - 3 * HOUR, now - 3 * HOUR, 20);
+    removeDataFiles();
+    takeLog();
+    const size_t archived = passesWithRows(arch, c.steps, c.minutes);
+    EXPECT_FALSE(s_Exit);
+    EXPECT_EQ(rowsRead(), archived) << "rows lost: " << archived - rowsRead();
+    const std::string log = takeLog();
+    size_t warnings = 0;
+    for (size_t at = log.find(" wall clock went back by "); at != std::string::npos;
+         at = log.find(" wall clock went back by ", at + 1)) {
+      ++warnings;
+    }
+    EXPECT_EQ(warnings, c.warnings) << log.substr(0, 2000);
+  }
+}
+
+// The manager's wall clock for a held run: an hour behind the platform's virtual time
+// in the run's second minute; the run ends with its third.
+std::atomic<int64_t> g_heldRunStartMs{0};
+
+int64_t heldRunClock() {
+  const int64_t now = PlatformClock::nowMs();
+  const int64_t elapsed = now - g_heldRunStartMs;
+  if (elapsed >= 3 * 60000) s_Exit = true;
+  return elapsed >= 60000 && elapsed < 2 * 60000 ? now - HOUR * 1000 : now;
+}
+
+TEST_F(CycleTest, AWallClockSetBackMovesTheStartNoEarlierThanTheStartGiven) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  const int64_t given = PlatformClock::nowMs() / 1000 - 90;
+  files({given - 4 * HOUR}, {0});
+  ManArchive& arch = archive(given, given, 20);
+  arch.followWallClock();
+  arch.gather();
+  ASSERT_GT(arch.lastRefStart(), given + 60);
+  stepWallClock(-HOUR * 1000);
+  PlatformClock::advance(1000);
+  takeLog();
+  arch.followWallClock();
+  arch.gather();
+  const std::string log = takeLog();
+  EXPECT_EQ(arch.lastRefStart(), given);
+  EXPECT_EQ(timeSeconds("MirArch1.Settings.arch_LastRefStart"), given);
+  EXPECT_TRUE(contains(log, ") Arch1 wall clock went back by 01:00:00.000: the next range starts at " +
+                                std::string(ManTimeText::seconds(given).str()) + "\n"))
+      << log;
+}
+
+// A step back and on again while held: no range is read in between, but the rows
+// stamped meanwhile carry times before the start.
+TEST_F(CycleTest, TheManagersLoopFollowsTheWallClockWhileHeld) {
+  ScopedTimeZone zone(ScopedTimeZone::CENTRAL_EUROPE);
+  const int64_t now = PlatformClock::nowMs() / 1000;
+  files({now - 4 * HOUR}, {0});
+  ManArchive& arch = archive(now - 3 * HOUR, now - 3 * HOUR, 20);
+  arch.gather();
+  const int64_t start = arch.lastRefStart();
+  commandManager(*root, 100);
+  ASSERT_TRUE(s_Hold);
+
+  g_heldRunStartMs = PlatformClock::nowMs();
+  ManClock::bind(&heldRunClock);
+  root->gather();
+  bindSteppedWallClock();
+  s_Exit = false;
+  s_Hold = false;
+  takeLog();
+  Platform::clearRequests();
+  PlatformClock::advance(60000);
+  arch.gather();
+  const std::string log = takeLog();
+  // The step as measured: the steady clock of a bound source leaves out the moment
+  // between the source's last reading before the step and its first after.
+  EXPECT_TRUE(contains(log, ") Arch1 wall clock went back by ")) << log;
+  EXPECT_TRUE(contains(
+      log, ": the next range starts at " + std::string(ManTimeText::seconds(start - HOUR).str()) + "\n"))
+      << log;
+  ASSERT_FALSE(ranges().empty());
+  EXPECT_EQ(ranges().front().substr(0, 35),
+            "TIMERANGE(\"" + std::string(ManTimeText::withMs(start - HOUR, 0).str()) + "\"");
 }
 
 TEST_F(CycleTest, ANegativePeriodIsRefusedAndTheRangeIsReadWithThePeriodBefore) {

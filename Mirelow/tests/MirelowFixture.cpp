@@ -107,7 +107,7 @@ void MirelowTest::SetUp() {
   PlatformClock::useVirtual(START_MS);
   g_stepMs = 0;
   g_stepAtMs = 0;
-  ManClock::bind(&steppedNowMs);
+  bindSteppedWallClock();
   directory = freshDirectory("mirelow_test_");
   ASSERT_FALSE(directory.empty());
   Platform::store().loadText(STORE, "store");
@@ -228,6 +228,10 @@ void MirelowTest::stepWallClock(int64_t ms, int64_t atMs) {
   g_stepAtMs = atMs;
   g_stepMs = ms;
   steadyTimeMs();
+}
+
+void MirelowTest::bindSteppedWallClock() {
+  ManClock::bind(&steppedNowMs);
 }
 
 void MirelowTest::deliver() {

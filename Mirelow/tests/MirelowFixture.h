@@ -51,6 +51,8 @@ class MirelowTest : public ::testing::Test {
   // counts only forward steps, so durations run on through a step back; a step due
   // later costs them what passed since their reading before it.
   static void stepWallClock(int64_t ms, int64_t atMs = 0);
+  // Binds the toolkit's clock to that wall clock again, after a test bound its own.
+  static void bindSteppedWallClock();
 
   std::string directory;
   std::unique_ptr<ManRoot> root;
