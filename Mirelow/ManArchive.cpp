@@ -238,7 +238,6 @@ void ManArchive::command() {
       break;
   }
   m_Mode = command;
-  m_WallClockBackMs = 0;
   // The references are compared as stored: in memory they may never have been read,
   // or an end the operator wrote since would be overwritten. A range command that
   // could not read them leaves them alone.

@@ -1,6 +1,7 @@
-// The gathering loop: each pass flushes the send queue, reads what is due of every
-// archive, applies commands and beats the heartbeat; and the throttle that holds
-// queries while a value archive switches files or the platform backs up.
+// The gathering loop: each pass flushes the send queue, has every archive follow the
+// wall clock, reads what is due of every archive, applies commands and beats the
+// heartbeat; and the throttle that holds queries while a value archive switches files
+// or the platform backs up.
 #include "ManClock.h"
 #include "ManGlobals.h"
 #include "ManKinds.h"

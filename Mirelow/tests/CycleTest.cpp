@@ -358,6 +358,7 @@ TEST_F(CycleTest, TheContinuousModeReadsAgainTheTimeAWallClockSetBackShowsAgain)
       {"set back 1 h", {{5, -HOUR_MS, false}}, 70, 1},
       {"forward 1 h, back after 20 min", {{5, HOUR_MS, false}, {25, 0, false}}, 90, 1},
       {"small steps", {{10, -5000, false}, {20, 0, false}, {30, -11000, false}, {40, -20000, false}}, 45, 3},
+      {"back by less than a second: within the lag", {{10, -500, false}}, 20, 0},
       {"held over a step back and on",
        {{10, 0, true}, {12, -HOUR_MS, true}, {32, 0, true}, {40, 0, false}},
        45,
