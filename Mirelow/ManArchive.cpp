@@ -84,7 +84,7 @@ void ManArchive::setMaxCpuUsage(ManArchive& archive, const dpe_vars& value) {
 }
 
 // A negative step would read ranges that end before they start; 0 is a step of a
-// second (split by time) or a range on every pass (continuous mode).
+// second (split by time) or a range each second (continuous mode).
 void ManArchive::setSqlPeriod(ManArchive& archive, const dpe_vars& value) {
   const int32_t period = ManElements::integer(value);
   if (period < 0) {

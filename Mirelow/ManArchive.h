@@ -180,7 +180,7 @@ class ManArchive : public iManArchive {
   int32_t m_State = 0;
   Cut m_Cut;  // of the range being read
   ManWallClockSteps m_WallClock;
-  // In continuous mode: the wall clock's steps back since the last range began.
+  // In continuous mode: the wall clock's steps back not yet taken into the start.
   int64_t m_WallClockBackMs = 0;
   // The start as last read from the settings: a step back moves it no earlier.
   int64_t m_StartAsRead = 0;
