@@ -24,6 +24,7 @@ constexpr std::size_t kShortestReply = 12;
 char g_hostname[256] = {};
 sockaddr_in g_broker = {};
 jms_hostname_source g_hostnameSource = nullptr;
+bool g_socketsStarted = false;
 
 void fail(int code, int line, const char* text) {
   jms_record_code(code);
@@ -100,20 +101,26 @@ int64_t jms_remaining_ms(jms_deadline deadline) {
 }
 
 int jms_check_winsock() {
-  const jms_socket probe = jms_sock::openStream();
-  if (probe != kNoSocket) {
-    jms_sock::close(probe);
-    return 0;
+  if (!g_socketsStarted) {
+    if (!jms_sock::startup()) {
+      fail(112, __LINE__, "Error initialising Winsock.");
+      return 1;
+    }
+    g_socketsStarted = true;
   }
-  if (!jms_sock::notStarted(jms_sock::lastError())) {
+  const jms_socket probe = jms_sock::openStream();
+  if (probe == kNoSocket) {
     jms_diagnostic(kUnit, __LINE__, "Error opening test socket.");
     return 1;
   }
-  if (!jms_sock::startup()) {
-    fail(112, __LINE__, "Error initialising Winsock.");
-    return 1;
-  }
+  jms_sock::close(probe);
   return 0;
+}
+
+void jms_release_winsock() {
+  if (!g_socketsStarted) return;
+  g_socketsStarted = false;
+  jms_sock::cleanup();
 }
 
 const char* jms_get_hostname() {
@@ -278,6 +285,7 @@ int jms_report_close_failure() {
 }
 
 void jms_transport_reset() {
+  jms_release_winsock();
   g_hostname[0] = '\0';
   g_broker = sockaddr_in{};
   g_hostnameSource = nullptr;
