@@ -117,6 +117,15 @@ class FailoverThreads : public tindraw_test::TindrawTest {
     TindrawTest::SetUp();
     jms_add_body_part(*message, "alarm");
   }
+  // A library as at load whose client starts with these brokers, the first tried at start.
+  Brokers startAfresh(const std::vector<Kind>& kinds, int start) {
+    TindrawTest::TearDown();
+    TindrawTest::SetUp();
+    Brokers brokers(kinds);
+    tindraw_test::useHostname(tindraw_test::hostnameForSlot(start, static_cast<int>(kinds.size())));
+    EXPECT_EQ(jms_init(brokers.list().c_str(), "u", "p"), 0);
+    return brokers;
+  }
 };
 
 TEST_F(FailoverThreads, EveryFailedAttemptMovesToTheNextBroker) {
@@ -166,11 +175,7 @@ TEST_F(FailoverThreads, EveryFailedAttemptMovesToTheNextBroker) {
   };
   for (const FailoverCase& c : cases) {
     SCOPED_TRACE(c.name);
-    tindraw_test::TindrawTest::TearDown();
-    tindraw_test::TindrawTest::SetUp();
-    const Brokers brokers(c.kinds);
-    tindraw_test::useHostname(tindraw_test::hostnameForSlot(c.start, static_cast<int>(c.kinds.size())));
-    ASSERT_EQ(jms_init(brokers.list().c_str(), "u", "p"), 0);
+    const Brokers brokers = startAfresh(c.kinds, c.start);
     ASSERT_EQ(jms_current_broker(), c.start);
     const int descriptors = tindraw_test::openDescriptors();
 
@@ -220,11 +225,8 @@ TEST_F(FailoverThreads, FailedPublishNamesTheLastBrokerTriedAndItsAnswer) {
   };
   for (const ReasonCase& c : cases) {
     SCOPED_TRACE(c.name);
-    tindraw_test::TindrawTest::TearDown();
-    tindraw_test::TindrawTest::SetUp();
-    const Brokers brokers(c.kinds);
-    tindraw_test::useHostname(tindraw_test::hostnameForSlot(c.start, static_cast<int>(c.kinds.size())));
-    ASSERT_EQ(jms_init(brokers.list().c_str(), "u", "p"), 0);
+    const Brokers brokers = startAfresh(c.kinds, c.start);
+    ASSERT_EQ(jms_current_broker(), c.start);
     EXPECT_EQ(jms_publish(*message, "T", kTimeout), c.result);
     EXPECT_EQ(vorla_getlasterror(), brokers.named(c.lastError));
     EXPECT_STREQ(vorla_getlasterror(), "");
