@@ -2,6 +2,7 @@
 // them, loads the library, pushes, ends its own use of them, pushes again and
 // unloads the library. Argument: the broker list. Exit code 0 when every step
 // went as it should, else the number of the step that did not.
+
 // Windows Sockets 2 before the rest of Windows.
 #include <winsock2.h>
 

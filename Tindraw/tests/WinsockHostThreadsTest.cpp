@@ -3,6 +3,7 @@
 // test program's counts.
 #include <gtest/gtest.h>
 
+// Windows Sockets 2 before the rest of Windows.
 #include <winsock2.h>
 
 #include <windows.h>
