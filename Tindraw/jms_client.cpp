@@ -29,6 +29,8 @@ struct ClientState {
   int current = 0;
   // The slot whose address the transport holds, -1 for none.
   int resolved = -1;
+  // The slot the current publish tried last, -1 for none.
+  int lastTried = -1;
   std::optional<std::string> lastList;
 };
 
@@ -59,6 +61,7 @@ jms_broker parseEntry(std::string_view entry) {
 // Resolves a slot's broker and remembers that the transport now holds it.
 int resolveSlot(int slot) {
   ClientState& client = state();
+  client.lastTried = slot;
   if (jms_resolve_broker(client.brokers[slot].host.c_str(), client.brokers[slot].port) != 0) return 1;
   client.resolved = slot;
   return 0;
@@ -67,10 +70,34 @@ int resolveSlot(int slot) {
 // One attempt with the current broker.
 int attempt(const jms_message& message, const char* topic, jms_timeout timeout) {
   ClientState& client = state();
+  client.lastTried = client.current;
+  // Until the broker tells otherwise.
+  jms_record_answer("no answer");
   if (client.resolved != client.current && resolveSlot(client.current) != 0) return 1;
   const jms_socket socket = jms_connect(timeout);
   if (socket == kNoSocket) return 1;
   return jms_send_msg(message, socket, topic, timeout);
+}
+
+// Every broker of the table in turn, from the current one, until one acknowledges: 0 or 1.
+int publishWithFailover(const jms_message& message, const char* topic, jms_timeout timeout) {
+  ClientState& client = state();
+  if (!client.started) {
+    const std::optional<std::string> list = client.lastList;
+    if (jms_init(list ? list->c_str() : nullptr, nullptr, nullptr) != 0) return 1;
+  }
+  if (attempt(message, topic, timeout) == 0) return 0;
+  // Every failed attempt moves on, so that one broker down loses no alarm.
+  jms_diagnostic(kUnit, __LINE__, kFailover);
+  for (int step = 1; step <= kBrokerSlots; ++step) {
+    client.current = (client.current + 1) % kBrokerSlots;
+    if (step == kBrokerSlots) break;
+    if (client.brokers[client.current].host.empty()) continue;
+    if (attempt(message, topic, timeout) == 0) return 0;
+    jms_diagnostic(kUnit, __LINE__, kFailover);
+  }
+  jms_diagnostic(kUnit, __LINE__, "Tried all available brokers.");
+  return 1;
 }
 
 void print(const char* text, std::size_t length) {
@@ -166,21 +193,12 @@ int jms_init(const char* brokerList, const char* user, const char* password) {
 int jms_publish(const jms_message& message, const char* topic, jms_timeout timeout) {
   ClientState& client = state();
   jms_clear_codes();
-  if (!client.started) {
-    const std::optional<std::string> list = client.lastList;
-    if (jms_init(list ? list->c_str() : nullptr, nullptr, nullptr) != 0) return 1;
+  client.lastTried = -1;
+  if (publishWithFailover(message, topic, timeout) == 0) return 0;
+  if (client.lastTried >= 0) {
+    const jms_broker& broker = client.brokers[client.lastTried];
+    jms_record_reason(broker.host + ":" + std::to_string(broker.port));
   }
-  if (attempt(message, topic, timeout) == 0) return 0;
-  // Every failed attempt moves on, so that one broker down loses no alarm.
-  jms_diagnostic(kUnit, __LINE__, kFailover);
-  for (int step = 1; step <= kBrokerSlots; ++step) {
-    client.current = (client.current + 1) % kBrokerSlots;
-    if (step == kBrokerSlots) break;
-    if (client.brokers[client.current].host.empty()) continue;
-    if (attempt(message, topic, timeout) == 0) return 0;
-    jms_diagnostic(kUnit, __LINE__, kFailover);
-  }
-  jms_diagnostic(kUnit, __LINE__, "Tried all available brokers.");
   return 1;
 }
 

@@ -8,6 +8,16 @@ namespace {
 constexpr std::size_t kCodeTextSize = 512;
 char g_codes[kCodeTextSize] = {};
 
+struct Failure {
+  std::string answer;
+  std::string reason;
+};
+
+Failure& failure() {
+  static Failure last;
+  return last;
+}
+
 }  // namespace
 
 void jms_record_code(int code) {
@@ -20,10 +30,23 @@ void jms_record_code(int code) {
 
 void jms_clear_codes() {
   g_codes[0] = '\0';
+  failure() = Failure{};
 }
 
 const char* jms_codes() {
   return g_codes;
+}
+
+void jms_record_answer(std::string_view answer) {
+  failure().answer = answer;
+}
+
+void jms_record_reason(const std::string& broker) {
+  failure().reason = "broker " + broker + ": " + failure().answer;
+}
+
+const char* jms_reason() {
+  return failure().reason.c_str();
 }
 
 void DiagnosticBuffer::write(const char* unit, int line, const char* text, bool lineFeed) {

@@ -37,13 +37,13 @@ bool wouldBlock(int error) {
   return error == WSAEWOULDBLOCK;
 }
 
-bool notStarted(int error) {
-  return error == WSANOTINITIALISED;
-}
-
 bool startup() {
   WSADATA data;
   return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
+void cleanup() {
+  WSACleanup();
 }
 
 jms_socket openStream() {
@@ -122,13 +122,11 @@ bool wouldBlock(int error) {
   return error == EWOULDBLOCK || error == EAGAIN || error == EINTR;
 }
 
-bool notStarted(int) {
-  return false;
-}
-
 bool startup() {
   return true;
 }
+
+void cleanup() {}
 
 jms_socket openStream() {
   return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

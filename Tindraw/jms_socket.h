@@ -30,10 +30,10 @@ int lastError();
 bool isPendingConnect(int error);
 // A non-blocking call that found nothing to do.
 bool wouldBlock(int error);
-// Windows only: sockets used before the library was started.
-bool notStarted(int error);
-// Starts the socket library (Windows Sockets 2.2); true on POSIX.
+// Takes one start of the socket library (Windows Sockets 2.2); true on POSIX.
 bool startup();
+// Gives back one start taken with startup(); nothing on POSIX.
+void cleanup();
 
 jms_socket openStream();
 // 0, or -1 when closing failed.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #ifndef _WIN32
 #include <netdb.h>
@@ -22,6 +24,7 @@ constexpr std::size_t kShortestReply = 12;
 char g_hostname[256] = {};
 sockaddr_in g_broker = {};
 jms_hostname_source g_hostnameSource = nullptr;
+bool g_socketsStarted = false;
 
 void fail(int code, int line, const char* text) {
   jms_record_code(code);
@@ -30,6 +33,53 @@ void fail(int code, int line, const char* text) {
 
 int systemHostname(char* name, std::size_t size) {
   return ::gethostname(name, static_cast<int>(size)) == 0 ? 0 : -1;
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Moves past one or more digits: false when there is none.
+bool skipDigits(std::string_view& text) {
+  std::size_t count = 0;
+  while (count < text.size() && isDigit(text[count])) ++count;
+  text.remove_prefix(count);
+  return count > 0;
+}
+
+// The status of "HTTP/<digits>[.<digits>] <three digits>" followed by a space,
+// a line end or nothing; -1 for any other reply. Exactly three decimal digits:
+// no sign, no hexadecimal or octal reading.
+int statusOf(std::string_view reply) {
+  constexpr std::string_view kProtocol = "HTTP/";
+  if (reply.substr(0, kProtocol.size()) != kProtocol) return -1;
+  reply.remove_prefix(kProtocol.size());
+  if (!skipDigits(reply)) return -1;
+  if (!reply.empty() && reply.front() == '.') {
+    reply.remove_prefix(1);
+    if (!skipDigits(reply)) return -1;
+  }
+  if (reply.size() < 4 || reply[0] != ' ' || !isDigit(reply[1]) || !isDigit(reply[2]) || !isDigit(reply[3]))
+    return -1;
+  if (reply.size() > 4 && reply[4] != ' ' && reply[4] != '\r' && reply[4] != '\n') return -1;
+  return (reply[1] - '0') * 100 + (reply[2] - '0') * 10 + (reply[3] - '0');
+}
+
+// The reply's first line, with bytes that are not printable ASCII written as
+// "\xNN": a peer's text handed to the caller.
+std::string statusLine(std::string_view reply) {
+  std::string line;
+  for (const char c : reply.substr(0, reply.find_first_of("\r\n"))) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte <= 0x7E) {
+      line += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
+      line += escaped;
+    }
+  }
+  return line;
 }
 
 }  // namespace
@@ -51,20 +101,26 @@ int64_t jms_remaining_ms(jms_deadline deadline) {
 }
 
 int jms_check_winsock() {
-  const jms_socket probe = jms_sock::openStream();
-  if (probe != kNoSocket) {
-    jms_sock::close(probe);
-    return 0;
+  if (!g_socketsStarted) {
+    if (!jms_sock::startup()) {
+      fail(112, __LINE__, "Error initialising Winsock.");
+      return 1;
+    }
+    g_socketsStarted = true;
   }
-  if (!jms_sock::notStarted(jms_sock::lastError())) {
+  const jms_socket probe = jms_sock::openStream();
+  if (probe == kNoSocket) {
     jms_diagnostic(kUnit, __LINE__, "Error opening test socket.");
     return 1;
   }
-  if (!jms_sock::startup()) {
-    fail(112, __LINE__, "Error initialising Winsock.");
-    return 1;
-  }
+  jms_sock::close(probe);
   return 0;
+}
+
+void jms_release_winsock() {
+  if (!g_socketsStarted) return;
+  g_socketsStarted = false;
+  jms_sock::cleanup();
 }
 
 const char* jms_get_hostname() {
@@ -94,6 +150,7 @@ int jms_resolve_broker(const char* host, int32_t port) {
   if (host == nullptr || port < 0 || port > 65535 || ::getaddrinfo(host, nullptr, &hints, &found) != 0 ||
       found == nullptr) {
     fail(109, __LINE__, "gethostbyname() failed.");
+    jms_record_answer("unknown host");
     return 1;
   }
   sockaddr_in address{};
@@ -146,6 +203,7 @@ jms_socket jms_connect(jms_timeout timeout) {
     if (jms_sock::pendingError(socket) == 0) return socket;
   }
   jms_record_code(105);
+  jms_record_answer("refused");
   jms_close_socket(socket);
   return kNoSocket;
 }
@@ -196,6 +254,7 @@ int jms_read_ack(jms_socket socket, jms_deadline deadline) {
 int jms_judge_reply(char* reply, std::size_t length) {
   if (length < kShortestReply) {
     jms_diagnostic(kUnit, __LINE__, "Broker did not return enough chars to clarify HTTP status.");
+    jms_record_answer("not HTTP");
     return 1;
   }
   reply[length] = '\0';
@@ -205,11 +264,14 @@ int jms_judge_reply(char* reply, std::size_t length) {
                 reply);
     std::fflush(stdout);
   }
-  int status = 0;
-  if (std::sscanf(reply, "HTTP/%*f %i %*s\n", &status) != 1) {
+  const std::string_view received(reply, length);
+  const int status = statusOf(received);
+  if (status < 0) {
     jms_diagnostic(kUnit, __LINE__, "Reply scan failed.");
+    jms_record_answer("not HTTP");
     return 1;
   }
+  jms_record_answer(statusLine(received));
   if (status != 200) {
     jms_diagnostic(kUnit, __LINE__, "Broker returned error...");
     return 1;
@@ -223,6 +285,7 @@ int jms_report_close_failure() {
 }
 
 void jms_transport_reset() {
+  jms_release_winsock();
   g_hostname[0] = '\0';
   g_broker = sockaddr_in{};
   g_hostnameSource = nullptr;

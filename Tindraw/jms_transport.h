@@ -21,8 +21,12 @@ int64_t jms_timeout_ms(jms_timeout timeout);
 jms_deadline jms_deadline_after(jms_timeout timeout);
 int64_t jms_remaining_ms(jms_deadline deadline);
 
-// 0 when sockets can be used (started here if needed), 1 otherwise.
+// 0 when sockets can be used, 1 otherwise. The library takes its own start
+// of Windows Sockets once and keeps it until jms_release_winsock, so that the
+// host's own start and end of them do not cut it off.
 int jms_check_winsock();
+// Gives the library's start of Windows Sockets back, when it holds one.
+void jms_release_winsock();
 
 // The computer's host name up to its first dot, read once (empty when it
 // cannot be read).
@@ -62,7 +66,8 @@ class jms_socket_guard {
   jms_socket socket_;
 };
 
-// Back to the state at load: no broker address, no cached host name.
+// Back to the state at load: no broker address, no cached host name, no
+// start of Windows Sockets held.
 void jms_transport_reset();
 
 #endif

@@ -170,7 +170,10 @@ VORLA_API void VORLA_CALL vorla_gettimeofday_or_zero(vorla_timeval* now) {
 
 VORLA_API const char* VORLA_CALL vorla_getlasterror(void) {
   char* const lastError = state().lastError;
-  std::snprintf(lastError, kLastErrorSize, "%s", jms_codes());
+  const char* const codes = jms_codes();
+  const char* const reason = jms_reason();
+  const char* const separator = codes[0] != '\0' && reason[0] != '\0' ? " " : "";
+  std::snprintf(lastError, kLastErrorSize, "%s%s%s", codes, separator, reason);
   jms_clear_codes();
   return lastError;
 }

@@ -86,8 +86,11 @@ VORLA_API int VORLA_CALL vorla_push_active_list(int count, const vorla_faultstat
  * microseconds). */
 VORLA_API void VORLA_CALL vorla_gettimeofday_or_zero(vorla_timeval* now);
 
-/* Returns the three-digit error codes collected since the last call and
- * clears them; the text stays valid until the next call. */
+/* Returns the three-digit error codes collected since the last call and, when
+ * a push failed, after a space when codes precede it, its reason: the last
+ * broker tried and what it answered, "broker <host>:<port>: <status line>" or
+ * "no answer", "refused", "not HTTP", "unknown host". Clears both; the text
+ * (at most 255 characters) stays valid until the next call. */
 VORLA_API const char* VORLA_CALL vorla_getlasterror(void);
 
 #ifdef __cplusplus

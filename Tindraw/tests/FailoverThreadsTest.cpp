@@ -10,13 +10,33 @@
 #include "TindrawFixture.h"
 #include "jms_client.h"
 #include "jms_errors.h"
+#include "vorla.h"
 
 namespace {
 
 using loopback::Reply;
 using namespace std::chrono_literals;
 
-enum class Kind { Refuse, Ok, Forbidden, Silent };
+// What a broker of the list does: refuse connections, have no name the
+// resolver knows, or answer as a loopback broker does.
+enum class Kind { Refuse, Unknown, Ok, Forbidden, Unauthorized, ServerError, Garbage, Silent };
+
+Reply replyOf(Kind kind) {
+  switch (kind) {
+    case Kind::Ok:
+      return Reply::Ok10;
+    case Kind::Forbidden:
+      return Reply::Forbidden;
+    case Kind::Unauthorized:
+      return Reply::Unauthorized;
+    case Kind::ServerError:
+      return Reply::ServerError;
+    case Kind::Garbage:
+      return Reply::Garbage;
+    default:
+      return Reply::Silence;
+  }
+}
 
 constexpr jms_timeout kTimeout{0, 300000};
 
@@ -26,16 +46,17 @@ class Brokers {
   explicit Brokers(const std::vector<Kind>& kinds) {
     for (std::size_t i = 0; i < kinds.size(); ++i) {
       const std::string ip = "127.0.0." + std::to_string(2 + i);
-      if (kinds[i] == Kind::Refuse) {
-        refusing_.push_back(std::make_unique<loopback::RefusingAddress>(ip));
-        addresses_.push_back(refusing_.back()->address());
+      if (kinds[i] == Kind::Refuse || kinds[i] == Kind::Unknown) {
+        if (kinds[i] == Kind::Refuse) {
+          refusing_.push_back(std::make_unique<loopback::RefusingAddress>(ip));
+          addresses_.push_back(refusing_.back()->address());
+        } else {
+          addresses_.push_back("no-such-host.invalid:1");
+        }
         listening_.push_back(nullptr);
         continue;
       }
-      const Reply reply = kinds[i] == Kind::Ok          ? Reply::Ok10
-                          : kinds[i] == Kind::Forbidden ? Reply::Forbidden
-                                                        : Reply::Silence;
-      brokers_.push_back(std::make_unique<loopback::LoopbackBroker>(ip, reply));
+      brokers_.push_back(std::make_unique<loopback::LoopbackBroker>(ip, replyOf(kinds[i])));
       addresses_.push_back(brokers_.back()->address());
       listening_.push_back(brokers_.back().get());
     }
@@ -61,6 +82,15 @@ class Brokers {
     }
   }
   loopback::LoopbackBroker* at(std::size_t i) const { return listening_[i]; }
+  // The text with "{i}" replaced by the address of the i-th broker.
+  std::string named(std::string text) const {
+    for (std::size_t i = 0; i < addresses_.size(); ++i) {
+      const std::string mark = "{" + std::to_string(i) + "}";
+      const std::size_t at = text.find(mark);
+      if (at != std::string::npos) text.replace(at, mark.size(), addresses_[i]);
+    }
+    return text;
+  }
 
  private:
   std::vector<std::unique_ptr<loopback::RefusingAddress>> refusing_;
@@ -86,6 +116,15 @@ class FailoverThreads : public tindraw_test::TindrawTest {
   void SetUp() override {
     TindrawTest::SetUp();
     jms_add_body_part(*message, "alarm");
+  }
+  // A library as at load whose client starts with these brokers, the first tried at start.
+  Brokers startAfresh(const std::vector<Kind>& kinds, int start) {
+    TindrawTest::TearDown();
+    TindrawTest::SetUp();
+    Brokers brokers(kinds);
+    tindraw_test::useHostname(tindraw_test::hostnameForSlot(start, static_cast<int>(kinds.size())));
+    EXPECT_EQ(jms_init(brokers.list().c_str(), "u", "p"), 0);
+    return brokers;
   }
 };
 
@@ -136,11 +175,7 @@ TEST_F(FailoverThreads, EveryFailedAttemptMovesToTheNextBroker) {
   };
   for (const FailoverCase& c : cases) {
     SCOPED_TRACE(c.name);
-    tindraw_test::TindrawTest::TearDown();
-    tindraw_test::TindrawTest::SetUp();
-    const Brokers brokers(c.kinds);
-    tindraw_test::useHostname(tindraw_test::hostnameForSlot(c.start, static_cast<int>(c.kinds.size())));
-    ASSERT_EQ(jms_init(brokers.list().c_str(), "u", "p"), 0);
+    const Brokers brokers = startAfresh(c.kinds, c.start);
     ASSERT_EQ(jms_current_broker(), c.start);
     const int descriptors = tindraw_test::openDescriptors();
 
@@ -151,6 +186,50 @@ TEST_F(FailoverThreads, EveryFailedAttemptMovesToTheNextBroker) {
     brokers.waitServed(c.requests);
     EXPECT_EQ(brokers.requests(), c.requests);
     EXPECT_EQ(tindraw_test::openDescriptors(), descriptors);
+  }
+}
+
+struct ReasonCase {
+  const char* name;
+  std::vector<Kind> kinds;
+  int start;
+  int result;
+  const char* lastError;  // "{i}" stands for the i-th broker's address
+};
+
+TEST_F(FailoverThreads, FailedPublishNamesTheLastBrokerTriedAndItsAnswer) {
+  using K = Kind;
+  const std::vector<ReasonCase> cases = {
+      {"refused", {K::Refuse}, 0, 1, "105 broker {0}: refused"},
+      {"500", {K::ServerError}, 0, 1, "broker {0}: HTTP/1.1 500 Internal Server Error"},
+      {"401 for a wrong password", {K::Unauthorized}, 0, 1, "broker {0}: HTTP/1.0 401 Unauthorized"},
+      {"garbage", {K::Garbage}, 0, 1, "broker {0}: not HTTP"},
+      {"silent", {K::Silent}, 0, 1, "102104 broker {0}: no answer"},
+      {"every broker an error, the last tried named",
+       {K::ServerError, K::Unauthorized, K::Forbidden},
+       1,
+       1,
+       "broker {0}: HTTP/1.1 500 Internal Server Error"},
+      {"refused after an error status", {K::ServerError, K::Refuse}, 0, 1, "105 broker {1}: refused"},
+      {"error status after a refusal",
+       {K::Refuse, K::Unauthorized},
+       0,
+       1,
+       "105 broker {1}: HTTP/1.0 401 Unauthorized"},
+      {"unknown host after an error status",
+       {K::ServerError, K::Unknown},
+       0,
+       1,
+       "109 broker {1}: unknown host"},
+      {"acknowledged after failover", {K::ServerError, K::Ok}, 0, 0, ""},
+  };
+  for (const ReasonCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Brokers brokers = startAfresh(c.kinds, c.start);
+    ASSERT_EQ(jms_current_broker(), c.start);
+    EXPECT_EQ(jms_publish(*message, "T", kTimeout), c.result);
+    EXPECT_EQ(vorla_getlasterror(), brokers.named(c.lastError));
+    EXPECT_STREQ(vorla_getlasterror(), "");
   }
 }
 

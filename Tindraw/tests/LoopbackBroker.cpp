@@ -166,6 +166,12 @@ void LoopbackBroker::answer(Socket connection) {
     case Reply::Forbidden:
       sendText(connection, "HTTP/1.0 403 Forbidden\r\n\r\n");
       break;
+    case Reply::Unauthorized:
+      sendText(connection, "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n\r\n");
+      break;
+    case Reply::ServerError:
+      sendText(connection, "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+      break;
     case Reply::TooShort:
       sendText(connection, "HTTP/1.0 2");
       break;

@@ -20,17 +20,19 @@
 namespace loopback {
 
 enum class Reply {
-  Ok10,        // "HTTP/1.0 200 OK" with headers
-  Ok11,        // "HTTP/1.1 200 OK" with headers
-  Forbidden,   // status 403
-  TooShort,    // fewer bytes than a status line
-  Garbage,     // a line that is no HTTP status
-  Close,       // closes without a reply
-  Silence,     // never answers; waits for the client to close
-  Reset,       // aborts the connection
-  Split,       // the status line in two pieces with a pause between
-  BareStatus,  // exactly "HTTP/1.0 200", then silence until the client closes
-  HalfStatus,  // "HTTP/1.0 2", then silence until the client closes
+  Ok10,          // "HTTP/1.0 200 OK" with headers
+  Ok11,          // "HTTP/1.1 200 OK" with headers
+  Forbidden,     // status 403
+  Unauthorized,  // status 401, as for a wrong password
+  ServerError,   // status 500
+  TooShort,      // fewer bytes than a status line
+  Garbage,       // a line that is no HTTP status
+  Close,         // closes without a reply
+  Silence,       // never answers; waits for the client to close
+  Reset,         // aborts the connection
+  Split,         // the status line in two pieces with a pause between
+  BareStatus,    // exactly "HTTP/1.0 200", then silence until the client closes
+  HalfStatus,    // "HTTP/1.0 2", then silence until the client closes
 };
 
 // One recorded request, split at the empty line.

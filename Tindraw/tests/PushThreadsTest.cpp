@@ -235,7 +235,7 @@ TEST_F(PushThreads, LastErrorHandsOverTheCodesOnce) {
   ASSERT_EQ(vorla_init(refusing.address().c_str(), nullptr, nullptr, 5), 0);
   EXPECT_EQ(vorla_push(0, nullptr, "S"), -1);
   EXPECT_EQ(tindraw_test::diagnosticText(vorla_diagnostic()), "Could not publish alarm message .\n");
-  EXPECT_STREQ(vorla_getlasterror(), "105");
+  EXPECT_EQ(vorla_getlasterror(), "105 broker " + refusing.address() + ": refused");
   EXPECT_STREQ(vorla_getlasterror(), "");
 }
 
@@ -246,7 +246,7 @@ TEST_F(PushThreads, LazyStartReusesTheLastListGiven) {
   vorla_getlasterror();
   EXPECT_EQ(vorla_push(0, nullptr, "S"), -1);
   // Tried that list again, not the built-in one.
-  EXPECT_STREQ(vorla_getlasterror(), "109");
+  EXPECT_STREQ(vorla_getlasterror(), "109 broker no-such-host.invalid:1: unknown host");
 }
 
 TEST_F(PushThreads, PushWithoutInitStartsFromTheEnvironment) {

@@ -31,19 +31,38 @@ struct SmallMessage {
   jms_message_ptr message;
 };
 
+struct JudgedReply {
+  std::string text;
+  int result;
+  const char* answer;  // as a failed publish's reason gives it
+};
+
 TEST(BrokerReply, EveryReceivedByteCountsForTheStatus) {
-  const std::vector<std::pair<std::string, int>> cases = {
-      {"HTTP/1.0 200", 0},
-      {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 0},
-      {"HTTP/1.0 20", 1},
-      {"HTTP/1.0 2000", 1},
-      {"HTTP/1.0 404 Not Found\r\n", 1},
-      {"http/1.0 200 OK\r\n", 1},
+  const std::vector<JudgedReply> cases = {
+      {"HTTP/1.0 200", 0, "HTTP/1.0 200"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 0, "HTTP/1.1 200 OK"},
+      {"HTTP/1 200\r\n", 0, "HTTP/1 200"},
+      {"HTTP/1.0 20", 1, "not HTTP"},
+      {"HTTP/1.0 2000", 1, "not HTTP"},
+      {"HTTP/1.0 404 Not Found\r\n", 1, "HTTP/1.0 404 Not Found"},
+      {"http/1.0 200 OK\r\n", 1, "not HTTP"},
+      // Neither hexadecimal, nor octal, nor signed, nor glued to a word.
+      {"HTTP/1.0 0xC8 OK\r\n", 1, "not HTTP"},
+      {"HTTP/1.0 0310 OK\r\n", 1, "not HTTP"},
+      {"HTTP/1.0 +200 OK\r\n", 1, "not HTTP"},
+      {"HTTP/1.0 200OK\r\n", 1, "not HTTP"},
+      {"HTTP/1.0\n200 OK\r\n", 1, "not HTTP"},
+      {"HTTP/x.0 200 OK\r\n", 1, "not HTTP"},
+      // The peer's bytes reach the caller printable.
+      {std::string("HTTP/1.0 500 \x01\xFF\0!\r\n", 19), 1, "HTTP/1.0 500 \\x01\\xFF\\x00!"},
   };
-  for (const auto& [text, expected] : cases) {
-    std::vector<char> reply(text.begin(), text.end());
+  for (const JudgedReply& c : cases) {
+    jms_clear_codes();
+    std::vector<char> reply(c.text.begin(), c.text.end());
     reply.push_back('#');  // room for the terminator, overwritten
-    EXPECT_EQ(jms_judge_reply(reply.data(), text.size()), expected) << text;
+    EXPECT_EQ(jms_judge_reply(reply.data(), c.text.size()), c.result) << c.text;
+    jms_record_reason("b");
+    EXPECT_EQ(jms_reason(), "broker b: " + std::string(c.answer)) << c.text;
   }
 }
 
