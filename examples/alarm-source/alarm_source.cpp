@@ -2,6 +2,7 @@
 // at run time and reports a few fault states through its six functions.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -49,7 +50,8 @@ const char* codeMeaning(const std::string& code) {
       {"102", "the broker did not answer in time"},
       {"103", "the broker did not acknowledge the message"},
       {"104", "reading the broker's answer failed"},
-      {"105", "a broker could not be connected (here 127.0.0.1:1, where nobody listens); the next one was tried"},
+      {"105",
+       "a broker could not be connected (here 127.0.0.1:1, where nobody listens); the next one was tried"},
       {"106", "the connection could not be set up (TCP_NODELAY)"},
       {"107", "the connection could not be set up (non-blocking mode)"},
       {"108", "this machine's host name is unknown"},
@@ -64,16 +66,20 @@ const char* codeMeaning(const std::string& code) {
   return "an unknown code";
 }
 
-// The push's result, then each code the library collected on the way.
+// The push's result, then each code the library collected on the way and, after a failed
+// push, the reason (the last broker tried and its answer) that follows the codes.
 bool report(const Library& library, int result) {
-  const std::string codes = library.lastError();
+  const std::string text = library.lastError();
+  const size_t codesEnd = std::min(text.find(' '), text.size());
   say("   %s", result == 0 ? "a broker acknowledged the message: the push returned 0"
                            : "no broker took the message: the push returned -1");
-  if (codes.empty()) say("   codes \"\": no broker failed on the way");
-  for (size_t at = 0; at + 3 <= codes.size(); at += 3) {
-    const std::string code = codes.substr(at, 3);
+  if (text.empty()) say("   codes \"\": no broker failed on the way");
+  for (size_t at = 0; at + 3 <= codesEnd; at += 3) {
+    const std::string code = text.substr(at, 3);
     say("   code \"%s\": %s", code.c_str(), codeMeaning(code));
   }
+  const size_t reasonStart = text.find_first_not_of(' ', codesEnd);
+  if (reasonStart != std::string::npos) say("   reason: %s", text.c_str() + reasonStart);
   return result == 0;
 }
 
