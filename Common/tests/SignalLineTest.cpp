@@ -44,8 +44,7 @@ TEST_F(SignalLineTest, WritesAsTheLogWouldWithoutItsBuffers) {
   EXPECT_EQ(printed([] { SignalLine::write(TYP_ANY, "alone"); }), head + "alone\n");
 }
 
-// Summer and winter 2040 chosen so that a time cut to 32 bits (136 years earlier, some five
-// weeks further back in the year) falls in the other season.
+// A time cut to 32 bits would fall 136 years earlier, in 1904, and take that moment's offset.
 TEST_F(SignalLineTest, HeaderTakesTheSummerTimeOffsetOfTheMomentPast2038) {
   struct Case {
     const char* name;
