@@ -65,5 +65,9 @@ static_assert(sizeof(*dpe_vars::pBit) == 1 && sizeof(*dpe_vars::pInt) == 4 && si
                   sizeof(*dpe_vars::pFloat) == 8 && sizeof(*dpe_vars::pTimeLLong) == 8 &&
                   sizeof(*dpe_vars::pTimeDouble) == 8 && sizeof(*dpe_vars::pChar) == 1,
               "dpe_vars element widths");
+// The time holder keeps the platform's time_t, which the value and API calls share with it: 4
+// bytes on 32-bit Linux, where its times end in 2038 as the platform's do (type 11 carries
+// later ones), 8 on 64-bit builds.
+static_assert(sizeof(*dpe_vars::pTime) == (sizeof(void*) == 4 ? 4 : 8), "dpe_vars time element width");
 
 #endif

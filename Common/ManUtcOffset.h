@@ -4,10 +4,10 @@
 #define COMMON_MANUTCOFFSET_H
 
 #include <cstdint>
-#include <ctime>
 #include <optional>
 
-// Seconds east of UTC; nullopt when the local time cannot be had.
-std::optional<int64_t> utcOffsetSeconds(time_t moment);
+// Seconds east of UTC at `moment`, seconds since 1970-01-01 00:00 UTC; nullopt when the local
+// time cannot be had.
+std::optional<int64_t> utcOffsetSeconds(int64_t moment);
 
 #endif

@@ -4,6 +4,8 @@
 
 #include "RegularFile.h"
 
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "files of any size and inode number");
+
 std::FILE* openRegularFile(const char* path, bool& notRegular) {
   notRegular = false;
   // Without blocking: a FIFO without a writer would hold the open forever.

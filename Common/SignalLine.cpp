@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 
 #include "ManProcessIds.h"
 #include "ManUtcOffset.h"
@@ -92,7 +91,7 @@ void header(LineBuffer& line, const mess& code) {
 }  // namespace
 
 void SignalLine::prepare() {
-  const auto offset = utcOffsetSeconds(static_cast<time_t>(timeLongLong() / 1000));
+  const auto offset = utcOffsetSeconds(timeLongLong() / 1000);
   if (offset) g_utcOffsetMs = *offset * 1000;
 }
 

@@ -29,6 +29,18 @@ function(zavo_threads_sources out)
   set(${out} ${kept} PARENT_SCOPE)
 endfunction()
 
+# zavo_wide_time_sources(<files...>)
+#
+# 64-bit time_t, off_t and struct stat for sources in which none of them crosses an interface
+# shared with the platform or the middleware, so that they hold times past 2038 and files of
+# any size and inode number. A 32-bit Linux C library offers them only on request; every other
+# target has them already.
+function(zavo_wide_time_sources)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_DEFINITIONS _TIME_BITS=64 _FILE_OFFSET_BITS=64)
+  endif()
+endfunction()
+
 # zavo_add_tests(<name> SOURCES <files...> LIBRARIES <targets...> [THREADED])
 #
 # One GoogleTest executable per folder. With THREADED, suites whose name ends

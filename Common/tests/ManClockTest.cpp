@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ManLogFixture.h"
+
 namespace {
 
 int64_t g_now = 0;
@@ -62,6 +64,28 @@ TEST(SteadyTimeSystem, NeverGoesBackOnTheSystemClock) {
     const int64_t now = steadyTimeMs();
     ASSERT_GE(now, last);
     last = now;
+  }
+}
+
+// Log line times in the log fixture's zone, Central European Time with summer time.
+class TimeStampText : public ManLogFixture {};
+
+TEST_F(TimeStampText, LocalTimeOnBothSidesOfTheEndOfA32BitTime) {
+  struct Case {
+    const char* name;
+    int64_t ms;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"before 1970", -1, "1970.01.01 00:59:59.999"},
+      {"last second of a 32-bit time", 2147483647999, "2038.01.19 04:14:07.999"},
+      {"first second past it", 2147483648000, "2038.01.19 04:14:08.000"},
+      {"winter 2040", 2208988800005, "2040.01.01 01:00:00.005"},
+      {"summer 2040", 2224756800000, "2040.07.01 14:00:00.000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_STREQ(timeStampText(c.ms).c_str(), c.text);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "ManLogFixture.h"
 #include "ManTestHooks.h"
+#include "ManUtcOffset.h"
 
 namespace {
 
@@ -41,6 +42,28 @@ TEST_F(SignalLineTest, WritesAsTheLogWouldWithoutItsBuffers) {
     EXPECT_EQ(printed([&] { SignalLine::write(c.kind, c.first, c.second); }), c.written);
   }
   EXPECT_EQ(printed([] { SignalLine::write(TYP_ANY, "alone"); }), head + "alone\n");
+}
+
+// A time cut to 32 bits would fall 136 years earlier, in 1904, and take that moment's offset.
+TEST_F(SignalLineTest, HeaderTakesTheSummerTimeOffsetOfTheMomentPast2038) {
+  struct Case {
+    const char* name;
+    int64_t ms;
+    int64_t offset;
+    const char* head;
+  };
+  const Case cases[] = {
+      {"summer time, April 2040", 2218104000000, 7200, "(INFO at 2040.04.15 14:00:00.000) "},
+      {"summer time, July 2040", 2224756800000, 7200, "(INFO at 2040.07.01 14:00:00.000) "},
+      {"winter time, November 2040", 2236593600000, 3600, "(INFO at 2040.11.15 13:00:00.000) "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(utcOffsetSeconds(c.ms / 1000), c.offset);
+    ManTestHooks::useVirtualClock(c.ms);
+    SignalLine::prepare();
+    EXPECT_EQ(printed([] { SignalLine::write(TYP_ANY, "now"); }), std::string(c.head) + "now\n");
+  }
 }
 
 TEST_F(SignalLineTest, LongTextIsCutToOneBoundedLine) {

@@ -68,7 +68,7 @@ TEST(CLocaleNumbersWindows, NumbersAsTheCLibraryReadsThem) {
 
 TEST(ManUtcOffsetWindows, TheOffsetFollowsTheZone) {
   // 2012-02-22 21:23:28 UTC.
-  constexpr time_t kMoment = 1329945808;
+  constexpr int64_t kMoment = 1329945808;
   {
     const ScopedZone zone("CET-1");
     EXPECT_EQ(utcOffsetSeconds(kMoment), 3600);

@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "RegularFile.h"
+
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "files of any size and inode number");
 
 namespace Zavo {
 namespace Util {
@@ -39,6 +42,8 @@ bool readRegularFile(const std::string& fileName, std::vector<signed char>& cont
   // Reads of a regular file block as usual (a mandatory lock, a slow file system).
   const int flags = ::fcntl(file.fd(), F_GETFL);
   if (flags < 0 || ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
+  // A size beyond what the address space holds fails too, rather than being cut to what fits.
+  if (static_cast<uint64_t>(status.st_size) > std::vector<signed char>().max_size()) return false;
   std::vector<signed char> bytes(static_cast<size_t>(status.st_size));
   size_t done = 0;
   while (done < bytes.size()) {

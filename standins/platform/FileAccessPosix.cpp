@@ -4,6 +4,8 @@
 
 #include "FileAccess.hxx"
 
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "files of any size and inode number");
+
 namespace FileAccess {
 namespace {
 

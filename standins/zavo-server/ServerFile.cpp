@@ -12,6 +12,8 @@
 
 #include "LineProtocol.h"
 
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "files of any size and inode number");
+
 namespace {
 
 std::string trimmed(const std::string& text) {

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <future>
 #include <regex>
 
@@ -39,7 +42,11 @@ TEST(FileUtilsTest, FileExistsForAnyObjectWithStatus) {
   const std::string file = dir.write("f", "x");
   std::filesystem::create_symlink(file, dir.path("link"));
   std::filesystem::create_symlink(dir.path("absent"), dir.path("dangling"));
+  // Past 2 GiB: a 32-bit file status cannot hold the size.
+  const std::string large = dir.write("large", "");
+  ASSERT_EQ(0, ::truncate64(large.c_str(), int64_t{3} << 30)) << std::strerror(errno);
   EXPECT_TRUE(fileExists(file));
+  EXPECT_TRUE(fileExists(large));
   EXPECT_TRUE(fileExists(dir.root().string()));
   EXPECT_TRUE(fileExists(dir.path("link")));
   EXPECT_FALSE(fileExists(dir.path("dangling")));
@@ -120,6 +127,17 @@ TEST(FileUtilsTest, ReadFileContentFailuresLeaveTheVectorUnchanged) {
     }
     EXPECT_EQ(std::vector<signed char>{7}, content);
   }
+}
+
+TEST(FileUtilsTest, ReadFileContentRefusesAFileLargerThanTheAddressSpace) {
+  if (sizeof(size_t) > 4) GTEST_SKIP() << "a 64-bit address space holds any file";
+  TempDir dir;
+  // Past 4 GiB: cut to a 32-bit size it would read as its first byte.
+  const std::string huge = dir.write("huge", "x");
+  ASSERT_EQ(0, ::truncate64(huge.c_str(), (int64_t{4} << 30) + 1)) << std::strerror(errno);
+  std::vector<signed char> content = {7};
+  EXPECT_THROW(readFileContent(huge, content), UtilException);
+  EXPECT_EQ(std::vector<signed char>{7}, content);
 }
 
 TEST(FileUtilsTest, ReadFileContentRefusesANamedPipeWithoutWaitingForAWriter) {

@@ -120,6 +120,15 @@ TEST_F(TimeFormatTest, FormatsLocalTimeOfWholeSeconds) {
   EXPECT_EQ("2009.03.14 16:09:26", formatTime(Time(PI_DAY, sec)));
 }
 
+TEST_F(TimeFormatTest, FormatsTimesPastTheEndOfA32BitTime) {
+  useZone("UTC");
+  EXPECT_EQ("2038.01.19 03:14:07", formatTime(Time(2147483647, sec)));
+  EXPECT_EQ("2038.01.19 03:14:08", formatTime(Time(2147483648, sec)));
+  EXPECT_EQ("2040.01.01 00:00:00", formatTime(Time(2208988800, sec)));
+  useZone("CET-1CEST,M3.5.0,M10.5.0/3");
+  EXPECT_EQ("2040.07.01 14:00:00:000005", formatTimeEx(Time(2224756800000005)));
+}
+
 TEST_F(TimeFormatTest, ExtendedFormatAddsSixDigitMicroseconds) {
   useZone("UTC");
   EXPECT_EQ("2009.03.14 15:09:26:005120", formatTimeEx(Time(PI_DAY * 1000000 + 5120)));
