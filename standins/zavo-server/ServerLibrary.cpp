@@ -110,6 +110,11 @@ void ServerLibrary::stop() {
 }
 
 void ServerLibrary::listen(const std::string& serverFile) {
+  {
+    std::lock_guard<std::mutex> lock(m_TaskMutex);
+    // Once per start: a listener of its own would hold the port against its retries.
+    if (!m_Running || m_Lines || m_ListenThread.joinable()) return;
+  }
   m_ListenAttempts = 0;
   std::optional<uint16_t> port;
   try {
@@ -127,17 +132,18 @@ void ServerLibrary::listen(const std::string& serverFile) {
 
 bool ServerLibrary::openListener(uint16_t port, bool logFailure) {
   std::unique_ptr<LineServer> lines;
-  ++m_ListenAttempts;
   try {
     lines = std::make_unique<LineServer>(port);
   } catch (const std::exception& ex) {
     if (logFailure)
       log(ETYP_ANY, CharString("ZavoServer - ") + ex.what() + ", tried again every second", true);
+    ++m_ListenAttempts;
     return false;
   }
   const uint16_t bound = lines->port();
   {
     std::lock_guard<std::mutex> lock(m_TaskMutex);
+    ++m_ListenAttempts;
     // Once per start; one made aside is ended here, unlocked.
     if (!m_Running || m_Lines) return true;
     m_Lines = std::move(lines);

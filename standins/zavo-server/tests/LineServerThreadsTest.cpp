@@ -322,9 +322,6 @@ class ListenRetryThreads : public LineServerThreads {
     for (int i = 0; i < 5000 && library.listenAttempts() == attempts; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(library.listenAttempts(), attempts + 1);
-    // Kept, when it succeeded, right after the attempt.
-    for (int i = 0; i < 100 && library.listeningPort() == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return library.listeningPort();
   }
 
@@ -351,6 +348,23 @@ TEST_F(ListenRetryThreads, APortInUseIsTriedAgainUntilItIsFree) {
   EXPECT_EQ(logged.find(failure, failed + 1), std::string::npos) << logged;
   EXPECT_NE(logged.find(") ZavoServer line protocol on " + taken + "\n", failed), std::string::npos)
       << logged;
+}
+
+// Once per start: a second start neither tries nor logs while retrying or listening.
+TEST_F(ListenRetryThreads, ASecondStartAddsNoAttempt) {
+  ServerLibrary& library = ServerLibrary::instance();
+  zavolibsStart();
+  EXPECT_EQ(library.listenAttempts(), 1u);
+  taken_.release();
+  EXPECT_EQ(portAfterARetry(), taken_.port());
+  zavolibsStart();
+  EXPECT_EQ(library.listenAttempts(), 2u);
+  EXPECT_EQ(library.listeningPort(), taken_.port());
+  zavolibsStop();
+  const std::string logged = testing::internal::GetCapturedStdout();
+  const size_t failed = logged.find("Address already in use");
+  EXPECT_NE(failed, std::string::npos) << logged;
+  EXPECT_EQ(logged.find("Address already in use", failed + 1), std::string::npos) << logged;
 }
 
 // A stop ends the retries at once, on virtual time too; the next start tries afresh.
