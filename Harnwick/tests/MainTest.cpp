@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DriverRun.h"
+#include "TempFile.h"
 
 namespace {
 
@@ -52,6 +53,20 @@ TEST(Main, HelpWithFullConfigurationConnectsNothing) {
   EXPECT_TRUE(child.has("returned 0\n")) << child.output;
   EXPECT_FALSE(child.has("======== Config info")) << child.output;
   EXPECT_FALSE(child.has("error ")) << child.output;
+}
+
+// A project whose store does not load whole is not opened: the driver finds no section of its own.
+TEST(Main, AStoreThatDoesNotLoadWholeIsAMissingProject) {
+  const TempFile store(
+      "element HarnwickDemo.drv_Num INT = 0\nelement Plant.speed INT\nelement Plant.valve NOSUCHTYPE\n");
+  const std::string config = std::string("[general]\nstoreFile = ") + store.path() + "\n" + FULL_SECTION;
+  const ChildResult child = runDriver(config, {"-db", "Drv1", "-help"});
+  EXPECT_TRUE(child.exitedWith(1)) << child.output;
+  EXPECT_TRUE(child.has(std::string("Resources: cannot open the project: datapoint store: ") + store.path() +
+                        ":3: unknown element type 'NOSUCHTYPE'\n"))
+      << child.output;
+  EXPECT_TRUE(child.has(SECTION_TEXT)) << child.output;
+  EXPECT_FALSE(child.has("Driver framework:")) << child.output;
 }
 
 }  // namespace

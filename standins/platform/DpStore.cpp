@@ -276,6 +276,23 @@ class ValueReader {
 
 }  // namespace
 
+DpStore::DpStore(const DpStore& other)
+    : dpByName_(other.dpByName_),
+      aliases_(other.aliases_),
+      loadedFiles_(other.loadedFiles_),
+      keepArchive_(other.keepArchive_) {
+  datapoints_.reserve(other.datapoints_.size());
+  for (const Datapoint& dp : other.datapoints_) {
+    Datapoint& copy = datapoints_.emplace_back(Datapoint{dp.name, {}, dp.byPath});
+    copy.elements.reserve(dp.elements.size());
+    for (const Element& element : dp.elements) {
+      std::unique_ptr<Variable> value(element.value ? element.value->clone() : nullptr);
+      copy.elements.push_back(Element{element.name, element.type, std::move(value), element.sourceTime,
+                                      element.status, element.archived, element.format});
+    }
+  }
+}
+
 DpStore::Datapoint* DpStore::datapointOf(const CharString& name, bool create) {
   const auto found = dpByName_.find(name.str());
   if (found != dpByName_.end()) return &datapoints_[found->second - 1];
@@ -523,8 +540,8 @@ void DpStore::loadFile(const char* path) {
   const std::string name = path != nullptr ? path : "(null)";
   FileIdentity identity;
   const std::string text = readRegularFile(name, MAX_FILE_SIZE, &identity);
-  loadedFiles_.push_back(identity);
   loadText(text, path);
+  loadedFiles_.push_back(identity);
 }
 
 bool DpStore::loadFileOnce(const char* path) {
@@ -538,16 +555,19 @@ bool DpStore::loadFileOnce(const char* path) {
 }
 
 void DpStore::loadText(const std::string& text, const char* source) {
+  // Staged on a copy: a text that does not load whole leaves this store as it was.
+  DpStore staged(*this);
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
     try {
-      loadLine(line);
+      staged.loadLine(line);
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string(source ? source : "") + ":" + std::to_string(number) + ": " +
                                e.what());
     }
   }
+  *this = std::move(staged);
 }
 
 namespace {

@@ -51,6 +51,12 @@ class DpStore {
   static constexpr int32_t SYSTEM_NUMBER = 1;
   static constexpr const char* SYSTEM_NAME = "System1";
 
+  DpStore() = default;
+  // A copy of every element, value and record of loaded files: a load is staged on one.
+  DpStore(const DpStore& other);
+  DpStore(DpStore&&) = default;
+  DpStore& operator=(DpStore&&) = default;
+
   // Makes an element (and its datapoint and records on the way) with the type's
   // default value and source time 0. Throws std::invalid_argument for a bad name, an
   // element type the store does not carry, or an element that exists already.
@@ -59,10 +65,10 @@ class DpStore {
   void addAlias(const CharString& alias, const CharString& elementName);
   void clear();
 
-  // Adds what the file or text describes; throws std::runtime_error with
-  // "<source>:<line>: <reason>" at the first fault (what came before stays), or with
-  // "<path>: <reason>" for a file that cannot be read, is no regular file or is larger
-  // than MAX_FILE_SIZE.
+  // Adds what the file or text describes, whole or not at all; throws std::runtime_error
+  // with "<source>:<line>: <reason>" at the first fault (the store stays as it was), or
+  // with "<path>: <reason>" for a file that cannot be read, is no regular file or is
+  // larger than MAX_FILE_SIZE. A file that does not load is not counted as loaded.
   static constexpr size_t MAX_FILE_SIZE = 64 << 20;
   void loadFile(const char* path);
   // As `loadFile`, unless this store has already loaded that file (by any path) since

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "DpStore.hxx"
@@ -168,19 +169,20 @@ void enterPosition(size_t position) {
   s.valueStream.str(item.value.str());
 }
 
-// The store file named by the section "general", loaded into the platform's store.
+// The store files named by the section "general", loaded into the platform's store as one:
+// when one does not load whole, the store stays as it was and this throws its fault.
 void loadProjectStore(const std::vector<Item>& items) {
+  std::vector<CharString> paths;
   bool general = false;
   for (const Item& item : items) {
     if (item.section) general = item.key == "general";
-    if (!general || item.section || !(item.key == "storeFile")) continue;
-    const CharString path = Resources::projectFile(item.value);
-    try {
-      Platform::store().loadFileOnce(path.c_str());
-    } catch (const std::exception& ex) {
-      fprintf(stderr, "Resources: datapoint store: %s\n", reported(ex.what()).c_str());
-    }
+    if (general && !item.section && item.key == "storeFile")
+      paths.push_back(Resources::projectFile(item.value));
   }
+  if (paths.empty()) return;
+  DpStore opened(Platform::store());
+  for (const CharString& path : paths) opened.loadFileOnce(path.c_str());
+  Platform::store() = std::move(opened);
 }
 
 }  // namespace
@@ -199,7 +201,14 @@ bool Resources::begin(int& argc, char** argv) {
       fprintf(stderr, "Resources: cannot read the configuration file %s\n", reported(ex.what()).c_str());
     }
   }
-  loadProjectStore(s.items);
+  try {
+    loadProjectStore(s.items);
+  } catch (const std::exception& ex) {
+    // A project whose store does not load is not opened: nothing of its configuration is read.
+    readable = false;
+    s.items.clear();
+    fprintf(stderr, "Resources: cannot open the project: datapoint store: %s\n", reported(ex.what()).c_str());
+  }
   size_t first = 0;
   while (first < s.items.size() && !s.items[first].section) ++first;
   enterPosition(first);

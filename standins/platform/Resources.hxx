@@ -46,7 +46,9 @@ class Resources {
   // The largest configuration file read; a larger one cannot be read.
   static constexpr size_t MAX_CONFIG_SIZE = 1 << 20;
   // False when the configuration file cannot be read (it then counts as empty): missing,
-  // no regular file (opened without blocking) or larger than MAX_CONFIG_SIZE.
+  // no regular file (opened without blocking) or larger than MAX_CONFIG_SIZE. False too
+  // when the datapoint store it names does not load whole: the project is then not opened
+  // (its configuration counts as empty, nothing of its store is loaded).
   static bool begin(int& argc, char** argv);
   // Reads the current section to its end, taking the keys of "general"; true when
   // another section follows.

@@ -1,8 +1,10 @@
 #include "ServerLibrary.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
+#include "ManClock.h"
 #include "ManCommon.h"
 #include "ManLogLines.h"
 #include "ServerFile.h"
@@ -98,6 +100,8 @@ void ServerLibrary::stop() {
   // Ended unlocked: its clients' requests are posted under the lock.
   lines.reset();
   m_TaskCv.notify_all();
+  m_StopCv.notify_all();
+  if (m_ListenThread.joinable()) m_ListenThread.join();
   if (qelServer* server = theServer) server->serve(false);
   if (m_RequestThread.joinable()) m_RequestThread.join();
   if (m_UpdateThread.joinable()) m_UpdateThread.join();
@@ -106,21 +110,63 @@ void ServerLibrary::stop() {
 }
 
 void ServerLibrary::listen(const std::string& serverFile) {
+  {
+    std::lock_guard<std::mutex> lock(m_TaskMutex);
+    // Once per start: a listener of its own would hold the port against its retries.
+    if (!m_Running || m_Lines || m_ListenThread.joinable()) return;
+  }
+  m_ListenAttempts = 0;
+  std::optional<uint16_t> port;
   try {
-    const std::optional<uint16_t> port = readServerPort(serverFile);
-    if (!port) return;
-    auto lines = std::make_unique<LineServer>(*port);
-    const uint16_t bound = lines->port();
-    {
-      std::lock_guard<std::mutex> lock(m_TaskMutex);
-      // Once per start; one made aside is ended here, unlocked.
-      if (!m_Running || m_Lines) return;
-      m_Lines = std::move(lines);
-    }
-    log(ITYP_ANY, CharString("ZavoServer line protocol on 127.0.0.1:") + std::to_string(bound).c_str(), true);
+    port = readServerPort(serverFile);
   } catch (const std::exception& ex) {
     log(ETYP_ANY, CharString("ZavoServer - ") + ex.what(), true);
+    return;
   }
+  const int64_t tried = steadyTimeMs();
+  if (!port || openListener(*port, true)) return;
+  std::lock_guard<std::mutex> lock(m_TaskMutex);
+  if (m_Running && !m_ListenThread.joinable())
+    m_ListenThread = std::thread([this, port, tried] { retryListen(*port, tried); });
+}
+
+bool ServerLibrary::openListener(uint16_t port, bool logFailure) {
+  std::unique_ptr<LineServer> lines;
+  try {
+    lines = std::make_unique<LineServer>(port);
+  } catch (const std::exception& ex) {
+    if (logFailure)
+      log(ETYP_ANY, CharString("ZavoServer - ") + ex.what() + ", tried again every second", true);
+    ++m_ListenAttempts;
+    return false;
+  }
+  const uint16_t bound = lines->port();
+  {
+    std::lock_guard<std::mutex> lock(m_TaskMutex);
+    ++m_ListenAttempts;
+    // Once per start; one made aside is ended here, unlocked.
+    if (!m_Running || m_Lines) return true;
+    m_Lines = std::move(lines);
+  }
+  log(ITYP_ANY, CharString("ZavoServer line protocol on 127.0.0.1:") + std::to_string(bound).c_str(), true);
+  return true;
+}
+
+void ServerLibrary::retryListen(uint16_t port, int64_t tried) {
+  // Waited in short steps on the toolkit's clock, so that tests drive it; a stop wakes it.
+  constexpr auto kStep = std::chrono::milliseconds(10);
+  logFailures("ZavoServer line listener", [&] {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(m_TaskMutex);
+        if (m_StopCv.wait_for(lock, kStep, [this] { return !m_Running; })) return;
+      }
+      const int64_t now = steadyTimeMs();
+      if (now - tried < LISTEN_RETRY_MS) continue;
+      tried = now;
+      if (openListener(port, false)) return;
+    }
+  });
 }
 
 uint16_t ServerLibrary::listeningPort() const {

@@ -3,7 +3,9 @@
 // requests, asynchronous updates) and the subscriptions.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -39,10 +41,16 @@ class ServerLibrary {
   void start();
   void stop();
   // Opens the loopback listener of the line protocol when the library's file (`-cfg`)
-  // gives a port; what fails is logged.
+  // gives a port; what fails is logged. A port that cannot be had (in use) is tried again
+  // every LISTEN_RETRY_MS until it is had or the library stops: logged at the first
+  // failure and once listening.
   void listen(const std::string& serverFile);
+  static constexpr int64_t LISTEN_RETRY_MS = 1000;
   // The listener's port, 0 when none listens.
   uint16_t listeningPort() const;
+  // The attempts to open it since the last start, each counted once it has ended: with the
+  // listener kept or failed.
+  uint32_t listenAttempts() const { return m_ListenAttempts; }
   // Runs `task` on the request thread; false when the library is not started.
   bool post(std::function<void()> task);
 
@@ -61,6 +69,11 @@ class ServerLibrary {
   ServerLibrary() = default;
   void serveRequests();
   void serveUpdates();
+  // True once the listener is open or the library has stopped; a failure is logged when
+  // `logFailure` is set.
+  bool openListener(uint16_t port, bool logFailure);
+  // Tries again every LISTEN_RETRY_MS after the attempt at `tried` (steadyTimeMs).
+  void retryListen(uint16_t port, int64_t tried);
 
   mutable std::mutex m_Mutex;
   std::vector<std::string> m_Calls;
@@ -74,6 +87,9 @@ class ServerLibrary {
   std::deque<std::function<void()>> m_Tasks;
   bool m_Running = false;
   std::unique_ptr<LineServer> m_Lines;
+  std::condition_variable m_StopCv;  // wakes the listen retries when the library stops
+  std::thread m_ListenThread;
+  std::atomic<uint32_t> m_ListenAttempts{0};
   std::thread m_RequestThread;
   std::thread m_UpdateThread;
 };

@@ -233,7 +233,45 @@ TEST(StoreFile, ReportsTheFirstFaultWithItsLine) {
     }
     DpIdentifier id;
     EXPECT_FALSE(store.getId("A.y", id)) << c.text;  // nothing past the fault
+    EXPECT_FALSE(store.getId("A.x", id)) << c.text;  // nor before it
   }
+}
+
+// A file that does not load whole is not loaded: every kind of line before its fault is undone.
+TEST(StoreFile, AFileThatDoesNotLoadWholeLeavesTheStoreAsItWas) {
+  DpStore store;
+  store.loadText("element A.x INT = 1\nalias A.x AX\n", "first");
+  const char* path = "platform_store_half.dpl";
+  const auto writeFile = [path](const char* text) { std::ofstream(path) << text; };
+  writeFile(
+      "element A.y INT = 2\n"
+      "element B.z INT = 3\n"
+      "history A.x 5000 = 9\n"
+      "format A.x \"%d\"\n"
+      "alias A.y AY\n"
+      "element A.y INT\n");
+  try {
+    store.loadFile(path);
+    ADD_FAILURE() << "loaded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), std::string(path) + ":6: element 'A.y' exists already");
+  }
+  DpIdentifier id;
+  EXPECT_FALSE(store.getId("A.y", id));
+  EXPECT_FALSE(store.getId("B.z", id));
+  CharString name;
+  EXPECT_FALSE(store.getAliasName("AY", name));
+  ASSERT_TRUE(store.getAliasName("AX", name));
+  ASSERT_TRUE(store.getId("A.x", id));
+  EXPECT_EQ(*store.read(id), IntegerVar(1));
+  EXPECT_EQ(store.archived(id)->size(), 1u);
+  EXPECT_EQ(store.getFormat(id), "");
+  // Not counted as loaded: once mended, it loads.
+  writeFile("element A.y INT = 2\n");
+  EXPECT_TRUE(store.loadFileOnce(path));
+  std::remove(path);
+  ASSERT_TRUE(store.getId("A.y", id));
+  EXPECT_EQ(*store.read(id), IntegerVar(2));
 }
 
 }  // namespace

@@ -32,14 +32,15 @@ class Project : public ::testing::Test {
 
   void write(const std::string& name, const std::string& text) { std::ofstream(dir + "/" + name) << text; }
 
-  // Resources::begin on the project, with what it reported on standard error.
+  // Resources::begin on the project, with what it reported on standard error; its result
+  // in `opened`.
   std::string begin(const std::string& path) {
     std::vector<std::string> args = {"prog", "-path", path};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(&arg[0]);
     int argc = static_cast<int>(argv.size());
     testing::internal::CaptureStderr();
-    Resources::begin(argc, argv.data());
+    opened = Resources::begin(argc, argv.data());
     return testing::internal::GetCapturedStderr();
   }
 
@@ -49,4 +50,5 @@ class Project : public ::testing::Test {
   }
 
   std::string dir;
+  bool opened = false;
 };

@@ -13,7 +13,8 @@ TEST_F(Project, ReportsAStoreThatIsAFifo) {
   write("config/config", "[general]\nstoreFile = plant.store\n");
   ASSERT_EQ(mkfifo((dir + "/plant.store").c_str(), 0600), 0);
   const std::string reported = begin(dir);
-  EXPECT_NE(reported.find("Resources: datapoint store: " + dir + "/plant.store: not a regular file"),
+  EXPECT_NE(reported.find("Resources: cannot open the project: datapoint store: " + dir +
+                          "/plant.store: not a regular file"),
             std::string::npos)
       << reported;
   EXPECT_FALSE(known("Plant.level"));

@@ -174,14 +174,14 @@ TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
     Kind kind;
     std::string text;
     std::string reported;
-    bool loaded;  // what came before the fault
+    bool loaded;
   } cases[] = {
       {Missing, "", "plant.store: cannot be read", false},
-      {Text, "element Plant.level FLOAT = 2.5\nelement Plant.level INT\n", "plant.store:2: ", true},
+      {Text, "element Plant.level FLOAT = 2.5\nelement Plant.level INT\n", "plant.store:2: ", false},
       // The file's text is shown escaped and cut short: it cannot move the cursor or flood the log.
       {Text, "element Plant.level \x1b[2J\n", "plant.store:1: unknown element type '\\x1B[2J'", false},
-      {Text, "element Plant.level " + std::string(100000, 'T') + "\n", "plant.store:1: unknown element type 'TTT",
-       false},
+      {Text, "element Plant.level " + std::string(100000, 'T') + "\n",
+       "plant.store:1: unknown element type 'TTT", false},
       {Folder, "", "plant.store: not a regular file", false},
       {Oversized, "", "plant.store: larger than " + std::to_string(DpStore::MAX_FILE_SIZE) + " bytes", false},
   };
@@ -197,9 +197,48 @@ TEST_F(Project, ReportsAStoreThatDoesNotLoad) {
       std::filesystem::resize_file(dir + "/plant.store", DpStore::MAX_FILE_SIZE + 1);
     }
     const std::string reported = begin(dir);
-    EXPECT_NE(reported.find("Resources: datapoint store: " + dir + "/" + c.reported), std::string::npos) << reported;
+    EXPECT_NE(reported.find("Resources: cannot open the project: datapoint store: " + dir + "/" + c.reported),
+              std::string::npos)
+        << reported;
     EXPECT_LT(reported.size(), 1024u) << "the report is cut short";
     EXPECT_EQ(known("Plant.level"), c.loaded);
+    TearDown();
+  }
+}
+
+// A store that does not load whole is not loaded, and the project counts as one that cannot
+// be opened: its configuration reads as empty, so each manager takes its missing-project path.
+TEST_F(Project, AStoreThatDoesNotLoadWholeLeavesTheProjectUnopened) {
+  const std::string section = "[ZavoClient]\ncfgKivNames = srv1\n";
+  const struct {
+    const char* name;
+    std::string storeFiles;
+    std::string more;
+    std::string reported;
+  } cases[] = {
+      {"a bad line after good ones", "storeFile = plant.store\n", "",
+       "plant.store:3: unknown element type 'NOSUCHTYPE'"},
+      // The project's store files load as one: the first is undone too.
+      {"a second file that does not load", "storeFile = more.store\nstoreFile = plant.store\n",
+       "element More.x INT = 1\n", "plant.store:3: unknown element type 'NOSUCHTYPE'"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    Platform::store().loadText("element Own.before INT = 1\n", "own");
+    write("config/config", "[general]\n" + c.storeFiles + section);
+    write("plant.store",
+          "element Plant.level FLOAT = 2.5\nelement Plant.flow FLOAT = 1.5\n"
+          "element Plant.valve NOSUCHTYPE\nelement Plant.after INT\n");
+    write("more.store", c.more);
+    EXPECT_EQ(begin(dir),
+              "Resources: cannot open the project: datapoint store: " + dir + "/" + c.reported + "\n")
+        << c.name;
+    EXPECT_FALSE(opened) << c.name;
+    EXPECT_FALSE(known("Plant.level")) << c.name;
+    EXPECT_FALSE(known("Plant.after")) << c.name;
+    EXPECT_FALSE(known("More.x")) << c.name;
+    EXPECT_TRUE(known("Own.before")) << c.name << ": what the store held stays";
+    EXPECT_EQ(Resources::cfgState(), CFG_EOF) << c.name << ": no section is read";
     TearDown();
   }
 }

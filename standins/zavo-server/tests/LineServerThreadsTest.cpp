@@ -15,6 +15,8 @@
 
 #include "LineProtocol.h"
 #include "LineServer.h"
+#include "ManClock.h"
+#include "PlatformClock.hxx"
 #include "ServerLibrary.h"
 #include "ZavoServerControls.h"
 #include "apmDataAccess.h"
@@ -264,6 +266,115 @@ TEST_F(LineServerThreads, AServerFileThatDoesNotReadIsLoggedAndNothingListens) {
   const std::string logged = testing::internal::GetCapturedStdout();
   EXPECT_EQ(ServerLibrary::instance().listeningPort(), 0);
   EXPECT_NE(logged.find(") ZavoServer - " + file_ + ":1: unknown key host"), std::string::npos) << logged;
+}
+
+// A listener of another process on 127.0.0.1, on a free port; closed with the object.
+class TakenPort {
+ public:
+  TakenPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(fd_, 1) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~TakenPort() { release(); }
+  uint16_t port() const { return port_; }
+  void release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  uint16_t port_ = 0;
+};
+
+// The listen retries on virtual time: the library started on a port in use.
+class ListenRetryThreads : public LineServerThreads {
+ protected:
+  void SetUp() override {
+    LineServerThreads::SetUp();
+    zavolibsStop();
+    ASSERT_NE(taken_.port(), 0);
+    std::ofstream(file_) << "port = " << taken_.port() << "\n";
+    PlatformClock::useVirtual(1329942208045);
+    ManClock::bind(&PlatformClock::nowMs);
+    testing::internal::CaptureStdout();
+    zavolibsStart();
+  }
+  void TearDown() override {
+    ZavoServerControls::reset();
+    ManClock::bind(nullptr);
+    PlatformClock::useSystem();
+    LineServerThreads::TearDown();
+  }
+
+  // Moves virtual time on by a retry period and waits at most 5 s for the retry; the port
+  // listened on then, 0 for none.
+  static uint16_t portAfterARetry() {
+    ServerLibrary& library = ServerLibrary::instance();
+    const uint32_t attempts = library.listenAttempts();
+    PlatformClock::advance(ServerLibrary::LISTEN_RETRY_MS);
+    for (int i = 0; i < 5000 && library.listenAttempts() == attempts; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(library.listenAttempts(), attempts + 1);
+    return library.listeningPort();
+  }
+
+  TakenPort taken_;
+};
+
+TEST_F(ListenRetryThreads, APortInUseIsTriedAgainUntilItIsFree) {
+  EXPECT_EQ(ServerLibrary::instance().listeningPort(), 0);
+  EXPECT_EQ(portAfterARetry(), 0) << "still in use";
+  EXPECT_EQ(portAfterARetry(), 0) << "still in use";
+  taken_.release();
+  const uint16_t port = portAfterARetry();
+  EXPECT_EQ(port, taken_.port());
+  EXPECT_EQ(Client(port).ask("get Boiler Setpoint"), "ok Boiler Setpoint value=int:7");
+  // Stopped first: the line after the listener's opening is written.
+  zavolibsStop();
+  const std::string logged = testing::internal::GetCapturedStdout();
+  const std::string taken = "127.0.0.1:" + std::to_string(taken_.port());
+  // One line at the first failure, one once listening.
+  const std::string failure =
+      ") ZavoServer - " + taken + ": Address already in use, tried again every second\n";
+  const size_t failed = logged.find(failure);
+  EXPECT_NE(failed, std::string::npos) << logged;
+  EXPECT_EQ(logged.find(failure, failed + 1), std::string::npos) << logged;
+  EXPECT_NE(logged.find(") ZavoServer line protocol on " + taken + "\n", failed), std::string::npos)
+      << logged;
+}
+
+// Once per start: a second start neither tries nor logs while retrying or listening.
+TEST_F(ListenRetryThreads, ASecondStartAddsNoAttempt) {
+  ServerLibrary& library = ServerLibrary::instance();
+  zavolibsStart();
+  EXPECT_EQ(library.listenAttempts(), 1u);
+  taken_.release();
+  EXPECT_EQ(portAfterARetry(), taken_.port());
+  zavolibsStart();
+  EXPECT_EQ(library.listenAttempts(), 2u);
+  EXPECT_EQ(library.listeningPort(), taken_.port());
+  zavolibsStop();
+  const std::string logged = testing::internal::GetCapturedStdout();
+  const size_t failed = logged.find("Address already in use");
+  EXPECT_NE(failed, std::string::npos) << logged;
+  EXPECT_EQ(logged.find("Address already in use", failed + 1), std::string::npos) << logged;
+}
+
+// A stop ends the retries at once, on virtual time too; the next start tries afresh.
+TEST_F(ListenRetryThreads, AStopEndsTheRetries) {
+  zavolibsStop();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ServerLibrary::instance().listeningPort(), 0);
+  taken_.release();
+  zavolibsStart();
+  EXPECT_EQ(ServerLibrary::instance().listeningPort(), taken_.port());
 }
 
 }  // namespace
