@@ -242,7 +242,7 @@ TEST(StoreFile, AFileThatDoesNotLoadWholeLeavesTheStoreAsItWas) {
   DpStore store;
   store.loadText("element A.x INT = 1\nalias A.x AX\n", "first");
   const char* path = "platform_store_half.dpl";
-  const auto writeFile = [path](const char* text) { std::ofstream(path) << text; };
+  const auto writeFile = [path](const char* text) { std::ofstream(path, std::ios::binary) << text; };
   writeFile(
       "element A.y INT = 2\n"
       "element B.z INT = 3\n"
