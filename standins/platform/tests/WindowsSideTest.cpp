@@ -1,10 +1,13 @@
 // What only the stand-in's Windows sources do.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "DpStore.hxx"
+#include "FileAccess.hxx"
 
 namespace {
 
@@ -17,6 +20,19 @@ TEST(RegularFileWindows, ADeviceIsNoStore) {
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "NUL: not a regular file");
   }
+}
+
+// Paths are UTF-8: a store in a folder named outside the ANSI code page loads, once.
+TEST(FileAccessWindows, AStoreInAFolderNamedOutsideTheAnsiCodePageLoadsOnce) {
+  const std::string folder = u8"proj\u00e9_\u0416";
+  ASSERT_TRUE(std::filesystem::create_directory(FileAccess::nativePath(folder)));
+  const std::string path = folder + "/project.store";
+  std::ofstream(FileAccess::nativePath(path)) << "element Demo.value INT = 7\n";
+  DpStore store;
+  EXPECT_TRUE(store.loadFileOnce(path.c_str()));
+  EXPECT_FALSE(store.loadFileOnce(path.c_str())) << "the file's identity was known";
+  EXPECT_NE(store.read("Demo.value"), nullptr);
+  std::filesystem::remove_all(FileAccess::nativePath(folder));
 }
 
 }  // namespace
