@@ -7,7 +7,6 @@
 #include <string>
 
 #include "DpStore.hxx"
-#include "FileAccess.hxx"
 
 namespace {
 
@@ -25,14 +24,14 @@ TEST(RegularFileWindows, ADeviceIsNoStore) {
 // Paths are UTF-8: a store in a folder named outside the ANSI code page loads, once.
 TEST(FileAccessWindows, AStoreInAFolderNamedOutsideTheAnsiCodePageLoadsOnce) {
   const std::string folder = u8"proj\u00e9_\u0416";
-  ASSERT_TRUE(std::filesystem::create_directory(FileAccess::nativePath(folder)));
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(folder)));
   const std::string path = folder + "/project.store";
-  std::ofstream(FileAccess::nativePath(path)) << "element Demo.value INT = 7\n";
+  std::ofstream(std::filesystem::u8path(path)) << "element Demo.value INT = 7\n";
   DpStore store;
   EXPECT_TRUE(store.loadFileOnce(path.c_str()));
   EXPECT_FALSE(store.loadFileOnce(path.c_str())) << "the file's identity was known";
   EXPECT_NE(store.read("Demo.value"), nullptr);
-  std::filesystem::remove_all(FileAccess::nativePath(folder));
+  std::filesystem::remove_all(std::filesystem::u8path(folder));
 }
 
 }  // namespace
