@@ -98,7 +98,8 @@ TEST(RegularFileWindows, OnlyARegularFileOpens) {
     bool notRegular;
   };
   const std::string folder = u8"proj\u00e9_\u0416";
-  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(folder)));
+  // Left by a run that failed half-way, it is taken as it is.
+  std::filesystem::create_directory(std::filesystem::u8path(folder));
   for (const std::string& name : {std::string("regular_file_test.txt"), folder + "/regular_file_test.txt"}) {
     std::ofstream written(std::filesystem::u8path(name));
     ASSERT_TRUE(written);

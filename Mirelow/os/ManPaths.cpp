@@ -11,7 +11,8 @@ namespace ManOs {
 std::filesystem::path nativePath(const std::string& path) {
   const int size = static_cast<int>(path.size());
   std::wstring wide(size > 0 ? MultiByteToWideChar(CP_UTF8, 0, path.data(), size, nullptr, 0) : 0, L'\0');
-  if (!wide.empty()) MultiByteToWideChar(CP_UTF8, 0, path.data(), size, wide.data(), static_cast<int>(wide.size()));
+  if (!wide.empty())
+    MultiByteToWideChar(CP_UTF8, 0, path.data(), size, wide.data(), static_cast<int>(wide.size()));
   return wide;
 }
 

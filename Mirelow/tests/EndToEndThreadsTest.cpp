@@ -11,8 +11,8 @@
 
 #include "IntegerVar.hxx"
 #include "LoggingService.h"
-#include "ManGlobals.h"
 #include "ManFiles.h"
+#include "ManGlobals.h"
 #include "ManHooks.h"
 #include "ManTime.h"
 #include "MirelowFixture.h"
@@ -49,23 +49,26 @@ std::string rangeStore(const std::string& dataPath, const std::vector<int>& port
   return "element Mir.Settings.tcp_RemoteHostList DYNTEXT = " + hostList + "\n" +
          "element Mir.Settings.tcp_RemotePortList DYNINT = [" + portList + "]\n" +
          "element Mir.Settings.tcp_Timeout INT = 0\n"
-         "element MirArch1.Settings.arch_DataPath TEXT = \"" + dataPath + "\"\n" +
+         "element MirArch1.Settings.arch_DataPath TEXT = \"" +
+         dataPath + "\"\n" +
          "element MirArch1.Settings.arch_LastDpe INT = -1\n"
          "element MirArch1.State.st_CommandIn INT = 10\n"
-         "history Plant.temp " + std::to_string(RANGE_START_MS + 60000) + " = 20.25\n" +
-         "history Plant.temp " + std::to_string(RANGE_START_MS + 120000) + " = 20.5\n" +
-         "history Plant.temp " + std::to_string(RANGE_START_MS + 3600000 + 5000) + " = 99\n" +
-         "history Plant.level " + std::to_string(RANGE_START_MS + 90000) + " = 3.75\n";
+         "history Plant.temp " +
+         std::to_string(RANGE_START_MS + 60000) + " = 20.25\n" + "history Plant.temp " +
+         std::to_string(RANGE_START_MS + 120000) + " = 20.5\n" + "history Plant.temp " +
+         std::to_string(RANGE_START_MS + 3600000 + 5000) + " = 99\n" + "history Plant.level " +
+         std::to_string(RANGE_START_MS + 90000) + " = 3.75\n";
 }
 
-const char* const RANGE_CONFIG = "[Arch1]\ndpe = Plant.temp\nname = temp\ndpe =\nalias = LevelAlias\nname = level\n";
+const char* const RANGE_CONFIG =
+    "[Arch1]\ndpe = Plant.temp\nname = temp\ndpe =\nalias = LevelAlias\nname = level\n";
 
 class EndToEndThreads : public MirelowTest {
  protected:
   void SetUp() override {
     MirelowTest::SetUp();
-    reloadStoreWithout({"tcp_RemoteHostList", "tcp_RemotePortList", "tcp_Timeout", "arch_DataPath", "arch_LastDpe",
-                        "MirArch1.State.st_CommandIn"});
+    reloadStoreWithout({"tcp_RemoteHostList", "tcp_RemotePortList", "tcp_Timeout", "arch_DataPath",
+                        "arch_LastDpe", "MirArch1.State.st_CommandIn"});
     ManRoot::setHostChooser(&firstCandidate);
     ManTime::setSleeper(&briefly);
   }
@@ -115,10 +118,12 @@ TEST_F(EndToEndThreads, AnArchivedRangeReachesTheSecondLoggingServiceAfterTheFir
   EXPECT_EQ(dropping.deliveries(), 1u);
   expectTheRange(taking);
   const std::string log = takeLog();
-  EXPECT_NE(log.find(") 127.0.0.1:" + std::to_string(dropping.port()) + ": connection closed without reply\n"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find(") 127.0.0.1:" + std::to_string(dropping.port()) + ": connection closed without reply\n"),
+      std::string::npos)
       << log;
-  EXPECT_GE(static_cast<const TimeVar&>(*Platform::store().read("MirArch1.Settings.arch_LastRefStart")).getSeconds(),
+  EXPECT_GE(static_cast<const TimeVar&>(*Platform::store().read("MirArch1.Settings.arch_LastRefStart"))
+                .getSeconds(),
             RANGE_END_S + 1);
   EXPECT_EQ(intValue("MirArch1.State.st_StateOut"), 1090);
   EXPECT_EQ(Platform::store().read("Mir.Settings.tcp_RemoteHost")->formatValue().str(), "\"127.0.0.1\"");

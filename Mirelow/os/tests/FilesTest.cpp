@@ -29,18 +29,22 @@ class ManFilesTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(native(root)); }
 
   void put(const std::string& name) const { std::ofstream(native(directory + "/" + name)) << name; }
-  bool exists(const std::string& name) const { return std::filesystem::exists(native(directory + "/" + name)); }
+  bool exists(const std::string& name) const {
+    return std::filesystem::exists(native(directory + "/" + name));
+  }
 
   std::string root;
   std::string directory;
 };
 
 TEST_F(ManFilesTest, ListsTheXmlFilesOfADirectory) {
-  for (const char* name : {"b.xml", "a.xml", "c.txt", "d.xml.bak", ".hidden.xml", u8"\u00e9_\u0416.xml"}) put(name);
+  for (const char* name : {"b.xml", "a.xml", "c.txt", "d.xml.bak", ".hidden.xml", u8"\u00e9_\u0416.xml"})
+    put(name);
   ASSERT_TRUE(ManFiles::makeDirectory(directory + "/sub.xml"));
   EXPECT_FALSE(ManFiles::makeDirectory(directory + "/sub.xml"));
   EXPECT_TRUE(std::filesystem::is_directory(native(directory + "/sub.xml")));
-  EXPECT_EQ(ManFiles::listXml(directory), (std::vector<std::string>{"a.xml", "b.xml", u8"\u00e9_\u0416.xml"}));
+  EXPECT_EQ(ManFiles::listXml(directory),
+            (std::vector<std::string>{"a.xml", "b.xml", u8"\u00e9_\u0416.xml"}));
   EXPECT_TRUE(ManFiles::listXml(directory + "/missing").empty());
 }
 

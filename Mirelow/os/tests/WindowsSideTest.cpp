@@ -100,7 +100,8 @@ TEST(ManLibraryWindows, APluginInAFolderNamedOutsideTheAnsiCodePageIsBound) {
   const std::string folder = directory + "/" + u8"proj\u00e9_\u0416";
   const std::filesystem::path native = std::filesystem::u8path(folder);
   ASSERT_TRUE(std::filesystem::create_directory(native));
-  std::filesystem::copy_file(ManLibrary::fileName(YUND_PLUGIN_DIR "/libYundLogging"), native / "libYundLogging.dll");
+  std::filesystem::copy_file(ManLibrary::fileName(YUND_PLUGIN_DIR "/libYundLogging"),
+                             native / "libYundLogging.dll");
   {
     const ManLibrary plugin(folder + "/libYundLogging.dll");
     EXPECT_NE(plugin.symbol(yundlib::NET_FACTORY), nullptr);

@@ -24,7 +24,8 @@ TEST(RegularFileWindows, ADeviceIsNoStore) {
 // Paths are UTF-8: a store in a folder named outside the ANSI code page loads, once.
 TEST(FileAccessWindows, AStoreInAFolderNamedOutsideTheAnsiCodePageLoadsOnce) {
   const std::string folder = u8"proj\u00e9_\u0416";
-  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(folder)));
+  // Left by a run that failed half-way, it is taken as it is.
+  std::filesystem::create_directory(std::filesystem::u8path(folder));
   const std::string path = folder + "/project.store";
   std::ofstream(std::filesystem::u8path(path)) << "element Demo.value INT = 7\n";
   DpStore store;
