@@ -2,9 +2,11 @@
 // once, correctly and without a locale, where the C runtimes differ in their last bit, in the
 // forms they know (hexadecimal, infinity, NaN) and, on Windows, have no float reader at all.
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 
 #include "CLocaleNumbers.h"
 
@@ -49,6 +51,50 @@ long orderOf(const char* first, const char* last, bool hex) {
   return (hex ? 4 * order : order) + exponent;
 }
 
+// A decimal number whose digits make an integer of at most `kMantissaBits` bits, scaled by a
+// power of ten that the type holds exactly, is that integer times or divided by the power:
+// one operation, rounded once. The C++ runtime of the 32-bit builds computes this step on the
+// x87 unit, which rounds twice (first to 64 bits); this source is built with SSE2 arithmetic
+// there. Null when the text [first, last) is not such a number.
+template <class T>
+const char* readExactly(const char* first, const char* last, T& value) {
+  constexpr int kMantissaBits = std::numeric_limits<T>::digits;
+  constexpr int kLargestPower = std::is_same_v<T, float> ? 10 : 22;
+  uint64_t mantissa = 0;
+  long exponent = 0;
+  bool fraction = false;
+  bool digits = false;
+  const char* at = first;
+  for (; at != last && ((*at >= '0' && *at <= '9') || (*at == '.' && !fraction)); ++at) {
+    if (*at == '.') {
+      fraction = true;
+      continue;
+    }
+    digits = true;
+    if (mantissa > (uint64_t{1} << kMantissaBits) / 10) return nullptr;
+    mantissa = mantissa * 10 + static_cast<uint64_t>(*at - '0');
+    if (fraction) --exponent;
+  }
+  if (!digits || mantissa > (uint64_t{1} << kMantissaBits)) return nullptr;
+  if (at != last && (*at == 'e' || *at == 'E')) {
+    const char* digit = at + ((at[1] == '-' || at[1] == '+') ? 2 : 1);
+    if (digit != last && *digit >= '0' && *digit <= '9') {
+      long written = 0;
+      for (; digit != last && *digit >= '0' && *digit <= '9' && written <= kLargestPower * 2; ++digit)
+        written = written * 10 + (*digit - '0');
+      if (digit != last && *digit >= '0' && *digit <= '9') return nullptr;
+      exponent += at[1] == '-' ? -written : written;
+      at = digit;
+    }
+  }
+  if (exponent < -kLargestPower || exponent > kLargestPower) return nullptr;
+  T power = 1;
+  for (long i = 0; i < (exponent < 0 ? -exponent : exponent); ++i) power *= 10;
+  const T integer = static_cast<T>(mantissa);
+  value = exponent < 0 ? integer / power : integer * power;
+  return at;
+}
+
 // As strtod and strtof: blanks skipped, a sign, then a decimal or "0x" hexadecimal number,
 // an infinity or a NaN; beyond the type's range, infinity or zero of the number's sign.
 template <class T>
@@ -63,8 +109,11 @@ T readFloat(const char* text, char** end) {
   T value = 0;
   std::from_chars_result result{number, std::errc::invalid_argument};
   // from_chars takes a sign of its own: a second one is no number.
-  if (*number != '-')
+  if (const char* read = hex ? nullptr : readExactly(number, last, value)) {
+    result = {read, std::errc{}};
+  } else if (*number != '-') {
     result = std::from_chars(number, last, value, hex ? std::chars_format::hex : std::chars_format::general);
+  }
   if (result.ec == std::errc::invalid_argument) {
     // "0x" without hexadecimal digits is the number 0 before the 'x'.
     if (!hex) {

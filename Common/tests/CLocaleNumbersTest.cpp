@@ -31,6 +31,9 @@ TEST(CLocaleNumbers, FloatAndDoubleTextsGiveTheSameBitsOnEverySystem) {
       // Just off the half-way point between two floats: rounded twice, the one bit beside.
       {"1.0000000596046447755", 0x3f800001, 0x3ff0000010000000, 21},
       {"1.0000001788139343261", 0x3f800001, 0x3ff0000030000000, 21},
+      // An integer times a power of ten, rounded on the x87 unit first to 64 bits, then to 53.
+      {"-1.40726078e+27", 0xec9181e2, 0xc592303c3efc65d9, 15},
+      {"9.49452995e+24", 0x68fb5170, 0x451f6a2dffec958b, 14},
       {"1.17549435e-38", 0x00800000, 0x380fffffff9fdba8, 14},
       {"1.4e-45", 0x00000001, 0x369ff868bf4d956a, 7},
       {"4.9406564584124654e-324", 0x00000000, 0x0000000000000001, 23},
