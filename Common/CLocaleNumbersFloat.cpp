@@ -51,8 +51,8 @@ long orderOf(const char* first, const char* last, bool hex) {
   return (hex ? 4 * order : order) + exponent;
 }
 
-// A decimal number whose digits make an integer of at most `kMantissaBits` bits, scaled by a
-// power of ten that the type holds exactly, is that integer times or divided by the power:
+// A decimal number whose digits make an integer that the type holds exactly, scaled by a
+// power of ten that it holds exactly too, is that integer times or divided by the power:
 // one operation, rounded once. The C++ runtime of the 32-bit builds computes this step on the
 // x87 unit, which rounds twice (first to 64 bits); this source is built with SSE2 arithmetic
 // there. Null when the text [first, last) is not such a number.
@@ -108,10 +108,9 @@ T readFloat(const char* text, char** end) {
   const char* const number = hex ? at + 2 : at;
   T value = 0;
   std::from_chars_result result{number, std::errc::invalid_argument};
-  // from_chars takes a sign of its own: a second one is no number.
   if (const char* read = hex ? nullptr : readExactly(number, last, value)) {
     result = {read, std::errc{}};
-  } else if (*number != '-') {
+  } else if (*number != '-') {  // from_chars takes a sign of its own: a second one is no number
     result = std::from_chars(number, last, value, hex ? std::chars_format::hex : std::chars_format::general);
   }
   if (result.ec == std::errc::invalid_argument) {
