@@ -1,5 +1,7 @@
 // The C library's number readers in the "C" locale whatever locale the process has set (the
-// decimal point is '.'); one source per OS (CLocaleNumbersPosix.cpp, CLocaleNumbersWindows.cpp).
+// decimal point is '.'). The integer readers have one source per OS (CLocaleNumbersPosix.cpp,
+// CLocaleNumbersWindows.cpp); the floating-point ones one for all (CLocaleNumbersFloat.cpp),
+// so that a text gives the same bits on every system.
 #ifndef COMMON_CLOCALENUMBERS_H
 #define COMMON_CLOCALENUMBERS_H
 

@@ -23,12 +23,4 @@ unsigned long long toUnsignedLongLong(const char* text, char** end, int base) {
   return strtoull_l(text, end, base, cLocale());
 }
 
-double toDouble(const char* text, char** end) {
-  return strtod_l(text, end, cLocale());
-}
-
-float toFloat(const char* text, char** end) {
-  return strtof_l(text, end, cLocale());
-}
-
 }  // namespace CLocaleNumbers

@@ -7,7 +7,14 @@
 #include "ManSignal.h"
 #include "SignalLine.h"
 
-int main(int argc, char** argv) {
+#ifdef _WIN32
+#include "ManArguments.h"
+#endif
+
+namespace {
+
+// The arguments are UTF-8 text.
+int run(int& argc, char** argv) {
   SignalLine::prepare();
   ManSignal::route();
   ManRsrc::init(argc, argv);
@@ -19,3 +26,18 @@ int main(int argc, char** argv) {
   root->waitForSender(10000);
   std::exit(0);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The command line as wide text (linked with -municode): a project path outside the ANSI
+// code page reaches the start-up whole.
+extern "C" int wmain(int argc, wchar_t** argv) {
+  ManArguments arguments(argc, argv);
+  return run(arguments.count(), arguments.values());
+}
+#else
+int main(int argc, char** argv) {
+  return run(argc, argv);
+}
+#endif

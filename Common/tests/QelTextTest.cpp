@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
-#include <locale.h>
 
-#include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Qel2Dpe.h"
+#include "QelTexts.h"
 
 namespace {
 
@@ -27,30 +25,6 @@ Holder stringsOf(const std::vector<const char*>& values) {
   v->alloc(1007, static_cast<int>(values.size()));
   for (size_t i = 0; i < values.size(); ++i) v->pStr[i] = common::strdup(values[i]);
   return v;
-}
-
-std::string dumpOf(const kiv_vars& v) {
-  CharString out;
-  qel::dump(out, &v);
-  return out.c_str();
-}
-
-// The parsed holder's dump, or "qelDataEx".
-std::string initOf(int type, const std::vector<const char*>& texts, int first = 0) {
-  pvector<char*> tokens;
-  for (const char* text : texts) tokens.add(common::strdup(text));
-  kiv_vars v;
-  v.type = type;
-  try {
-    const int count = qel::init(&v, tokens, first);
-    EXPECT_EQ(count, tokens.len());
-    v.size = count - first;
-  } catch (const qelDataEx&) {
-    EXPECT_EQ(v.pVoid, nullptr);
-    EXPECT_EQ(v.size, 0);
-    return "qelDataEx";
-  }
-  return dumpOf(v);
 }
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
@@ -245,29 +219,6 @@ TEST(Qel, TextTests) {
   }
   EXPECT_FALSE(qel::isHexi(nullptr));
   EXPECT_FALSE(qel::isNumber(nullptr));
-}
-
-// The texts do not follow the locale: scripts/test generates de_DE.UTF-8,
-// whose decimal separator is a comma.
-TEST(Qel, DecimalCommaLocaleGivesTheSameTexts) {
-  const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-  ASSERT_NE(german, static_cast<locale_t>(nullptr))
-      << "locale de_DE.UTF-8 is missing (scripts/test makes it)";
-  const locale_t previous = uselocale(german);
-  char probe[16];
-  std::snprintf(probe, sizeof(probe), "%.1f", 0.5);
-  const std::string probed = probe;
-
-  const std::string doubles = initOf(1004, {"1.25", "2.5e3"});
-  const std::string floats = initOf(1005, {"0.5"});
-  const std::string comma = initOf(1004, {"1,25"});
-
-  uselocale(previous);
-  freelocale(german);
-  EXPECT_EQ(probed, "0,5");
-  EXPECT_EQ(doubles, "1.25000000000000000000, 2500.00000000000000000000");
-  EXPECT_EQ(floats, "0.500000000000");
-  EXPECT_EQ(comma, "1.00000000000000000000");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -88,31 +90,39 @@ TEST(ManProcessIdsWindows, EachThreadHasItsOwnId) {
 }
 
 // A device opens as a file does, and read, NUL would pass for an empty file;
-// a folder is no missing file.
+// a folder is no missing file. Paths are UTF-8, names outside the ANSI code page included.
 TEST(RegularFileWindows, OnlyARegularFileOpens) {
   struct Case {
-    const char* path;
+    std::string path;
     bool opens;
     bool notRegular;
   };
-  std::FILE* written = std::fopen("regular_file_test.txt", "wb");
-  ASSERT_NE(written, nullptr);
-  std::fclose(written);
+  const std::string folder = u8"proj\u00e9_\u0416";
+  // Left by a run that failed half-way, it is taken as it is.
+  std::filesystem::create_directory(std::filesystem::u8path(folder));
+  for (const std::string& name : {std::string("regular_file_test.txt"), folder + "/regular_file_test.txt"}) {
+    std::ofstream written(std::filesystem::u8path(name));
+    ASSERT_TRUE(written);
+  }
   const Case cases[] = {
       {"regular_file_test.txt", true, false},
+      {folder + "/regular_file_test.txt", true, false},
       {"NUL", false, true},
       {".", false, true},
+      {folder, false, true},
       {"no_such_file.txt", false, false},
+      {"proj\xe9_/regular_file_test.txt", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     bool notRegular = !c.notRegular;
-    std::FILE* file = openRegularFile(c.path, notRegular);
+    std::FILE* file = openRegularFile(c.path.c_str(), notRegular);
     EXPECT_EQ(file != nullptr, c.opens);
     EXPECT_EQ(notRegular, c.notRegular);
     if (file != nullptr) std::fclose(file);
   }
   std::remove("regular_file_test.txt");
+  std::filesystem::remove_all(std::filesystem::u8path(folder));
 }
 
 }  // namespace

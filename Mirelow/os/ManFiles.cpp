@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ManPaths.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
-#include <cstring>
+#include <cwchar>
 #else
 #include <dirent.h>
 #include <fnmatch.h>
@@ -24,40 +26,45 @@ constexpr const char* XML_PATTERN = "*.xml";
 
 #ifdef _WIN32
 
+// The wide calls: the narrow ones take the ANSI code page, not UTF-8.
 bool makeDirectory(const std::string& path) {
-  return CreateDirectoryA(path.c_str(), nullptr) != 0;
+  return CreateDirectoryW(ManOs::nativePath(path).c_str(), nullptr) != 0;
 }
 
 bool changeDirectory(const std::string& path) {
-  return SetCurrentDirectoryA(path.c_str()) != 0;
+  return SetCurrentDirectoryW(ManOs::nativePath(path).c_str()) != 0;
 }
 
 // Exactly ".xml" at the end, in any case as Windows names are; a name starting with a dot
-// is left out as on POSIX. FindFirstFileA's own "*.xml" also matches the short 8.3 names,
+// is left out as on POSIX. FindFirstFileW's own "*.xml" also matches the short 8.3 names,
 // so that "a.xmlx" would pass.
 namespace {
-bool isXmlName(const char* name) {
-  const std::size_t length = std::strlen(name);
-  return name[0] != '.' && length > 4 && _stricmp(name + length - 4, ".xml") == 0;
+bool isXmlName(const wchar_t* name) {
+  const std::size_t length = std::wcslen(name);
+  return name[0] != L'.' && length > 4 && _wcsicmp(name + length - 4, L".xml") == 0;
 }
 }  // namespace
 
 std::vector<std::string> listXml(const std::string& directory) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA entry;
-  const HANDLE find = FindFirstFileA((directory + "\\" + XML_PATTERN).c_str(), &entry);
+  WIN32_FIND_DATAW entry;
+  const HANDLE find = FindFirstFileW(ManOs::nativePath(directory + "\\" + XML_PATTERN).c_str(), &entry);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
     if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isXmlName(entry.cFileName))
-      names.push_back(entry.cFileName);
-  } while (FindNextFileA(find, &entry));
+      names.push_back(ManOs::utf8Text(entry.cFileName));
+  } while (FindNextFileW(find, &entry));
   FindClose(find);
   std::sort(names.begin(), names.end());
   return names;
 }
 
+bool removeFile(const std::string& path) {
+  return DeleteFileW(ManOs::nativePath(path).c_str()) != 0;
+}
+
 bool moveFile(const std::string& from, const std::string& to) {
-  return MoveFileA(from.c_str(), to.c_str()) != 0;
+  return MoveFileW(ManOs::nativePath(from).c_str(), ManOs::nativePath(to).c_str()) != 0;
 }
 
 #else
@@ -85,18 +92,18 @@ std::vector<std::string> listXml(const std::string& directory) {
   return names;
 }
 
+bool removeFile(const std::string& path) {
+  return std::remove(path.c_str()) == 0;
+}
+
 bool moveFile(const std::string& from, const std::string& to) {
-  // Like MoveFileA: never replaces an existing file.
+  // Like MoveFileW: never replaces an existing file.
   struct stat info;
   if (stat(to.c_str(), &info) == 0) return false;
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 #endif
-
-bool removeFile(const std::string& path) {
-  return std::remove(path.c_str()) == 0;
-}
 
 bool startsWithSeparator(const char* text) {
   return text && (text[0] == '/' || text[0] == '\\');
@@ -107,7 +114,7 @@ namespace {
 // Without a trailing separator, which the Windows C runtime's stat refuses: a folder
 // named so would never be found equal to another.
 std::filesystem::path folder(const std::string& directory) {
-  const std::filesystem::path path(directory);
+  const std::filesystem::path path = ManOs::nativePath(directory);
   return path.has_filename() || !path.has_relative_path() ? path : path.parent_path();
 }
 

@@ -1,5 +1,6 @@
 // The file operations of the archive manager and its plug-in, the same on POSIX and
 // Windows. Results are reported, not thrown: the callers decide what a failure means.
+// Paths and names are UTF-8 text on both.
 #pragma once
 
 #include <string>

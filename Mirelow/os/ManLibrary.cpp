@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "ManPaths.h"
 #include "SystemMessage.h"
 #else
 #include <dlfcn.h>
@@ -31,9 +32,9 @@ std::string ManLibrary::fileName(const std::string& name, const char* suffix) {
 
 ManLibrary::ManLibrary(const std::string& fileName) {
 #ifdef _WIN32
-  static const bool noCurrentDirectory = SetDllDirectoryA("") != 0;
+  static const bool noCurrentDirectory = SetDllDirectoryW(L"") != 0;
   (void)noCurrentDirectory;
-  handle_ = LoadLibraryA(fileName.c_str());
+  handle_ = LoadLibraryW(ManOs::nativePath(fileName).c_str());
   if (!handle_) throw ManOsError(fileName, ManOs::systemMessage(GetLastError()));
 #else
   handle_ = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);

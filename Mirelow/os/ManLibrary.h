@@ -1,7 +1,7 @@
 // A dynamic library bound at run time: the file-name rule, opening and symbols.
 //
 // Windows drops the current directory from the search path before the first open
-// (SetDllDirectoryA("")); PATH still counts. The library stays loaded while the
+// (SetDllDirectoryW(L"")); PATH still counts. The file name is UTF-8 text. The library stays loaded while the
 // object lives: keep it longer than anything made from its code.
 #pragma once
 

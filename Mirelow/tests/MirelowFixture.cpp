@@ -111,27 +111,27 @@ void MirelowTest::SetUp() {
   directory = freshDirectory("mirelow_test_");
   ASSERT_FALSE(directory.empty());
   Platform::store().loadText(STORE, "store");
-  // The project directory is put in front of the configuration path.
-  static char arg0[] = "Mirelow";
-  static char argPath[] = "-path";
-  std::string dir = directory + "/";
-  std::vector<char> dirArg(dir.begin(), dir.end());
-  dirArg.push_back('\0');
   // A platform configuration file of the test's own, empty.
   const std::string config = directory + "/config";
   std::ofstream{config};
-  static char argConfig[] = "-config";
-  std::vector<char> configArg(config.begin(), config.end());
-  configArg.push_back('\0');
-  char* argv[] = {arg0, argPath, dirArg.data(), argConfig, configArg.data(), nullptr};
-  int argc = 5;
-  Resources::begin(argc, argv);
+  beginResources(directory, config);
   g_rootManDpe = "Mir";
   g_rootAuthor = DEFAULT_AUTHOR;
   g_rootLibrary = PLUGIN;
   s_Exit = false;
   s_Hold = false;
   testing::internal::CaptureStdout();
+}
+
+void MirelowTest::beginResources(const std::string& project, const std::string& config) {
+  // The project directory is put in front of the configuration path.
+  std::vector<std::string> texts = {"Mirelow", "-path", project + "/"};
+  if (!config.empty()) texts.insert(texts.end(), {"-config", config});
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(texts.size());
+  Resources::begin(argc, argv.data());
 }
 
 void MirelowTest::reloadStoreWithout(std::initializer_list<std::string> without) {
@@ -158,7 +158,7 @@ void MirelowTest::TearDown() {
   s_Exit = false;
   s_Hold = false;
   std::error_code ignored;
-  std::filesystem::remove_all(directory, ignored);
+  std::filesystem::remove_all(std::filesystem::u8path(directory), ignored);
 }
 
 ManRoot& MirelowTest::makeRoot(const char* library) {
@@ -196,7 +196,11 @@ std::string MirelowTest::takeLog() {
 }
 
 void MirelowTest::writeConfig(const std::string& text, const char* name) {
-  std::ofstream(directory + "/" + name) << text;
+  writeFile(directory + "/" + name, text);
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream(std::filesystem::u8path(path)) << text;
 }
 
 std::vector<int32_t> MirelowTest::writtenCodes(const char* name) const {

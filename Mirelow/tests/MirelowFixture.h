@@ -23,6 +23,9 @@ class MirelowTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Starts the platform's resources on the project folder `project` (UTF-8), with the
+  // configuration file `config` (the project's config/config when empty).
+  static void beginResources(const std::string& project, const std::string& config = "");
   // Reloads the store without the lines that contain one of `without`.
   static void reloadStoreWithout(std::initializer_list<std::string> without);
   // A new manager object (the plug-in bound from `library`).
@@ -57,6 +60,9 @@ class MirelowTest : public ::testing::Test {
   std::string directory;
   std::unique_ptr<ManRoot> root;
 };
+
+// Writes a file whose path is UTF-8 text, on Windows too.
+void writeFile(const std::string& path, const std::string& text);
 
 // An answer whose one row names Plant.other: the plug-in rejects it for any query.
 DpReaction rowOfAnotherDpe();

@@ -4,16 +4,17 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <cstdio>
 #include <cstring>
+#include <system_error>
 
+#include "FileAccess.hxx"
 #include "YundControls.h"
 #include "yundlib_ex.h"
 
 namespace {
 
 bool exists(const std::string& path) {
-  std::ifstream file(path);
+  std::ifstream file(FileAccess::nativePath(path));
   return file.good();
 }
 
@@ -45,7 +46,7 @@ YundFile* YundFile::fresh(const std::string& directory) {
 
 YundFile* YundFile::leftover(const std::string& directory, const char* name) {
   if (!name || std::strncmp(name, NAME_PREFIX, std::strlen(NAME_PREFIX)) != 0) return nullptr;
-  std::ifstream file(directory + "/" + name);
+  std::ifstream file(FileAccess::nativePath(directory + "/" + name));
   if (!file) return nullptr;
   std::string line;
   while (std::getline(file, line)) {
@@ -57,11 +58,20 @@ YundFile* YundFile::leftover(const std::string& directory, const char* name) {
 YundFile::~YundFile() {
   stream_.close();
   // A file that never got a line is litter; one whose name was handed on is not ours.
-  if (size <= 0 && !name.isEmpty()) std::remove(path().c_str());
+  if (size <= 0 && !name.isEmpty()) erase();
 }
 
 std::string YundFile::path() const {
   return directory_ + "/" + name.str();
+}
+
+std::filesystem::path YundFile::nativePath() const {
+  return FileAccess::nativePath(path());
+}
+
+void YundFile::erase() const {
+  std::error_code ignored;
+  std::filesystem::remove(nativePath(), ignored);
 }
 
 void YundFile::open(bool append) {
@@ -69,7 +79,7 @@ void YundFile::open(bool append) {
   stream_.close();
   stream_.clear();
   // Binary: the rows end in "\n" on Windows too, byte for byte as they are sent.
-  stream_.open(path(), (append ? std::ios::app : std::ios::trunc) | std::ios::binary);
+  stream_.open(nativePath(), (append ? std::ios::app : std::ios::trunc) | std::ios::binary);
   if (!stream_) throw netFileEx(path() + ": cannot be opened");
   if (!append) {
     size = 0;
@@ -83,13 +93,13 @@ void YundFile::close() {
 
 void YundFile::discard() {
   stream_.close();
-  std::remove(path().c_str());
+  erase();
   size = 0;
   counter2 = 0;
 }
 
 void YundFile::reopen() {
-  std::ifstream file(path());
+  std::ifstream file(nativePath());
   if (!file) throw netFileEx(path() + ": cannot be read");
   int32_t lines = 0;
   int64_t bytes = 0;

@@ -3,6 +3,7 @@
 // counter the bytes.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -32,7 +33,12 @@ class YundFile : public oManFile {
 
   // Appends one line; the file must be open.
   void writeLine(const std::string& line);
+  // "<directory>/<name>", UTF-8 text as the manager gives it.
   std::string path() const;
+  // The path as the streams and file calls take it.
+  std::filesystem::path nativePath() const;
+  // Removes the file; nothing when there is none.
+  void erase() const;
 
  private:
   YundFile(const std::string& directory, const std::string& name);

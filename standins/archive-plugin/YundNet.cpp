@@ -1,7 +1,6 @@
 #include "YundNet.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -100,7 +99,7 @@ class Connection {
 };
 
 std::string contentOf(const YundFile& file) {
-  std::ifstream stream(file.path(), std::ios::binary);
+  std::ifstream stream(file.nativePath(), std::ios::binary);
   if (!stream) throw netFileEx(file.path() + ": cannot be read");
   std::ostringstream content;
   content << stream.rdbuf();
@@ -125,7 +124,7 @@ void YundNet::send(oManParser* item, bool, int32_t) {
   const std::string word = line.substr(0, line.find(' '));
   const std::string text = connection.peer() + " replied " + line;
   if (word == "OK" || word == "OKSLOW" || word == "DEBUG") {
-    for (const auto& file : item->files) std::remove(static_cast<const YundFile&>(*file).path().c_str());
+    for (const auto& file : item->files) static_cast<const YundFile&>(*file).erase();
   }
   if (word == "OK") return;
   if (word == "OKSLOW") throw netConnSlowEx(text);

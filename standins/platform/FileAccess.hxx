@@ -1,12 +1,20 @@
 // How the stand-ins open the project's files; one source per OS (FileAccessPosix.cpp,
-// FileAccessWindows.cpp). RegularFile.hxx reads them through it.
+// FileAccessWindows.cpp). RegularFile.hxx reads them through it. Paths are UTF-8 text on
+// every system.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <utility>
 
 namespace FileAccess {
+
+// The path as the system's file calls take it, for the standard library's streams and file
+// operations: on Windows the UTF-8 text made UTF-16, which reaches names outside the ANSI
+// code page.
+std::filesystem::path nativePath(const std::string& path);
 
 // Opens an outside file for reading its bytes as they are, taking only a regular file:
 // a directory, a FIFO or a device is refused without blocking on its open. Null when

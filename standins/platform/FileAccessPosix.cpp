@@ -15,6 +15,10 @@ FileIdentity identityOf(const struct stat& status) {
 
 }  // namespace
 
+std::filesystem::path nativePath(const std::string& path) {
+  return path;
+}
+
 std::FILE* open(const char* path, bool& notRegular) {
   notRegular = false;
   // Without blocking: a FIFO without a writer would hold the open forever.

@@ -12,25 +12,39 @@
 
 namespace {
 
+std::filesystem::path native(const std::string& path) {
+  return std::filesystem::u8path(path);
+}
+
+// In a folder whose name has letters outside Windows' ANSI code page, which the narrow
+// Windows calls cannot reach: paths are UTF-8 text.
 class ManFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory = freshDirectory("manfiles-test-");
-    ASSERT_FALSE(directory.empty());
+    root = freshDirectory("manfiles-test-");
+    ASSERT_FALSE(root.empty());
+    directory = root + "/" + u8"proj\u00e9_\u0416";
+    ASSERT_TRUE(std::filesystem::create_directory(native(directory)));
   }
-  void TearDown() override { std::filesystem::remove_all(directory); }
+  void TearDown() override { std::filesystem::remove_all(native(root)); }
 
-  void put(const std::string& name) const { std::ofstream(directory + "/" + name) << name; }
-  bool exists(const std::string& name) const { return std::filesystem::exists(directory + "/" + name); }
+  void put(const std::string& name) const { std::ofstream(native(directory + "/" + name)) << name; }
+  bool exists(const std::string& name) const {
+    return std::filesystem::exists(native(directory + "/" + name));
+  }
 
+  std::string root;
   std::string directory;
 };
 
 TEST_F(ManFilesTest, ListsTheXmlFilesOfADirectory) {
-  for (const char* name : {"b.xml", "a.xml", "c.txt", "d.xml.bak", ".hidden.xml"}) put(name);
+  for (const char* name : {"b.xml", "a.xml", "c.txt", "d.xml.bak", ".hidden.xml", u8"\u00e9_\u0416.xml"})
+    put(name);
   ASSERT_TRUE(ManFiles::makeDirectory(directory + "/sub.xml"));
   EXPECT_FALSE(ManFiles::makeDirectory(directory + "/sub.xml"));
-  EXPECT_EQ(ManFiles::listXml(directory), (std::vector<std::string>{"a.xml", "b.xml"}));
+  EXPECT_TRUE(std::filesystem::is_directory(native(directory + "/sub.xml")));
+  EXPECT_EQ(ManFiles::listXml(directory),
+            (std::vector<std::string>{"a.xml", "b.xml", u8"\u00e9_\u0416.xml"}));
   EXPECT_TRUE(ManFiles::listXml(directory + "/missing").empty());
 }
 
@@ -49,7 +63,7 @@ TEST_F(ManFilesTest, RemovesAndMovesWithoutReplacing) {
 TEST_F(ManFilesTest, ChangesTheWorkingDirectory) {
   const auto before = std::filesystem::current_path();
   ASSERT_TRUE(ManFiles::changeDirectory(directory));
-  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(directory));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(native(directory)));
   EXPECT_FALSE(ManFiles::changeDirectory(directory + "/missing"));
   std::filesystem::current_path(before);
 }
@@ -63,6 +77,7 @@ TEST_F(ManFilesTest, SameDirectoryWithOrWithoutATrailingSeparator) {
   };
   const Case cases[] = {
       {directory, directory + "/", true},
+      {directory, root + "/" + u8"proj\u00e9_\u0416/sub/..", true},
       {directory + "/sub/", directory + "/sub/../sub", true},
       {directory, directory + "/sub", false},
       {directory + "/missing", directory + "/missing", false},

@@ -11,6 +11,7 @@
 
 #include "FreshDirectory.hxx"
 #include "LoggingService.h"
+#include "ManArguments.h"
 #include "ManFiles.h"
 #include "ManLibrary.h"
 #include "ManMutex.h"
@@ -76,6 +77,36 @@ TEST(ManLibraryWindows, PluginBoundByTheWindowsNames) {
   const std::unique_ptr<oManParser> item(makeData(&settings, &archive, nullptr));
   ASSERT_TRUE(item);
   EXPECT_THROW(net->send(item.get(), false, 1000), netConnFailEx);
+}
+
+// The start-up reads the arguments as main's: UTF-8 texts, then a null pointer.
+TEST(ManArgumentsWindows, WideArgumentsBecomeUtf8) {
+  const wchar_t* const wide[] = {L"Mirelow.exe", L"-path", L"C:\\proj\u00e9_\u0416", L"", L"\xd800"};
+  ManArguments arguments(5, wide);
+  ASSERT_EQ(arguments.count(), 5);
+  char** values = arguments.values();
+  EXPECT_STREQ(values[0], "Mirelow.exe");
+  EXPECT_STREQ(values[1], "-path");
+  EXPECT_STREQ(values[2], u8"C:\\proj\u00e9_\u0416");
+  EXPECT_STREQ(values[3], "");
+  EXPECT_STREQ(values[4], u8"\ufffd") << "a lone surrogate";
+  EXPECT_EQ(values[5], nullptr);
+}
+
+// The plug-in in a folder whose name lies outside the ANSI code page.
+TEST(ManLibraryWindows, APluginInAFolderNamedOutsideTheAnsiCodePageIsBound) {
+  const std::string directory = freshDirectory("manlibrary-test-");
+  ASSERT_FALSE(directory.empty());
+  const std::string folder = directory + "/" + u8"proj\u00e9_\u0416";
+  const std::filesystem::path native = std::filesystem::u8path(folder);
+  ASSERT_TRUE(std::filesystem::create_directory(native));
+  std::filesystem::copy_file(ManLibrary::fileName(YUND_PLUGIN_DIR "/libYundLogging"),
+                             native / "libYundLogging.dll");
+  {
+    const ManLibrary plugin(folder + "/libYundLogging.dll");
+    EXPECT_NE(plugin.symbol(yundlib::NET_FACTORY), nullptr);
+  }
+  std::filesystem::remove_all(std::filesystem::u8path(directory));
 }
 
 }  // namespace

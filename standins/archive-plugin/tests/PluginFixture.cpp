@@ -10,8 +10,10 @@
 #include "YundControls.h"
 
 void PluginTest::SetUp() {
-  directory = freshDirectory("yund-test-");
-  ASSERT_FALSE(directory.empty());
+  root = freshDirectory("yund-test-");
+  ASSERT_FALSE(root.empty());
+  directory = root + "/" + u8"proj\u00e9_\u0416";
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(directory)));
   archive.name = "Arch";
   archive.dataPath = directory.c_str();
   for (const char* dpe : {"Arch.e1", "Arch.e2", "Arch.e3"}) {
@@ -25,7 +27,7 @@ void PluginTest::SetUp() {
 
 void PluginTest::TearDown() {
   YundControls::reset();
-  std::filesystem::remove_all(directory);
+  std::filesystem::remove_all(std::filesystem::u8path(root));
 }
 
 std::unique_ptr<oManParser> PluginTest::dataParser(int32_t first, int32_t count) {
@@ -54,16 +56,16 @@ void PluginTest::write(oManParser& parser, const ArchiveTable& rows) {
 }
 
 std::string PluginTest::contentOf(const oManFile& file) const {
-  std::ifstream stream(pathOf(file));
+  std::ifstream stream(std::filesystem::u8path(pathOf(file)));
   std::ostringstream content;
   content << stream.rdbuf();
   return content.str();
 }
 
 bool PluginTest::exists(const std::string& name) const {
-  return std::filesystem::exists(directory + "/" + name);
+  return std::filesystem::exists(std::filesystem::u8path(directory + "/" + name));
 }
 
 void PluginTest::putFile(const std::string& name, const std::string& content) const {
-  std::ofstream(directory + "/" + name) << content;
+  std::ofstream(std::filesystem::u8path(directory + "/" + name)) << content;
 }

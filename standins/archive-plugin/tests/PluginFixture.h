@@ -1,5 +1,6 @@
 // An archive of three DPEs whose data path is a fresh directory, settings that name a
-// record by its `dpe`, and answer tables built with the platform's table helper.
+// record by its `dpe`, and answer tables built with the platform's table helper. The data
+// path's folder is named with letters outside Windows' ANSI code page: paths are UTF-8 text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ class PluginTest : public ::testing::Test {
   bool exists(const std::string& name) const;
   void putFile(const std::string& name, const std::string& content) const;
 
+  std::string root;
   std::string directory;
   NamingSettings settings;
   iManArchive archive;

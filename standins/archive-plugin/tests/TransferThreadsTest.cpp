@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -123,7 +124,7 @@ TEST_F(TransferThreads, NoConnectionOrNoReplyFailsTheConnection) {
 }
 
 TEST_F(TransferThreads, AFileOverTheServicesLimitIsAnsweredAsAFileError) {
-  std::ofstream(pathOf(*item->files[0]), std::ios::app) << std::string(LoggingService::MAX_FILE, 'x');
+  std::ofstream(std::filesystem::u8path(pathOf(*item->files[0])), std::ios::app) << std::string(LoggingService::MAX_FILE, 'x');
   const size_t length = contentOf(*item->files[0]).size();
   // A file within the limit ahead of it in the same delivery is not kept either.
   std::unique_ptr<oManParser> ahead = dataParser(0, 1);
