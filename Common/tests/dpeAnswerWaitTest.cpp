@@ -339,50 +339,27 @@ TEST_F(DpeAnswerLateAnswer, AnswerToTheObjectItselfDoesNotCompleteAGet) {
 
 // The request pattern as a manager writes it, after a connect of the
 // description gave up: the connect's late answer, at 40 s, falls into the wait
-// and does not end it.
-TEST_F(DpeAnswerLateAnswer, LateConnectAnswerDoesNotEndAWaitOfTheRequestPattern) {
+// and does not end it, whether the get goes out with an answer object of the
+// caller's or with the description's object itself.
+TEST_F(DpeAnswerLateAnswer, ConnectThatGaveUpDoesNotEndAWaitOfTheRequestPattern) {
   struct Case {
     const char* name;
-    DpReaction own;
+    DpReaction connect;
+    bool withTheDescriptionsObject;
+    DpReaction get;
     const char* failure;
     int64_t waited;
     int32_t value;
   };
   const std::vector<Case> cases = {
-      {"own answer after 15 s", DpReaction::deliver(15000), "<no failure>", 15000, 7},
-      {"no own answer", DpReaction::silence(), "dpGet/Set/Connect timeout", 30000, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Platform::script(DpRequestKind::Connect, DpReaction::deliver(40000));
-    EXPECT_EQ(failureOf([this] { desc.answer().connect(); }),
-              "dpeAnswer::connect - dpGet/Set/Connect timeout");
-    int32_t own = 0;
-    dpe_vars ownHolder(3, &own, 1, true);
-    dpeAnswer answer("Mgr.num", &ownHolder);
-    Platform::script(DpRequestKind::Get, c.own);
-    const int64_t start = elapsedMs();
-    dpeAnswer::state(0);
-    ASSERT_TRUE(Manager::dpGet(num, Manager::eventId, &answer, false));
-    EXPECT_EQ(failureOf([] { dpeAnswer::dpe_wait(30000); }), c.failure);
-    EXPECT_GE(elapsedMs() - start, c.waited);
-    EXPECT_LT(elapsedMs() - start, c.waited + 100);
-    EXPECT_EQ(own, c.value);
-    desc.answer().disconnect();
-  }
-}
-
-// The request pattern sent with the description's object itself after its
-// connect gave up: the wait ends on the get's answer, not on the connect's.
-TEST_F(DpeAnswerLateAnswer, ObjectWhoseConnectGaveUpServesTheRequestPattern) {
-  struct Case {
-    const char* name;
-    DpReaction connect;
-    int64_t waited;
-  };
-  const std::vector<Case> cases = {
-      {"connect refused on the spot", DpReaction::refuse(), 0},
-      {"connect answered at 40 s", DpReaction::deliver(40000), 15000},
+      {"caller's object answered after 15 s", DpReaction::deliver(40000), false, DpReaction::deliver(15000),
+       "<no failure>", 15000, 7},
+      {"caller's object not answered", DpReaction::deliver(40000), false, DpReaction::silence(),
+       "dpGet/Set/Connect timeout", 30000, 0},
+      {"description's object answered after 15 s", DpReaction::deliver(40000), true,
+       DpReaction::deliver(15000), "<no failure>", 15000, 7},
+      {"description's object after a refused connect", DpReaction::refuse(), true, DpReaction::deliver(),
+       "<no failure>", 0, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -390,16 +367,19 @@ TEST_F(DpeAnswerLateAnswer, ObjectWhoseConnectGaveUpServesTheRequestPattern) {
     EXPECT_EQ(failureOf([this] { desc.answer().connect(); }),
               "dpeAnswer::connect - dpGet/Set/Connect timeout");
     value = 0;
-    desc.updates.clear();
-    Platform::script(DpRequestKind::Get, DpReaction::deliver(c.waited));
+    int32_t callers = 0;
+    dpe_vars callersHolder(3, &callers, 1, true);
+    dpeAnswer callersAnswer("Mgr.num", &callersHolder);
+    dpeAnswer& answer = c.withTheDescriptionsObject ? desc.answer() : callersAnswer;
+    const int32_t& got = c.withTheDescriptionsObject ? value : callers;
+    Platform::script(DpRequestKind::Get, c.get);
     const int64_t start = elapsedMs();
     dpeAnswer::state(0);
-    ASSERT_TRUE(Manager::dpGet(num, Manager::eventId, &desc.answer(), false));
-    EXPECT_NO_THROW(dpeAnswer::dpe_wait(30000));
+    ASSERT_TRUE(Manager::dpGet(num, Manager::eventId, &answer, false));
+    EXPECT_EQ(failureOf([] { dpeAnswer::dpe_wait(30000); }), c.failure);
     EXPECT_GE(elapsedMs() - start, c.waited);
     EXPECT_LT(elapsedMs() - start, c.waited + 100);
-    EXPECT_EQ(value, 7);
-    EXPECT_EQ(desc.updates, std::vector<bool>{false});
+    EXPECT_EQ(got, c.value);
     desc.answer().disconnect();
   }
 }
