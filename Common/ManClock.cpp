@@ -1,5 +1,6 @@
 #include "ManClock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,23 +21,25 @@ int64_t systemSteadyMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The forward steps of bound sources, summed; a new binding goes on from the
-// sum. The sum starts at the system's steady reading, so that a duration begun
-// before the first binding does not go back.
-class ForwardSteps {
+// The steady reading across bindings. Unbound, it is the system's steady clock,
+// shifted on so as not to fall behind what a binding counted; bound, it goes on
+// from the last reading and counts the source's forward steps. Neither a
+// binding nor an unbinding sets it back.
+class SteadyReading {
  public:
-  void detach() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    source_ = nullptr;
-  }
+  // Lock-free: the program's own threads read it on the system clock.
+  int64_t unbound() const { return systemSteadyMs() + offset_.load(std::memory_order_relaxed); }
 
-  int64_t read(ManClock::Source source) {
+  int64_t bound(ManClock::Source source) {
     std::lock_guard<std::mutex> lock(mutex_);
     const int64_t now = source();
-    if (source != source_) {
-      if (!started_) total_ = systemSteadyMs();
-      started_ = true;
+    if (fresh_ || source != source_) {
+      // The first reading of a binding counts no step: after the system's
+      // clock it goes on from that clock's reading, after another source from
+      // the last count.
+      if (source_ == nullptr) total_ = std::max(total_, unbound());
       source_ = source;
+      fresh_ = false;
     } else if (now > last_) {
       total_ += now - last_;
     }
@@ -44,22 +47,38 @@ class ForwardSteps {
     return total_;
   }
 
+  // Called before `next` is bound; null: the system's clock.
+  void rebind(ManClock::Source next) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (next != nullptr) {
+      fresh_ = true;
+      return;
+    }
+    if (source_ != nullptr) {
+      const int64_t behind = total_ - systemSteadyMs();
+      if (behind > offset_.load(std::memory_order_relaxed)) offset_.store(behind, std::memory_order_relaxed);
+    }
+    source_ = nullptr;
+  }
+
  private:
   std::mutex mutex_;
+  std::atomic<int64_t> offset_{0};
+  // The source last read; null while the system's clock is read.
   ManClock::Source source_ = nullptr;
-  bool started_ = false;
+  bool fresh_ = false;
   int64_t last_ = 0;
   int64_t total_ = 0;
 };
 
-ForwardSteps g_forwardSteps;
+SteadyReading g_steady;
 
 }  // namespace
 
 int64_t steadyTimeMs() {
   const ManClock::Source source = g_source.load(std::memory_order_relaxed);
-  if (source == &wallClockMs) return systemSteadyMs();
-  return g_forwardSteps.read(source);
+  if (source == &wallClockMs) return g_steady.unbound();
+  return g_steady.bound(source);
 }
 
 int64_t timeLongLong() {
@@ -67,7 +86,7 @@ int64_t timeLongLong() {
 }
 
 void ManClock::bind(Source source) {
-  g_forwardSteps.detach();
+  g_steady.rebind(source);
   g_source = source != nullptr ? source : &wallClockMs;
 }
 

@@ -18,10 +18,15 @@ DpIdentifier dpeAnswer::add(const CharString& name, dpe_vars* value) {
 }
 
 void dpeAnswer::connect() {
-  state(0);
   // A refused connect is not raised: it ends as a time-out.
-  Manager::dpConnect(m_connList, Manager::eventId, this, true);
-  awaitAnswer(this, "dpeAnswer::connect - ");
+  awaitRequest(
+      this,
+      [this] {
+        const bool taken = Manager::dpConnect(m_connList, Manager::eventId, this, true);
+        if (taken) ++m_UnansweredConnects;
+        return taken;
+      },
+      nullptr, "dpeAnswer::connect - ");
 }
 
 void dpeAnswer::disconnect() {

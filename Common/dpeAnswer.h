@@ -30,10 +30,12 @@ class dpe_vars;
 //
 // Answers carry no request identity: the toolkit sends each get and set with
 // an answer object of that request only, which takes the answer only while
-// the request is the one waited for, so a request whose answer never came
-// costs only itself. A description's object receives the answers of its gets
-// and sets through such an object; its connects go out with the object
-// itself, which their hotlinks need.
+// the request is waited for, so a request whose answer never came costs only
+// itself. A description's object receives the answers of its gets and sets
+// through such an object; its connects go out with the object itself, which
+// their hotlinks need, and it counts their answers still to come, so that a
+// late one ends no other wait. A request made from a callback while another
+// waits keeps that one's state meanwhile and gives it back when it ends.
 class dpeAnswer : public HotLinkWaitForAnswer {
  public:
   using dpeGetFunc = void (*)(dpe_vars* holder, const Variable* value);
@@ -53,8 +55,10 @@ class dpeAnswer : public HotLinkWaitForAnswer {
 
   // The answer callback and the hotlink callback. Every failure inside is
   // logged: nothing escapes into the platform's dispatch. An answer sent to
-  // the object itself (its connect's, or that of a request the caller sent
-  // with it) is taken unless another request is waited for.
+  // the object itself ends its connect's wait; once no connect of it is still
+  // to be answered, it is that of a request the caller sent with it, and ends
+  // the caller's wait (the request pattern) or, when nothing waits, sets the
+  // state.
   using HotLinkWaitForAnswer::hotLinkCallBack;
   void hotLinkCallBack(DpMsgAnswer& answer) override;
   void hotLinkCallBack(DpHLGroup& group) override;
@@ -161,20 +165,28 @@ class dpeAnswer : public HotLinkWaitForAnswer {
   // again behind `prefix`.
   static void request(std::unique_ptr<WaitForAnswer> answer, const Send& send, const char* refused,
                       const char* prefix);
+  // A waited request: the state 0, `send`, the wait for the answer that
+  // `answer` receives. A send refused on the spot raises `refused`, or ends as
+  // a time-out when that is null; a failed wait is raised again behind `prefix`.
+  static void awaitRequest(const WaitForAnswer* answer, const std::function<bool()>& send,
+                           const char* refused, const char* prefix);
   // A request of this object's description, with an answer object of its own
   // that hands the answer to this object.
   void requestForDesc(const Send& send, const char* refused, const char* prefix);
   // A by-name request with a one-element answer object.
   static void requestByName(const CharString& name, dpe_vars* holder, const Send& send, const char* refused,
                             const char* prefix);
-  // Waits for the answer that `sent` receives.
-  static void awaitAnswer(const WaitForAnswer* sent, const char* prefix);
-  // True while the answer that `answer` receives is waited for.
-  static bool awaited(const WaitForAnswer* answer);
-  // True unless a request other than this object's connect is waited for.
-  bool takesAnswersItself() const;
+  // Takes an answer in: 1 when its request is done, -1 when it failed.
+  using Answered = std::function<int()>;
+  // Hands the result of `answered` to the wait for the answer that `answer`
+  // received; false, without calling it, when none waits for it.
+  static bool settle(const WaitForAnswer* answer, const Answered& answered);
+  // Hands it to the innermost wait of the request pattern, whose answer object
+  // is the caller's, or to the state when nothing waits; drops it, without
+  // calling it, while only the toolkit's own requests wait.
+  static void settleForCaller(const Answered& answered);
   // The answer callback proper.
-  void answered(DpMsgAnswer& answer);
+  int answered(DpMsgAnswer& answer);
 
   // The values of a get answer, and the description's update; false when
   // nothing was stored or storing failed.
@@ -190,6 +202,8 @@ class dpeAnswer : public HotLinkWaitForAnswer {
   dpeDesc* m_pDesc = nullptr;
   DpIdentList m_connList;
   pvector<conn_point*> m_connMap;
+  // Connects that the platform took and has not answered yet.
+  int32_t m_UnansweredConnects = 0;
 };
 
 #endif

@@ -16,7 +16,7 @@ class dpeAnswer::ByNameAnswer : public dpeAnswer {
   using dpeAnswer::hotLinkCallBack;
 
   void hotLinkCallBack(DpMsgAnswer& answer) override {
-    if (awaited(this)) answered(answer);
+    settle(this, [&] { return answered(answer); });
   }
 };
 

@@ -35,23 +35,26 @@ bool guarded(const Body& body) {
 }  // namespace
 
 void dpeAnswer::hotLinkCallBack(DpMsgAnswer& answer) {
-  if (takesAnswersItself()) answered(answer);
+  // The platform answers an object's requests in the order it took them: while
+  // a connect of this object is unanswered, this is its answer, late or not.
+  const bool ofConnect = m_UnansweredConnects > 0;
+  if (ofConnect) --m_UnansweredConnects;
+  const auto result = [&] { return answered(answer); };
+  if (!settle(this, result) && !ofConnect) settleForCaller(result);
 }
 
-void dpeAnswer::answered(DpMsgAnswer& answer) {
+int dpeAnswer::answered(DpMsgAnswer& answer) {
   switch (answer.isAnswerOn()) {
     case DP_MSG_CONNECT:
     case DP_MSG_COMPLEX_VC: {
       // An answer without a group carries no error.
       const AnswerGroup* first = answer.getGroup(0);
-      state(first != nullptr && hasError(first) ? -1 : 1);
-      return;
+      return first != nullptr && hasError(first) ? -1 : 1;
     }
     case DP_MSG_SIMPLE_REQUEST:
-      state(storeGetAnswer(answer) ? 1 : -1);
-      return;
+      return storeGetAnswer(answer) ? 1 : -1;
     default:
-      state(-1);
+      return -1;
   }
 }
 

@@ -57,6 +57,42 @@ TEST_F(SteadyTime, RebindingNeitherJumpsNorGoesBack) {
   EXPECT_EQ(steadyTimeMs(), before + 20);
 }
 
+// Sources that are hours apart, bound, unbound and bound again in turn: the
+// reading goes on from where it was, and the bound source's forward steps
+// still count in full.
+TEST_F(SteadyTime, NeverGoesBackAcrossAnySequenceOfBindings) {
+  struct Step {
+    const char* name;
+    ManClock::Source source;
+    int64_t sourceStep;
+  };
+  const Step steps[] = {
+      {"two hours on the first source", &testNow, 7200000},
+      {"unbound", nullptr, 0},
+      {"the other source", &otherNow, 1000},
+      {"unbound again", nullptr, 0},
+      {"unbound twice", nullptr, 0},
+      {"the first source", &testNow, 86400000},
+      {"unbound after a day", nullptr, 0},
+      {"the first source again", &testNow, 5},
+  };
+  int64_t before = steadyTimeMs();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ManClock::bind(step.source);
+    const int64_t rebound = steadyTimeMs();
+    EXPECT_GE(rebound, before);
+    g_now += step.sourceStep;
+    const int64_t after = steadyTimeMs();
+    if (step.source != nullptr) {
+      EXPECT_EQ(after - rebound, step.sourceStep);
+    } else {
+      EXPECT_GE(after, rebound);
+    }
+    before = after;
+  }
+}
+
 TEST(SteadyTimeSystem, NeverGoesBackOnTheSystemClock) {
   ManClock::bind(nullptr);
   int64_t last = steadyTimeMs();

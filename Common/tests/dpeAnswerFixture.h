@@ -51,8 +51,8 @@ class RecordingAnswer : public dpeAnswer {
   std::function<void()> failure;
 };
 
-// A description with a recording answer object that records its updates and
-// fails them on request.
+// A description with a recording answer object that records its updates, runs
+// `onUpdate` in them and fails them on request.
 class RecordingDesc : public dpeDesc {
  public:
   explicit RecordingDesc(const char* name = nullptr, const char* alias = nullptr) {
@@ -64,6 +64,7 @@ class RecordingDesc : public dpeDesc {
   void update(bool hotlink) override {
     updates.push_back(hotlink);
     lockHeldInUpdate = lockHeldInUpdate || ManTestHooks::pvssLockHeld();
+    if (onUpdate) onUpdate();
     if (failUpdate) throw srvPropEx("property gone");
   }
 
@@ -72,6 +73,7 @@ class RecordingDesc : public dpeDesc {
   std::vector<bool> updates;
   bool lockHeldInUpdate = false;
   bool failUpdate = false;
+  std::function<void()> onUpdate;
 };
 
 // A fresh platform on the toolkit's virtual clock, holding a manager's

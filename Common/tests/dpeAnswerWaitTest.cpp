@@ -108,6 +108,67 @@ TEST_F(DpeAnswerWait, RequestSentWithAnAnswerObjectCompletesTheWait) {
   }
 }
 
+// The toolkit's get of an element, and the same get as a manager writes it
+// with an answer object of its own.
+int32_t toolkitGet() {
+  return dpeAnswer::dpeGetIntValue("Mgr.num");
+}
+
+int32_t requestPatternGet() {
+  int32_t value = 0;
+  dpe_vars holder(3, &value, 1, true);
+  dpeAnswer answer("Mgr.num", &holder);
+  DpIdentifier id;
+  dpeAnswer::dpeExists("Mgr.num", id);
+  dpeAnswer::state(0);
+  EXPECT_TRUE(Manager::dpGet(id, Manager::eventId, &answer, false));
+  dpeAnswer::dpe_wait(30000);
+  return value;
+}
+
+// A request made from a hotlink's update while a get waits: the get still ends
+// on its own answer, whether that comes after the inner request has ended or
+// while the inner request waits.
+TEST_F(DpeAnswerWait, RequestFromAnUpdateLeavesTheWaitingGetItsOwnAnswer) {
+  struct Case {
+    const char* name;
+    int32_t (*get)();
+    int64_t getAnswerMs;
+    int64_t innerAnswerMs;
+    int64_t waited;
+  };
+  const std::vector<Case> cases = {
+      {"get answered after the inner request", &toolkitGet, 1000, 100, 1000},
+      {"get answered while the inner request waits", &toolkitGet, 50, 200, 200},
+      {"request pattern answered after the inner request", &requestPatternGet, 1000, 100, 1000},
+      {"request pattern answered while the inner request waits", &requestPatternGet, 50, 200, 200},
+  };
+  write("Mgr.num", IntegerVar(42));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double level = 0;
+    dpe_vars levelHolder(7, &level, 1, true);
+    RecordingDesc watcher;
+    watcher.answer().add("Mgr.level", &levelHolder);
+    watcher.answer().connect();
+    watcher.onUpdate = [&c] {
+      Platform::script(DpRequestKind::Set, DpReaction::deliver(c.innerAnswerMs));
+      dpeAnswer::dpeSetValue("Mgr.text", "seen");
+    };
+    Platform::writeAsOtherManager("Mgr.level", FloatVar(1.5));
+    Platform::script(DpRequestKind::Get, DpReaction::deliver(c.getAnswerMs));
+    const int64_t start = elapsedMs();
+    EXPECT_EQ(c.get(), 42);
+    EXPECT_GE(elapsedMs() - start, c.waited);
+    EXPECT_LT(elapsedMs() - start, c.waited + 100);
+    EXPECT_EQ(dpeAnswer::state(), 1);
+    EXPECT_EQ(watcher.updates, std::vector<bool>{true});
+    EXPECT_STREQ(stored<TextVar>("Mgr.text").getValue(), "seen");
+    watcher.answer().disconnect();
+    write("Mgr.text", TextVar(""));
+  }
+}
+
 // A get of the description's one element whose answer comes after 40 s,
 // long after its request has timed out.
 class DpeAnswerLateAnswer : public DpeAnswerWait {
@@ -273,6 +334,53 @@ TEST_F(DpeAnswerLateAnswer, AnswerToTheObjectItselfDoesNotCompleteAGet) {
               "dpeAnswer::get - dpeAnswer::dpeGetDescValue - dpGet/Set/Connect timeout");
     EXPECT_EQ(value, 0);
     EXPECT_TRUE(desc.updates.empty());
+  }
+}
+
+// The request pattern as a manager writes it, after a connect of the
+// description gave up: the connect's late answer, at 40 s, falls into the wait
+// and does not end it, whether the get goes out with an answer object of the
+// caller's or with the description's object itself.
+TEST_F(DpeAnswerLateAnswer, ConnectThatGaveUpDoesNotEndAWaitOfTheRequestPattern) {
+  struct Case {
+    const char* name;
+    DpReaction connect;
+    bool withTheDescriptionsObject;
+    DpReaction get;
+    const char* failure;
+    int64_t waited;
+    int32_t value;
+  };
+  const std::vector<Case> cases = {
+      {"caller's object answered after 15 s", DpReaction::deliver(40000), false, DpReaction::deliver(15000),
+       "<no failure>", 15000, 7},
+      {"caller's object not answered", DpReaction::deliver(40000), false, DpReaction::silence(),
+       "dpGet/Set/Connect timeout", 30000, 0},
+      {"description's object answered after 15 s", DpReaction::deliver(40000), true,
+       DpReaction::deliver(15000), "<no failure>", 15000, 7},
+      {"description's object after a refused connect", DpReaction::refuse(), true, DpReaction::deliver(),
+       "<no failure>", 0, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Platform::script(DpRequestKind::Connect, c.connect);
+    EXPECT_EQ(failureOf([this] { desc.answer().connect(); }),
+              "dpeAnswer::connect - dpGet/Set/Connect timeout");
+    value = 0;
+    int32_t callers = 0;
+    dpe_vars callersHolder(3, &callers, 1, true);
+    dpeAnswer callersAnswer("Mgr.num", &callersHolder);
+    dpeAnswer& answer = c.withTheDescriptionsObject ? desc.answer() : callersAnswer;
+    const int32_t& got = c.withTheDescriptionsObject ? value : callers;
+    Platform::script(DpRequestKind::Get, c.get);
+    const int64_t start = elapsedMs();
+    dpeAnswer::state(0);
+    ASSERT_TRUE(Manager::dpGet(num, Manager::eventId, &answer, false));
+    EXPECT_EQ(failureOf([] { dpeAnswer::dpe_wait(30000); }), c.failure);
+    EXPECT_GE(elapsedMs() - start, c.waited);
+    EXPECT_LT(elapsedMs() - start, c.waited + 100);
+    EXPECT_EQ(got, c.value);
+    desc.answer().disconnect();
   }
 }
 
