@@ -32,6 +32,7 @@ constexpr int LARGEST = SIZES[std::size(SIZES) - 1];
 constexpr int UPDATING = 10000;
 constexpr int UPDATE_PERIOD_MS = 1000;
 constexpr int STAT_MS = 5000;
+constexpr int UPDATE_PERIODS = 4;
 // Devices of the start-up runs step once an hour: start-up only.
 constexpr int QUIET_PERIOD_MS = 3600000;
 constexpr int BOUND_S = 300;
@@ -169,7 +170,7 @@ struct StartUp {
   double kilobytesPerAddress = 0;
 };
 std::map<int, StartUp> g_StartUps;
-// Properties the work procedure handled in its last full statistics period; -1: not measured.
+// Properties the work procedure handled in UPDATE_PERIODS full statistics periods; -1: not measured.
 long g_Updates = -1;
 
 void BM_StartUp(benchmark::State& state, int n) {
@@ -190,7 +191,7 @@ void BM_StartUp(benchmark::State& state, int n) {
   }
 }
 
-// Two statistics periods after every address is subscribed: the second is a full one.
+// The statistics periods after every address is subscribed, the first left out (it began before).
 void BM_Updates(benchmark::State& state) {
   for (auto _ : state) {
     Folder folder;
@@ -201,25 +202,25 @@ void BM_Updates(benchmark::State& state) {
     }
     const Clock::time_point begin = Clock::now();
     std::string line;
-    long last = -1;
-    for (int periods = 0; periods < 2 && child->nextLine(line, begin + std::chrono::seconds(BOUND_S));) {
+    long handled = 0;
+    int periods = -1;
+    while (periods < UPDATE_PERIODS && child->nextLine(line, begin + std::chrono::seconds(BOUND_S))) {
       const size_t at = line.find(PROPERTIES);
       if (at == std::string::npos) continue;
-      last = std::atol(line.c_str() + at + std::strlen(PROPERTIES));
-      ++periods;
+      if (++periods > 0) handled += std::atol(line.c_str() + at + std::strlen(PROPERTIES));
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
     child->stop();
-    g_Updates = last;
-    state.counters["updates_per_period"] = static_cast<double>(last);
+    if (periods == UPDATE_PERIODS) g_Updates = handled;
+    state.counters["updates"] = static_cast<double>(handled);
   }
 }
 
 // bench_harnwick_scale's registration, processor ns per address at the largest size; 0 when
 // it did not run.
 double registrationNsPerAddress() {
-  const std::string command =
-      std::string(HARNWICK_SCALE_BENCH) + " --benchmark_filter=^register/ 2>/dev/null";
+  const std::string command = std::string(HARNWICK_SCALE_BENCH) +
+                              " --benchmark_filter=^register/ --benchmark_color=false 2>/dev/null";
   const std::unique_ptr<FILE, int (*)(FILE*)> out(popen(command.c_str(), "r"), pclose);
   if (!out) return 0;
   const std::string key = " " + std::to_string(LARGEST) + ": ";
@@ -270,11 +271,11 @@ int main(int argc, char** argv) {
     std::printf("start-up goal not measured\n");
   }
   if (g_Updates >= 0) {
-    const long expected = static_cast<long>(UPDATING) * STAT_MS / UPDATE_PERIOD_MS;
-    // The devices step together: a period's bounds can move one step of all of them into the next.
+    const long expected = static_cast<long>(UPDATING) * UPDATE_PERIODS * STAT_MS / UPDATE_PERIOD_MS;
+    // The devices step together: the bounds of the periods can move one step of all of them.
     const bool all = std::labs(g_Updates - expected) <= UPDATING;
     std::printf("updates at %d per second: %ld of %ld in %d ms reached their elements (goal all: %s)\n",
-                UPDATING, g_Updates, expected, STAT_MS, all ? "met" : "not met");
+                UPDATING, g_Updates, expected, UPDATE_PERIODS * STAT_MS, all ? "met" : "not met");
   }
   return 0;
 }
