@@ -227,9 +227,11 @@ double registrationNsPerAddress() {
   char buffer[4096];
   double ns = 0;
   while (std::fgets(buffer, sizeof(buffer), out.get()) != nullptr) {
-    const std::string line = buffer;
-    if (line.rfind("register, ", 0) != 0) continue;
-    std::printf("%s", line.c_str());
+    // The console reporter may leave a colour reset before it.
+    const char* summary = std::strstr(buffer, "register, ");
+    if (summary == nullptr) continue;
+    std::printf("%s", summary);
+    const std::string line = summary;
     const size_t at = line.find(key);
     if (at != std::string::npos) ns = std::atof(line.c_str() + at + key.size());
   }
