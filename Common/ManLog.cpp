@@ -1,7 +1,24 @@
 #include <cinttypes>
+#include <mutex>
+#include <set>
+#include <string_view>
 
 #include "ManStat.h"
 #include "ManStatCalc.h"
+
+namespace {
+
+// The one copy of a row text; blocks may be shown while the process ends, so the texts stay.
+const std::string* shared(const char* text) {
+  static std::mutex mutex;
+  static auto* texts = new std::set<std::string, std::less<>>;
+  std::lock_guard<std::mutex> lock(mutex);
+  // Found without a copy of the text.
+  const auto found = texts->find(std::string_view(text));
+  return &*(found != texts->end() ? found : texts->emplace(text).first);
+}
+
+}  // namespace
 
 ManLog::ManLog(const char* name, const mess& kind, const int64_t& period, bool in_second)
     : m_Created(timeLongLong()), m_Mess(&kind), m_Period(&period), m_InSecond(in_second ? 1000 : 1) {
@@ -9,9 +26,13 @@ ManLog::ManLog(const char* name, const mess& kind, const int64_t& period, bool i
 }
 
 void ManLog::add(const char* head, int calc_as, int show_as, bool no_reset, const char* tail) {
-  Row row{head ? head : "", std::nullopt, calc_as, show_as, no_reset};
-  if (tail != nullptr) row.tail = tail;
-  m_Rows.push_back(std::move(row));
+  Row row{};
+  row.head = shared(head != nullptr ? head : "");
+  row.tail = tail != nullptr ? shared(tail) : nullptr;
+  row.calcAs = calc_as;
+  row.showAs = show_as;
+  row.noReset = no_reset;
+  m_Rows.push_back(row);
 }
 
 void ManLog::set(double value, int pos) {
@@ -60,10 +81,10 @@ void ManLog::show() {
     text += "\n";
   }
   for (const Row& row : m_Rows) {
-    text += row.head.c_str();
+    text += row.head->c_str();
     if (row.showAs >= SHOW_REAL && row.showAs <= SHOW_TIME)
       text += ManStatValue::show(row.figure, row.showAs);
-    if (row.tail) text += row.tail->c_str();
+    if (row.tail != nullptr) text += row.tail->c_str();
     text += "\n";
   }
   reset();

@@ -95,15 +95,17 @@ class ManLog {
   double current(int pos) const { return row(pos).accumulator; }
 
  private:
+  // A program keeps a block per connection, device and mapping: the rows' few fixed texts are
+  // shared by all blocks (kept for the whole process), the fields packed.
   struct Row {
-    std::string head;
-    std::optional<std::string> tail;
-    int calcAs;
-    int showAs;
-    bool noReset;
+    const std::string* head;
+    const std::string* tail;  // null: none
     double accumulator = 0.0;
     double figure = 0.0;
+    int calcAs;
+    int showAs;
     int32_t entries = 0;
+    bool noReset;
   };
 
   const Row& row(int pos) const;

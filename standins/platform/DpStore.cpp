@@ -476,7 +476,8 @@ DpWriteResult DpStore::write(const DpIdentifier& id, const Variable& value, cons
 }
 
 void DpStore::append(Element& element, std::unique_ptr<Variable> value, const TimeVar& time) {
-  auto& archived = element.archived;
+  if (!element.archived) element.archived = std::make_unique<std::deque<ArchivedValue>>();
+  auto& archived = *element.archived;
   const auto after = std::upper_bound(archived.begin(), archived.end(), time.toMilliSeconds(),
                                       [](int64_t ms, const ArchivedValue& entry) {
                                         return ms < entry.time.toMilliSeconds();
@@ -486,8 +487,10 @@ void DpStore::append(Element& element, std::unique_ptr<Variable> value, const Ti
 }
 
 const std::deque<ArchivedValue>* DpStore::archived(const DpIdentifier& id) const {
+  static const std::deque<ArchivedValue> none;
   const Element* element = find(id);
-  return element && element->value ? &element->archived : nullptr;
+  if (!element || !element->value) return nullptr;
+  return element->archived ? element->archived.get() : &none;
 }
 
 void DpStore::archive(const DpIdentifier& id, const Variable& value, const TimeVar& time) {

@@ -127,7 +127,9 @@ class DpStore {
     std::unique_ptr<Variable> value;
     TimeVar sourceTime;
     uint64_t status = 0;
-    std::deque<ArchivedValue> archived;
+    // Made by the first archived value: an empty deque already holds a block of its own,
+    // and a project has an element per address.
+    std::unique_ptr<std::deque<ArchivedValue>> archived;
     CharString format;
   };
   struct Datapoint {

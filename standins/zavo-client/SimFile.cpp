@@ -18,10 +18,17 @@ constexpr double kMaxStep = 1e15;
   throw std::runtime_error(std::string(source) + ":" + std::to_string(line) + ": " + reason);
 }
 
+// White space as a stream reads it.
+constexpr const char* kBlanks = " \t\n\v\f\r";
+
+// Split by hand: a stream per line would cost more than the rest of the parse.
 std::vector<std::string> fieldsOf(const std::string& line) {
-  std::istringstream stream(line);
   std::vector<std::string> fields;
-  for (std::string field; stream >> field;) fields.push_back(field);
+  for (size_t start = line.find_first_not_of(kBlanks); start != std::string::npos;) {
+    const size_t end = line.find_first_of(kBlanks, start);
+    fields.push_back(line.substr(start, end - start));
+    start = end == std::string::npos ? end : line.find_first_not_of(kBlanks, end);
+  }
   return fields;
 }
 
@@ -76,8 +83,9 @@ SimModel parseSimDevices(const std::string& text, const char* source, int64_t st
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
     if (line.size() > kSimFileMaxLine) fail(source, number, "line too long");
+    const size_t first = line.find_first_not_of(kBlanks);
+    if (first == std::string::npos || line[first] == '#') continue;
     const std::vector<std::string> fields = fieldsOf(line);
-    if (fields.empty() || fields[0][0] == '#') continue;
     try {
       if (fields[0] == "property") {
         if (fields.size() != 4) throw std::invalid_argument("property needs device, name and period");

@@ -11,9 +11,9 @@
 // kSimFileMaxLine characters, the file at most kSimFileMaxSize bytes. A fault
 // throws std::runtime_error "<source>:<line>: <reason>" and nothing of the
 // text is kept; a file that cannot be read, is no regular file or is too large
-// "<path>: <reason>".
+// "<path>: <reason>". The file bound takes a million lines of a few hundred bytes each.
 constexpr size_t kSimFileMaxLine = 4096;
-constexpr size_t kSimFileMaxSize = 1 << 20;
+constexpr size_t kSimFileMaxSize = size_t{256} << 20;
 
 // The devices of `text`; their properties' periods start at `startMs`.
 SimModel parseSimDevices(const std::string& text, const char* source, int64_t startMs);

@@ -93,7 +93,7 @@ kivKivService* SimLibrary::openService(const char* names, const char* testServer
   check("qelHandler::qelInit", nullptr, nullptr);
   std::lock_guard<std::mutex> lock(m_Mutex);
   const std::string text = "simulated Zavo service: servers '" + textOf(names) + "', test server '" +
-                           textOf(testServer) + "', " + std::to_string(m_Model.devices().size()) + " devices";
+                           textOf(testServer) + "', " + std::to_string(m_Model.deviceCount()) + " devices";
   info = CharString(text.c_str());
   return &m_Service;
 }
@@ -138,7 +138,11 @@ void SimLibrary::open(qelHandler& handler) {
 void SimLibrary::close(uint64_t id) {
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Handles.erase(id);
+    const auto found = m_Handles.find(id);
+    if (found != m_Handles.end()) {
+      unsubscribe(id, found->second);
+      m_Handles.erase(found);
+    }
   }
   m_Engine.forget(id);
 }
@@ -174,7 +178,7 @@ void SimLibrary::monitorOn(const qelHandler& handler) {
   std::lock_guard<std::mutex> lock(m_Mutex);
   Handle& handle = handleOf(handler);
   if (handle.subscribed) return;
-  handle.subscribed = true;
+  subscribe(handler.m_Handle->id(), handle);
   handle.onChange = handler.m_OnChange;
   handle.lastVersion.reset();
   // The first update brings the current value.
@@ -190,7 +194,8 @@ void SimLibrary::monitorOn(const qelHandler& handler) {
 void SimLibrary::monitorOff(const qelHandler& handler) {
   check("apm::monitorOff", handler.m_Device, handler.m_Property);
   std::lock_guard<std::mutex> lock(m_Mutex);
-  handleOf(handler).subscribed = false;
+  Handle& handle = handleOf(handler);
+  unsubscribe(handler.m_Handle->id(), handle);
 }
 
 kivData* SimLibrary::read(const qelHandler& handler) {
@@ -359,23 +364,21 @@ void SimLibrary::pseudo(const std::string& device, const std::string& property, 
 
 void SimLibrary::tick(int64_t nowMs) {
   std::lock_guard<std::mutex> lock(m_Mutex);
-  for (auto& [deviceName, device] : m_Model.devices()) {
-    for (auto& [propertyName, property] : device.properties) {
-      for (int steps = 1; property.stepIfDue(nowMs); ++steps) {
-        if (device.connected) publish(deviceName, propertyName, property);
-        if (steps == kMaxCatchUp) {
-          property.restartAfter(nowMs);
-          break;
-        }
-      }
-    }
-  }
+  m_Model.stepDue(nowMs, kMaxCatchUp,
+                  [this](const std::string& deviceName, const SimDevice& device,
+                         const std::string& propertyName, const SimProperty& property) {
+                    if (device.connected) publish(deviceName, propertyName, property);
+                  });
 }
 
 void SimLibrary::publish(const std::string& device, const std::string& property, const SimProperty& source) {
+  const auto ofDevice = m_Subscribers.find(device);
+  if (ofDevice == m_Subscribers.end()) return;
+  const auto ofProperty = ofDevice->second.find(property);
+  if (ofProperty == ofDevice->second.end()) return;
   std::shared_ptr<const kivData> data;
-  for (auto& [id, handle] : m_Handles) {
-    if (!handle.subscribed || handle.device != device || handle.property != property) continue;
+  for (auto& [id, subscriber] : ofProperty->second) {
+    Handle& handle = *subscriber;
     if (handle.onChange && handle.lastVersion == source.version()) continue;
     handle.lastVersion = source.version();
     if (!data) data.reset(source.data());
@@ -384,6 +387,22 @@ void SimLibrary::publish(const std::string& device, const std::string& property,
       return replyOf(target, [&data](SimProperty&) { return reply(data); });
     });
   }
+}
+
+void SimLibrary::subscribe(uint64_t id, Handle& handle) {
+  handle.subscribed = true;
+  m_Subscribers[handle.device][handle.property].emplace(id, &handle);
+}
+
+void SimLibrary::unsubscribe(uint64_t id, Handle& handle) {
+  if (!handle.subscribed) return;
+  handle.subscribed = false;
+  const auto ofDevice = m_Subscribers.find(handle.device);
+  const auto ofProperty = ofDevice->second.find(handle.property);
+  ofProperty->second.erase(id);
+  if (!ofProperty->second.empty()) return;
+  ofDevice->second.erase(ofProperty);
+  if (ofDevice->second.empty()) m_Subscribers.erase(ofDevice);
 }
 
 void SimLibrary::post(uint64_t id, int64_t delayMs, Step step) {

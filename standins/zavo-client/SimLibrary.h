@@ -122,12 +122,17 @@ class SimLibrary {
   };
   // Decides at delivery time, under the lock, what the handle is told.
   using Step = std::function<Delivery(Handle&)>;
+  // The subscribed handles of a device's property, in the order they were opened.
+  using Subscribers = std::map<uint64_t, Handle*>;
 
   SimLibrary();
   static void stopAtExit();
 
   void tick(int64_t nowMs);
   void publish(const std::string& device, const std::string& property, const SimProperty& source);
+  // Lock held.
+  void subscribe(uint64_t id, Handle& handle);
+  void unsubscribe(uint64_t id, Handle& handle);
   // Posts a delivery to the handle after `delayMs`; dropped when the handle
   // is closed first. Lock held.
   void post(uint64_t id, int64_t delayMs, Step step);
@@ -150,6 +155,8 @@ class SimLibrary {
   SimModel m_Model;
   bool m_FileRead = false;
   std::map<uint64_t, Handle> m_Handles;
+  // By device and property: an update costs what its subscribers cost.
+  std::map<std::string, std::map<std::string, Subscribers>> m_Subscribers;
   // The access methods in the order they were made; each found at once when it goes.
   std::list<SimAccess*> m_Accesses;
   std::unordered_map<const SimAccess*, std::list<SimAccess*>::iterator> m_AccessAt;

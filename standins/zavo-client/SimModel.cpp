@@ -1,12 +1,13 @@
 #include "SimModel.h"
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
 
 SimProperty& SimModel::addProperty(const std::string& device, const std::string& property, int64_t periodMs,
                                    int64_t startMs) {
-  auto& properties = m_Devices[device].properties;
-  properties.erase(property);
-  return properties.emplace(property, SimProperty(periodMs, startMs)).first->second;
+  const DeviceAt owner = m_Devices.try_emplace(device).first;
+  return place(owner, property, SimProperty(periodMs, startMs))->second;
 }
 
 SimDevice* SimModel::device(const std::string& name) {
@@ -23,11 +24,47 @@ SimProperty* SimModel::property(const std::string& device, const std::string& pr
 
 void SimModel::merge(SimModel&& other) {
   for (auto& [name, device] : other.m_Devices) {
-    SimDevice& target = m_Devices[name];
-    for (auto& [propertyName, property] : device.properties) {
-      target.properties.erase(propertyName);
-      target.properties.emplace(propertyName, std::move(property));
-    }
+    const DeviceAt target = m_Devices.try_emplace(name).first;
+    for (auto& [propertyName, property] : device.properties) place(target, propertyName, std::move(property));
   }
   other.m_Devices.clear();
+  other.m_Schedule = {};
+}
+
+void SimModel::stepDue(int64_t nowMs, int maxSteps, const Stepped& stepped) {
+  std::vector<Due> due;
+  while (!m_Schedule.empty() && m_Schedule.top().ms <= nowMs) {
+    const Due next = m_Schedule.top();
+    m_Schedule.pop();
+    if (next.property->second.nextDueMs() == next.ms) due.push_back(next);
+  }
+  // The order of names, as a walk over every property would take them; a property
+  // scheduled twice for one instant steps once.
+  const auto names = [](const Due& entry) { return std::tie(entry.device->first, entry.property->first); };
+  std::sort(due.begin(), due.end(), [&names](const Due& a, const Due& b) { return names(a) < names(b); });
+  due.erase(std::unique(due.begin(), due.end(),
+                        [](const Due& a, const Due& b) { return a.property == b.property; }),
+            due.end());
+  for (const Due& each : due) {
+    SimProperty& property = each.property->second;
+    for (int steps = 1; property.stepIfDue(nowMs); ++steps) {
+      stepped(each.device->first, each.device->second, each.property->first, property);
+      if (steps == maxSteps) {
+        property.restartAfter(nowMs);
+        break;
+      }
+    }
+    schedule(each.device, each.property);
+  }
+}
+
+SimModel::PropertyAt SimModel::place(DeviceAt device, const std::string& name, SimProperty&& property) {
+  // Assigned in place: entries of the schedule keep pointing at a property of that name.
+  const PropertyAt at = device->second.properties.insert_or_assign(name, std::move(property)).first;
+  schedule(device, at);
+  return at;
+}
+
+void SimModel::schedule(DeviceAt device, PropertyAt property) {
+  m_Schedule.push(Due{property->second.nextDueMs(), device, property});
 }

@@ -31,6 +31,7 @@ class SimProperty {
   bool stepIfDue(int64_t nowMs);
   // The next step a period after `nowMs` (skips the periods missed).
   void restartAfter(int64_t nowMs) { m_NextDueMs = nowMs + m_PeriodMs; }
+  int64_t nextDueMs() const { return m_NextDueMs; }
   // A new data set of every tag and the stamp; the caller owns it.
   kivData* data() const;
   // Stores every entry of `request` into the tag of its name; an unknown

@@ -6,9 +6,9 @@
 
 #include "DriverPlatform.hxx"
 
-// Longest line and largest file taken.
+// Longest line and largest file taken: a million lines of a few hundred bytes each.
 constexpr size_t kAddressFileMaxLine = 4096;
-constexpr size_t kAddressFileMaxSize = 1 << 20;
+constexpr size_t kAddressFileMaxSize = size_t{256} << 20;
 
 // Throws std::runtime_error "<source>:<line>: <reason>" at the first fault.
 std::vector<AddressConfig> parseAddressConfigs(const std::string& text, const char* source);

@@ -108,6 +108,38 @@ TEST_F(ClientLibraryThreads, SubscriptionFollowsTheCounterOverVirtualTime) {
   EXPECT_EQ(3u, handle.reply->told().size());
 }
 
+// Updates are found by device and property, each property stepped when due.
+TEST_F(ClientLibraryThreads, UpdatesReachTheSubscribersOfTheirPropertyAtItsPeriod) {
+  ZavoSim::addProperty("PS2", "Acquisition", 1000);
+  ZavoSim::addTag("PS2", "Acquisition", "n", SimValue::parse(kivDataEntry::TYPE_INT, "0"), SimGenerator::counter(1));
+  // Replaced: its new period holds from now on, its earlier instant no more.
+  ZavoSim::addProperty("PS1", "Acquisition", 300);
+  ZavoSim::addTag("PS1", "Acquisition", "n", SimValue::parse(kivDataEntry::TYPE_INT, "0"), SimGenerator::counter(1));
+  TestHandle first("PS1", "Acquisition");
+  TestHandle second("PS1", "Acquisition");
+  TestHandle other("PS2", "Acquisition");
+  std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
+  for (TestHandle* handle : {&first, &second, &other}) {
+    handle->qelHandle();
+    method->monitorOn(*handle, nullptr);
+  }
+  advance(0);
+  method->monitorOff(second, nullptr);
+  advance(300);
+  advance(600);
+  method->monitorOn(second, nullptr);
+  advance(100);
+
+  const auto texts = [](const TestHandle& handle) {
+    std::vector<std::string> all;
+    for (const Told& told : handle.reply->told()) all.push_back(told.text);
+    return all;
+  };
+  EXPECT_EQ((std::vector<std::string>{"n=0 ", "n=1 ", "n=2 ", "n=3 "}), texts(first));
+  EXPECT_EQ((std::vector<std::string>{"n=0 ", "n=3 "}), texts(second));
+  EXPECT_EQ((std::vector<std::string>{"n=0 ", "n=1 "}), texts(other));
+}
+
 TEST_F(ClientLibraryThreads, OnChangeSubscriptionSkipsStepsThatChangeNothing) {
   ZavoSim::addProperty("PS1", "Setting", 100);
   ZavoSim::addTag("PS1", "Setting", "limit", SimValue::parse(kivDataEntry::TYPE_SHORT, "3"), SimGenerator::constant());

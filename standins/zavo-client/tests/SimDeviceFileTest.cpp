@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -90,6 +92,25 @@ TEST(SimDeviceFile, RefusesFaultsNamingTheLine) {
   } catch (const std::runtime_error& ex) {
     EXPECT_EQ(folder + ": not a regular file", std::string(ex.what()));
   }
+}
+
+// A large installation's file: a million lines as long as a device line, the last one too
+// long, refused with its file and line number.
+TEST(SimDeviceFile, TakesAMillionLinesAndNamesTheLineOfAFault) {
+  const std::string path = ::testing::TempDir() + "million.devices";
+  {
+    std::ofstream file(path);
+    const std::string comment = "# tag v Int counter 0 1 D123456\n";
+    for (int line = 1; line < 1000000; ++line) file << comment;
+    file << std::string(kSimFileMaxLine + 1, 'x') << "\n";
+  }
+  try {
+    readSimDevices(path.c_str(), kStart);
+    ADD_FAILURE() << "an over-long line taken";
+  } catch (const std::runtime_error& ex) {
+    EXPECT_EQ(path + ":1000000: line too long", std::string(ex.what()));
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

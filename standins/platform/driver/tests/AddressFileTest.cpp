@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -56,6 +58,25 @@ TEST(AddressFile, RefusesWhatDoesNotRead) {
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(e.what(), folder + ": not a regular file");
   }
+}
+
+// A large installation's file: a million lines as long as an address line, the last one
+// too long, refused with its file and line number.
+TEST(AddressFile, TakesAMillionLinesAndNamesTheLineOfAFault) {
+  const std::string path = ::testing::TempDir() + "million.addr";
+  {
+    std::ofstream file(path);
+    const std::string comment = "# S.e123456 1003 2 0 0 D123456$P$v\n";
+    for (int line = 1; line < 1000000; ++line) file << comment;
+    file << std::string(kAddressFileMaxLine + 1, 'x') << "\n";
+  }
+  try {
+    readAddressConfigs(path.c_str());
+    ADD_FAILURE() << "an over-long line taken";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(e.what(), path + ":1000000: line too long");
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace
