@@ -109,24 +109,24 @@ class Addresses {
     return all;
   }
 
-  void removeAll() {
-    for (size_t i = 0; i < ids_.size(); ++i) remove(i);
+  // False when an address was not found.
+  bool removeAll() {
+    bool all = true;
+    for (size_t i = 0; i < ids_.size(); ++i) all = remove(i) && all;
+    return all;
   }
 
   // Each address removed and given again, as an edit of its configuration
-  // reaches the driver; false when an address was refused.
+  // reaches the driver; false when an address was not found or refused.
   bool editAll() {
     bool all = true;
-    for (size_t i = 0; i < ids_.size(); ++i) {
-      remove(i);
-      all = add(i) && all;
-    }
+    for (size_t i = 0; i < ids_.size(); ++i) all = remove(i) && add(i) && all;
     return all;
   }
 
  private:
   bool add(size_t i) { return mapper_->addDpPa(ids_[i], configs_[i].get()); }
-  void remove(size_t i) { mapper_->clrDpPa(ids_[i], configs_[i].get()); }
+  bool remove(size_t i) { return mapper_->clrDpPa(ids_[i], configs_[i].get()); }
 
   std::vector<DpIdentifier> ids_;
   std::vector<std::unique_ptr<PeriphAddr>> configs_;
@@ -168,9 +168,9 @@ void BM_Register(benchmark::State& state, int n) {
   }
 }
 
-// Every address removed from subscribed connections, and the subscriber's
-// unsubscriptions that follow.
-void BM_RemoveAll(benchmark::State& state, int n) {
+// Every address of subscribed connections changed by `change`, and the
+// subscriber's unsubscriptions and renewed subscriptions that follow.
+void changeSubscribed(benchmark::State& state, int n, bool (Addresses::*change)()) {
   for (auto _ : state) {
     state.PauseTiming();
     {
@@ -178,7 +178,7 @@ void BM_RemoveAll(benchmark::State& state, int n) {
       if (!addresses.registerAll()) state.SkipWithError("an address was refused");
       drainSubscriptions();
       state.ResumeTiming();
-      addresses.removeAll();
+      if (!(addresses.*change)()) state.SkipWithError("an address was refused or not found");
       drainSubscriptions();
       state.PauseTiming();
       renewLibrary();
@@ -187,23 +187,12 @@ void BM_RemoveAll(benchmark::State& state, int n) {
   }
 }
 
-// Every address of subscribed connections edited, and the subscriber's
-// unsubscriptions and renewed subscriptions that follow.
+void BM_RemoveAll(benchmark::State& state, int n) {
+  changeSubscribed(state, n, &Addresses::removeAll);
+}
+
 void BM_EditAll(benchmark::State& state, int n) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    {
-      Addresses addresses(n, ASYNC_INT);
-      if (!addresses.registerAll()) state.SkipWithError("an address was refused");
-      drainSubscriptions();
-      state.ResumeTiming();
-      if (!addresses.editAll()) state.SkipWithError("an address was refused");
-      drainSubscriptions();
-      state.PauseTiming();
-      renewLibrary();
-    }
-    state.ResumeTiming();
-  }
+  changeSubscribed(state, n, &Addresses::editAll);
 }
 
 // The work procedure's receiving turn over `n` properties of one connection.
