@@ -424,8 +424,8 @@ int main(int argc, char** argv) {
   const double idleMs = reporter.cpuMs(IDLE_TURN);
   if (idleMs > 0) {
     const double share = 100.0 * idleMs / (idleMs + TURN_PERIOD_MS);
-    std::printf("%s at %d failing connections: %.1f us, %.2f %% of a core (aim under 1 %%: %s)\n", IDLE_TURN,
-                FAILING, idleMs * 1000, share, share < 1.0 ? "met" : "not met");
+    std::printf("%s at %d failing connections: %.0f ns, %.4f %% of a core (aim under 1 %%: %s)\n", IDLE_TURN,
+                FAILING, idleMs * 1e6, share, share < 1.0 ? "met" : "not met");
   } else {
     std::printf("%s: not run\n", IDLE_TURN);
   }
