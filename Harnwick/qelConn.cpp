@@ -169,7 +169,9 @@ void qelConn::doneUnsubscr() {
 }
 
 const imapHw2Kiv* qelConn::unsubscrMapping() const {
-  return m_hwMaps.len() > 0 ? m_hwMaps.get(0) : m_UnsubscrMap.get();
+  if (m_hwMaps.len() > 0) return m_hwMaps.get(0);
+  // A handle never opened has no subscription to end.
+  return m_Handle != nullptr ? m_UnsubscrMap.get() : nullptr;
 }
 
 void qelConn::invalidate() {

@@ -145,8 +145,8 @@ class qelConn : public qelHandler {
   // waits. Caller holds pvssLock.
   static void doneUnsubscr();
   // The mapping an unsubscription hands the library: the first one, or
-  // while there is none the last one removed; null for neither. Caller
-  // holds pvssLock.
+  // while there is none the last one removed, once the handle was opened;
+  // else null. Subscriber thread, holding pvssLock.
   const imapHw2Kiv* unsubscrMapping() const;
   // Queues a property to set (ownership passes). Takes kivLock.
   static void pushSend(qelProp* prop);

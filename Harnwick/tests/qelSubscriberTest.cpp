@@ -262,6 +262,20 @@ TEST_F(Subscriber, RemovingTheLastAddressEndsTheSubscription) {
   }
 }
 
+// A connection whose handle never opened has no subscription to end: its
+// last address removed asks nothing of the library and logs no failure.
+TEST_F(Subscriber, RemovingTheLastAddressOfAnUnopenedConnectionAsksNothing) {
+  theRsrc.setArgs("-m 0x4");
+  ZavoSim::failOperation("qelHandler::qelHandle", "D", SimFailure::Ex, "busy");
+  conn_->subscribe();
+  turn();
+  conn_->rmKivLink(mapping_);
+  const std::string out = turn();
+  EXPECT_EQ(calls("apm::monitorOff"), 0);
+  EXPECT_EQ(out.find("kivUnsubscribe"), std::string::npos) << out;
+  EXPECT_EQ(theUnsubscr.len(), 0);
+}
+
 // A failing connection waits for its period, but a request made meanwhile,
 // from outside or by the unsubscription pass, is tried in the next turn.
 TEST_F(Subscriber, RequestsMadeWhileOthersWaitAreTriedAtTheNextTurn) {
