@@ -27,16 +27,18 @@ pvector<char*> theKivSetReply;
 
 namespace {
 
-// The first entry of theSubscr that the subscriber is not done with.
+// The first entry of theSubscr that the subscriber is not done with, and
+// the number of entries it is done with since the last compaction.
 qelQueueFront<qelConn> g_SubscrHead;
+int g_SubscrDone = 0;
+// No entry of theSubscr is due before this time on the steady clock; 0 when
+// one was queued since the subscriber's last whole pass.
+int64_t g_SubscrDue = 0;
 
-// Appends `conn` to `queue` unless it waits there already behind the first
-// entry; the first entry is the one being worked on and is queued again.
-bool request(pvector<qelConn*>& queue, qelConn* conn) {
-  if (queue.n_value(conn) > 0) return false;
-  queue.add(conn);
-  return true;
-}
+// The first entry of theUnsubscr not yet ended, and the number of entries
+// that left its front: a connection's position less that is its slot.
+qelQueueFront<qelConn> g_UnsubscrFront;
+int64_t g_UnsubscrLeft = 0;
 
 }  // namespace
 
@@ -82,8 +84,7 @@ int qelConn::hasConnections(int obj_type) const {
                                         [obj_type](const auto& entry) { return entry.second->hwObjType() == obj_type; }));
 }
 
-bool qelConn::withinPeriod() {
-  const int64_t now = steadyTimeMs();
+bool qelConn::withinPeriod(int64_t now) {
   if (m_lastTrans != 0 && now - m_lastTrans < m_Period) return true;
   m_lastTrans = now;
   return false;
@@ -100,10 +101,11 @@ void qelConn::subscribe() {
   if (!waiting) {
     m_SubscrAt = theSubscr.len();
     theSubscr.add(this);
+    g_SubscrDue = 0;
   }
   // An unsubscription still waiting would end the subscription asked for:
   // the subscription is made again after it.
-  if (theUnsubscr.n_value(this) >= 0) {
+  if (unsubscrSlot() >= 0) {
     m_ReconnRequest = true;
   } else if (!waiting) {
     m_ReconnRequest = false;
@@ -111,10 +113,14 @@ void qelConn::subscribe() {
 }
 
 void qelConn::doneSubscr(int pos) {
-  if (pos >= 0 && pos < theSubscr.len()) theSubscr[pos] = nullptr;
+  if (pos < 0 || pos >= theSubscr.len()) return;
+  theSubscr[pos] = nullptr;
+  ++g_SubscrDone;
 }
 
 void qelConn::compactSubscr() {
+  if (g_SubscrDone == 0) return;
+  g_SubscrDone = 0;
   int kept = 0;
   for (qelConn* conn : theSubscr) {
     if (conn == nullptr) continue;
@@ -126,8 +132,46 @@ void qelConn::compactSubscr() {
   g_SubscrHead = qelQueueFront<qelConn>();
 }
 
+bool qelConn::subscrDue(int64_t now) {
+  return g_SubscrDue <= now;
+}
+
+void qelConn::subscrWaitUntil(int64_t due) {
+  g_SubscrDue = due;
+}
+
 void qelConn::unsubscribe(bool reconnect) {
-  if (request(theUnsubscr, this)) m_ReconnRequest = reconnect;
+  // Nothing is added for a connection waiting behind the first entry; the
+  // first entry is the one being ended and is queued again.
+  const int front = g_UnsubscrFront.front(theUnsubscr);
+  if (unsubscrSlot() > front && theUnsubscr[front] != this) return;
+  m_UnsubscrAt = g_UnsubscrLeft + theUnsubscr.len();
+  theUnsubscr.add(this);
+  m_ReconnRequest = reconnect;
+}
+
+int qelConn::unsubscrSlot() const {
+  const int64_t slot = m_UnsubscrAt - g_UnsubscrLeft;
+  if (slot < 0 || slot >= theUnsubscr.len() || theUnsubscr[static_cast<int>(slot)] != this) return -1;
+  return static_cast<int>(slot);
+}
+
+qelConn* qelConn::nextUnsubscr() {
+  const int front = g_UnsubscrFront.front(theUnsubscr);
+  return front < theUnsubscr.len() ? theUnsubscr[front] : nullptr;
+}
+
+void qelConn::doneUnsubscr() {
+  const int before = theUnsubscr.len();
+  qelConn* conn = g_UnsubscrFront.take(theUnsubscr);
+  g_UnsubscrLeft += before - theUnsubscr.len();
+  if (conn->unsubscrSlot() < 0) conn->retire(conn->m_UnsubscrMap.release());
+}
+
+const imapHw2Kiv* qelConn::unsubscrMapping() const {
+  if (m_hwMaps.len() > 0) return m_hwMaps.get(0);
+  // A handle never opened has no subscription to end.
+  return m_Handle != nullptr ? m_UnsubscrMap.get() : nullptr;
 }
 
 void qelConn::invalidate() {
@@ -166,7 +210,7 @@ void qelConn::replaceAccess(apm* made) {
 
 void qelConn::retire(imapHw2Kiv* mapping) {
   std::unique_ptr<imapHw2Kiv> removed(mapping);
-  if (m_InFlight > 0) m_RetiredMaps.push_back(std::move(removed));
+  if (removed && m_InFlight > 0) m_RetiredMaps.push_back(std::move(removed));
 }
 
 void qelConn::unpin() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CharString.hxx"
+#include "ManClock.h"
 #include "ManMapper.h"
 #include "ManVector.h"
 #include "qelLib.h"
@@ -54,9 +55,12 @@ class qelConn : public qelHandler {
   std::string identity() const;
   // Number of mappings of that object source type.
   int hasConnections(int obj_type) const;
-  // True while the retry period since the last admitted attempt runs;
-  // otherwise stamps the attempt and gives false. Steady clock.
-  bool withinPeriod();
+  // True while the retry period since the last admitted attempt runs at
+  // `now`; otherwise stamps the attempt with it and gives false. Steady clock.
+  bool withinPeriod(int64_t now = steadyTimeMs());
+  // When the retry period since the last admitted attempt ends; at once
+  // before the first attempt.
+  int64_t dueAt() const { return m_lastTrans + m_Period; }
   // Doubles the retry period, up to cfgMaxTime.
   void adjustPeriod();
   // Queues the connection for subscription; while an unsubscription of it
@@ -125,9 +129,25 @@ class qelConn : public qelHandler {
   // stays, empty, until `compactSubscr`, so no other entry moves meanwhile.
   // Caller holds pvssLock.
   static void doneSubscr(int pos);
-  // Drops the empty slots of theSubscr in one pass, keeping the order.
-  // Caller holds pvssLock.
+  // Drops the empty slots of theSubscr in one pass, keeping the order; with
+  // none, moves nothing. Caller holds pvssLock.
   static void compactSubscr();
+  // Whether an entry of theSubscr may be due at `now`: one was queued since
+  // the last whole pass, or the earliest end of a retry period that pass
+  // found has come. Caller holds pvssLock.
+  static bool subscrDue(int64_t now);
+  // A whole pass found no entry due before `due`. Caller holds pvssLock.
+  static void subscrWaitUntil(int64_t due);
+  // The first entry of theUnsubscr, or null. Caller holds pvssLock.
+  static qelConn* nextUnsubscr();
+  // The first entry of theUnsubscr leaves it, without moving the others; the
+  // mapping its connection kept for the library goes once no entry of it
+  // waits. Caller holds pvssLock.
+  static void doneUnsubscr();
+  // The mapping an unsubscription hands the library: the first one, or
+  // while there is none the last one removed, once the handle was opened;
+  // else null. Subscriber thread, holding pvssLock.
+  const imapHw2Kiv* unsubscrMapping() const;
   // Queues a property to set (ownership passes). Takes kivLock.
   static void pushSend(qelProp* prop);
   // The next property to set (the caller's), or null. Takes kivLock.
@@ -166,6 +186,9 @@ class qelConn : public qelHandler {
   int m_InFlight = 0;
   std::vector<std::unique_ptr<imapHw2Kiv>> m_RetiredMaps;
   std::vector<std::unique_ptr<apm>> m_RetiredApms;
+  // The last mapping removed from an asynchronous connection: the library
+  // ends its subscription with it, so it stays until that call has run.
+  std::unique_ptr<imapHw2Kiv> m_UnsubscrMap;
 
   // The acquisition method's identifier; -1 without one.
   int apmId() const;
@@ -176,6 +199,12 @@ class qelConn : public qelHandler {
   // Position of the connection's last entry in theSubscr, checked against
   // the slot before use; pvssLock.
   int m_SubscrAt = -1;
+  // Position of the connection's last entry in theUnsubscr, counted from
+  // the first entry it ever had, so that entries leaving at the front move
+  // it not; checked against the slot before use; pvssLock.
+  int64_t m_UnsubscrAt = -1;
+  // The slot of the connection's last entry in theUnsubscr, or -1.
+  int unsubscrSlot() const;
 };
 
 // Every registered connection, owned; pvssLock.

@@ -44,6 +44,11 @@ ListIndex& connections() {
   return index;
 }
 
+ListIndex& texts() {
+  static ListIndex index;
+  return index;
+}
+
 ListIndex& devices() {
   static ListIndex index;
   return index;
@@ -59,6 +64,16 @@ int qelConnIndex::find(const qelConn& conn) {
     return listed->identity();
   });
   return index.find(conn.identity());
+}
+
+int qelConnIndex::findText(const std::string& text) {
+  ListIndex& index = texts();
+  index.catchUp(theConn.len(), g_ConnEnds, [](int i) {
+    qelConn* listed = theConn[i];
+    listed->m_Indexed = true;
+    return std::string(listed->toString(true, true).c_str());
+  });
+  return index.find(text);
 }
 
 qelDev* qelConnIndex::device(const char* name) {

@@ -118,6 +118,13 @@ void qelConn::rmKivLink(mapHw2Kiv* mapper) {
   // Out of the list first (its key goes), then freed or retired.
   m_hwMaps[entry].second = nullptr;
   m_hwMaps.rm(entry);
-  retire(mapper);
-  if (isAsync() && m_hwMaps.len() == 0) unsubscribe(false);
+  if (!isAsync() || m_hwMaps.len() > 0) {
+    retire(mapper);
+    return;
+  }
+  // The library ends the subscription with a mapping: the last one stays
+  // until the unsubscription has run; one kept for an earlier one goes.
+  retire(m_UnsubscrMap.release());
+  m_UnsubscrMap.reset(mapper);
+  unsubscribe(false);
 }

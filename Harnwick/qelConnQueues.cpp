@@ -25,8 +25,9 @@ void qelConn::pushRecv(qelProp* prop) {
     theReceiver.add(conn);
     return;
   }
-  // In overflow a waiting connection keeps its count: the newest replaces the oldest.
-  conn->m_Receiver.rm(conn->m_RecvFront.front(conn->m_Receiver));
+  // In overflow a waiting connection keeps its count: the newest replaces the
+  // oldest, taken at the front so that the others do not move.
+  const std::unique_ptr<qelProp> oldest(conn->m_RecvFront.take(conn->m_Receiver));
   conn->m_Receiver.add(owned.release());
 }
 

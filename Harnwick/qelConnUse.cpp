@@ -6,10 +6,10 @@
 #include "qelConn.h"
 
 qelConnUse::qelConnUse(qelConn& conn)
-    : conn(conn),
-      access(*conn.m_Apm),
-      first(conn.m_hwMaps.len() > 0 ? conn.m_hwMaps.get(0) : nullptr),
-      text(conn.toString(true, true)) {
+    : qelConnUse(conn, conn.m_hwMaps.len() > 0 ? conn.m_hwMaps.get(0) : nullptr) {}
+
+qelConnUse::qelConnUse(qelConn& conn, const imapHw2Kiv* mapping)
+    : conn(conn), access(*conn.m_Apm), first(mapping), text(conn.toString(true, true)) {
   if (conn.hasKey()) key = text;
   conn.pin();
 }

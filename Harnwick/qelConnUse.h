@@ -10,7 +10,8 @@ class apm;
 class imapHw2Kiv;
 class qelConn;
 
-// One library call with a connection's acquisition object and first mapping.
+// One library call with a connection's acquisition object and a mapping,
+// its first one unless told otherwise.
 // Made under pvssLock, it takes them with the connection's texts and pins the
 // connection, so that what the main thread replaces or removes meanwhile is
 // retired instead of freed; going, it unpins (pvssLock must then be free).
@@ -18,6 +19,7 @@ class qelConnUse {
  public:
   // Caller holds pvssLock.
   explicit qelConnUse(qelConn& conn);
+  qelConnUse(qelConn& conn, const imapHw2Kiv* mapping);
   // Takes pvssLock for a moment; null when the connection has no mapping.
   static std::unique_ptr<qelConnUse> take(qelConn& conn);
   ~qelConnUse();

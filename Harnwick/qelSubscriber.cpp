@@ -1,5 +1,7 @@
 #include "qelSubscriber.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,16 +38,34 @@ void qelSubscriber::turn() {
 }
 
 void qelSubscriber::subscriptions() {
+  // The clock is read once for the entries that wait, and again after each
+  // attempt, which takes its time.
+  int64_t now = steadyTimeMs();
+  {
+    std::lock_guard<qelMutex> lock(mtxPvssAccess);
+    if (!qelConn::subscrDue(now)) return;
+  }
   const SubscrCompaction compaction;
+  // The earliest end of a retry period among the entries that stay.
+  int64_t nextDue = std::numeric_limits<int64_t>::max();
   for (int i = 0; !s_Exit; ++i) {
     qelConn* conn = nullptr;
     {
       std::lock_guard<qelMutex> lock(mtxPvssAccess);
-      if (i >= theSubscr.len()) return;
-      conn = theSubscr[i];
+      // Entries within their period are passed under one lock.
+      for (; i < theSubscr.len(); ++i) {
+        conn = theSubscr[i];
+        if (conn == nullptr) continue;
+        if (!conn->withinPeriod(now)) break;
+        nextDue = std::min(nextDue, conn->dueAt());
+      }
+      if (i >= theSubscr.len()) {
+        qelConn::subscrWaitUntil(nextDue);
+        return;
+      }
     }
-    if (conn == nullptr || conn->withinPeriod()) continue;
     const Outcome outcome = attempt(*conn);
+    now = steadyTimeMs();
     if (outcome != Outcome::Retry) {
       {
         // Only this thread removes entries: position i still holds the connection.
@@ -53,6 +73,8 @@ void qelSubscriber::subscriptions() {
         qelConn::doneSubscr(i);
       }
       if (outcome == Outcome::Done) conn->m_Period = theRsrc.m_cfgMinTime;
+    } else {
+      nextDue = std::min(nextDue, conn->dueAt());
     }
     std::this_thread::yield();
   }
@@ -126,10 +148,11 @@ void qelSubscriber::unsubscriptions() {
     std::unique_ptr<qelConnUse> use;
     {
       std::lock_guard<qelMutex> lock(mtxPvssAccess);
-      if (theUnsubscr.len() == 0) return;
-      conn = theUnsubscr[0];
+      conn = qelConn::nextUnsubscr();
+      if (conn == nullptr) return;
       // Without a mapping the library is not asked.
-      if (conn->m_hwMaps.len() > 0) use = std::make_unique<qelConnUse>(*conn);
+      if (const imapHw2Kiv* mapping = conn->unsubscrMapping())
+        use = std::make_unique<qelConnUse>(*conn, mapping);
     }
     if (use) {
       try {
@@ -145,7 +168,7 @@ void qelSubscriber::unsubscriptions() {
     std::lock_guard<qelMutex> lock(mtxPvssAccess);
     const bool renew = conn->m_ReconnRequest;
     // Out first: a subscription asked for from here on is not followed by this entry.
-    theUnsubscr.clear(0);
+    qelConn::doneUnsubscr();
     if (renew) conn->subscribe();
   }
 }

@@ -11,7 +11,7 @@
 #include "ManClock.h"
 #include "ManLogLines.h"
 #include "kivData.h"
-#include "qelConn.h"
+#include "qelConnIndex.h"
 #include "qelDrvRsrce.h"
 
 qelTokens theTokens;
@@ -44,9 +44,7 @@ std::unique_ptr<rbacToken> userToken(const std::string& bytes, int64_t eoflife) 
 CharString shownAddress(const std::string& address) {
   {
     std::lock_guard<qelMutex> lock(mtxPvssAccess);
-    for (const qelConn* conn : theConn) {
-      if (address == conn->toString(true, true).c_str()) return CharString(address.c_str());
-    }
+    if (qelConnIndex::findText(address) >= 0) return CharString(address.c_str());
   }
   CharString length;
   length.format("<address of %zu bytes>", address.size());

@@ -1,9 +1,11 @@
-// Harnwick's costs that grow with the installation: registering addresses and
-// draining the driver's queues at 1 000, 10 000 and 100 000 addresses, on the
-// framework and client library stand-ins. Prints the cost per address at each
-// size; goal: at 100 000 at most twice that at 1 000. The cost is the
-// measuring thread's processor time, the least of a few repetitions, which
-// other load on the machine disturbs least.
+// Harnwick's costs that grow with the installation: registering, removing and
+// editing addresses, arrivals in overflow and draining the driver's queues at
+// 1 000, 10 000 and 100 000 addresses, on the framework and client library stand-ins. Prints the
+// cost per address at each size; goal: at 100 000 at most twice that at 1 000.
+// The cost is the measuring thread's processor time, the least of a few
+// repetitions, which other load on the machine disturbs least. Also prints
+// the subscriber's turn at 10 000 failing connections while none is due, as a
+// share of a core; aim: under 1 %.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,39 +39,55 @@ constexpr int64_t START_MS = 1329945808045;
 constexpr int32_t ASYNC_INT = 1003;
 constexpr int32_t SYNC_INT = 2003;
 
+// The devices the library knows, and devices it does not know.
 std::string deviceName(int i) {
   return "DEV" + std::to_string(i);
+}
+
+std::string unknownDeviceName(int i) {
+  return "UNKNOWN" + std::to_string(i);
 }
 
 std::string elementName(int i) {
   return "Scale.e" + std::to_string(i);
 }
 
-// The elements of the largest size, made once; the library knows a device
-// with one property per address.
+// The library knows a device with one property per address.
+void knowDevices() {
+  for (int i = 0; i < LARGEST; ++i) ZavoSim::addProperty(deviceName(i).c_str(), "P", 3600000);
+}
+
+// The elements of the largest size, made once, and the library's devices.
 void prepareOnce() {
   PlatformClock::useVirtual(START_MS);
   ManClock::bind(&PlatformClock::nowMs);
   theRsrc.m_cfgDefaultTCM = "default";
   theRsrc.setArgs("-m 0");
   theRsrc.m_cfgMaxRecvSz = 2 * LARGEST;
-  for (int i = 0; i < LARGEST; ++i) {
-    Platform::store().addElement(elementName(i).c_str(), DPELEMENT_INT);
-    ZavoSim::addProperty(deviceName(i).c_str(), "P", 3600000);
-  }
+  for (int i = 0; i < LARGEST; ++i) Platform::store().addElement(elementName(i).c_str(), DPELEMENT_INT);
+  knowDevices();
 }
 
-// `n` addresses, each its own connection on its own device, through the
-// driver's mapper; the connections and devices go with the object.
+// The first updates of the subscriptions wait in the library, whose thread
+// does not run here; a new library drops them at once, where closing each
+// handle would look through all of them.
+void renewLibrary() {
+  ZavoSim::reset();
+  knowDevices();
+}
+
+// `n` addresses, each its own connection on its own device (named by
+// `device`), through the driver's mapper; the connections and devices go with
+// the object.
 class Addresses {
  public:
-  Addresses(int n, int32_t transformation) {
+  Addresses(int n, int32_t transformation, std::string (*device)(int) = deviceName) {
     ids_.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       DpIdentifier id;
       Platform::store().getId(elementName(i).c_str(), id);
       ids_.push_back(id);
-      const std::string address = deviceName(i) + "$P$v";
+      const std::string address = device(i) + "$P$v";
       configs_.push_back(std::make_unique<PeriphAddr>(CharString(address.c_str()), transformation, 2, 0));
     }
   }
@@ -79,6 +97,7 @@ class Addresses {
     mapper_.reset();
     theSubscr.clear();
     theUnsubscr.clear();
+    theReceiver.clear();
     theConn.rm();
     theDev.rm();
   }
@@ -86,15 +105,44 @@ class Addresses {
   // False when an address was refused.
   bool registerAll() {
     bool all = true;
-    for (size_t i = 0; i < ids_.size(); ++i) all = mapper_->addDpPa(ids_[i], configs_[i].get()) && all;
+    for (size_t i = 0; i < ids_.size(); ++i) all = add(i) && all;
+    return all;
+  }
+
+  // False when an address was not found.
+  bool removeAll() {
+    bool all = true;
+    for (size_t i = 0; i < ids_.size(); ++i) all = remove(i) && all;
+    return all;
+  }
+
+  // Each address removed and given again, as an edit of its configuration
+  // reaches the driver; false when an address was not found or refused.
+  bool editAll() {
+    bool all = true;
+    for (size_t i = 0; i < ids_.size(); ++i) all = remove(i) && add(i) && all;
     return all;
   }
 
  private:
+  bool add(size_t i) { return mapper_->addDpPa(ids_[i], configs_[i].get()); }
+  bool remove(size_t i) { return mapper_->clrDpPa(ids_[i], configs_[i].get()); }
+
   std::vector<DpIdentifier> ids_;
   std::vector<std::unique_ptr<PeriphAddr>> configs_;
   std::unique_ptr<qelHWMapper> mapper_ = std::make_unique<qelHWMapper>();
 };
+
+// Subscriber turns until both of its queues are empty, a retry period apart
+// on the virtual clock, so that renewed subscriptions come due.
+void drainSubscriptions() {
+  qelSubscriber subscriber(*theService);
+  for (;;) {
+    subscriber.turn();
+    if (theSubscr.len() == 0 && theUnsubscr.len() == 0) return;
+    PlatformClock::advance(theRsrc.m_cfgMinTime);
+  }
+}
 
 // Pushes what a drain is about to read out of the processor's own caches, as
 // the work between a burst of arrivals and its drain does, so that every size
@@ -120,6 +168,33 @@ void BM_Register(benchmark::State& state, int n) {
   }
 }
 
+// Every address of subscribed connections changed by `change`, and the
+// subscriber's unsubscriptions and renewed subscriptions that follow.
+void changeSubscribed(benchmark::State& state, int n, bool (Addresses::*change)()) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Addresses addresses(n, ASYNC_INT);
+      if (!addresses.registerAll()) state.SkipWithError("an address was refused");
+      drainSubscriptions();
+      state.ResumeTiming();
+      if (!(addresses.*change)()) state.SkipWithError("an address was refused or not found");
+      drainSubscriptions();
+      state.PauseTiming();
+      renewLibrary();
+    }
+    state.ResumeTiming();
+  }
+}
+
+void BM_RemoveAll(benchmark::State& state, int n) {
+  changeSubscribed(state, n, &Addresses::removeAll);
+}
+
+void BM_EditAll(benchmark::State& state, int n) {
+  changeSubscribed(state, n, &Addresses::editAll);
+}
+
 // The work procedure's receiving turn over `n` properties of one connection.
 void BM_ReceiveDrain(benchmark::State& state, int n) {
   const std::unique_ptr<qelConn> conn = idleConnection("LONE", "P");
@@ -131,6 +206,29 @@ void BM_ReceiveDrain(benchmark::State& state, int n) {
     theService->workProc();
   }
   if (theReceiver.len() != 0) state.SkipWithError("properties were left");
+}
+
+// `n` arrivals on one connection that has `n` properties waiting while the
+// receive queue is in overflow: each replaces the oldest waiting one.
+void BM_OverflowArrivals(benchmark::State& state, int n) {
+  const int32_t bound = theRsrc.m_cfgMaxRecvSz;
+  // The last of the first `n` arrivals still fits; every one after it overflows.
+  theRsrc.m_cfgMaxRecvSz = n - 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<qelConn> conn = idleConnection("LONE", "P");
+    for (int i = 0; i < n; ++i) qelConn::pushRecv(new qelProp(conn.get(), false));
+    coolCaches();
+    state.ResumeTiming();
+    for (int i = 0; i < n; ++i) qelConn::pushRecv(new qelProp(conn.get(), false));
+    state.PauseTiming();
+    if (theReceiver.len() != n) state.SkipWithError("the receive queue grew in overflow");
+    theReceiver.clear();
+    conn.reset();
+    theService->m_RecvInrange = true;
+    state.ResumeTiming();
+  }
+  theRsrc.m_cfgMaxRecvSz = bound;
 }
 
 // The sender's drain of `n` writes queued on one connection: each taken and,
@@ -200,7 +298,32 @@ void BM_DeviceFindOrAdd(benchmark::State& state, int n) {
   }
 }
 
+constexpr int FAILING = 10000;
+// The subscriber's period between turns, ms.
+constexpr double TURN_PERIOD_MS = 10.0;
+constexpr const char* IDLE_TURN = "idle_subscriber_turn";
+
+// A subscriber turn over FAILING connections to devices the library does not
+// know, each failed once and waiting for its retry period.
+void BM_IdleSubscriberTurn(benchmark::State& state) {
+  // Failures are not logged: the log would measure the console.
+  theRsrc.setArgs("-m 0 -f none");
+  {
+    Addresses addresses(FAILING, ASYNC_INT, unknownDeviceName);
+    if (!addresses.registerAll()) state.SkipWithError("an address was refused");
+    qelSubscriber subscriber(*theService);
+    subscriber.turn();
+    if (theSubscr.len() != FAILING) state.SkipWithError("the connections did not fail");
+    for (auto _ : state) subscriber.turn();
+  }
+  theRsrc.setArgs("-m 0");
+}
+
 constexpr const char* LEAST = "least";
+
+double least(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
 
 // Console output that also keeps the least processor time per iteration of
 // each benchmark's repetitions.
@@ -229,7 +352,10 @@ struct Operation {
 
 constexpr Operation OPERATIONS[] = {
     {"register", BM_Register},
+    {"remove_all", BM_RemoveAll},
+    {"edit_all", BM_EditAll},
     {"receive_drain", BM_ReceiveDrain},
+    {"overflow_arrival", BM_OverflowArrivals},
     {"send_drain", BM_SendDrain},
     {"subscriber_pass", BM_SubscriberPass},
     {"set_result_drain", BM_SetResultDrain},
@@ -258,12 +384,15 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(runName(op, n).c_str(), op.run, n)
           ->Iterations(iterationsAt(n))
           ->Repetitions(REPETITIONS)
-          ->ComputeStatistics(
-              LEAST, [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+          ->ComputeStatistics(LEAST, least)
           ->UseRealTime()
           ->Unit(benchmark::kMillisecond);
     }
   }
+  benchmark::RegisterBenchmark(IDLE_TURN, BM_IdleSubscriberTurn)
+      ->Repetitions(REPETITIONS)
+      ->ComputeStatistics(LEAST, least)
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   CpuTimeReporter reporter;
@@ -291,6 +420,14 @@ int main(int argc, char** argv) {
     } else {
       std::printf(" (goal not measured)\n");
     }
+  }
+  const double idleMs = reporter.cpuMs(IDLE_TURN);
+  if (idleMs > 0) {
+    const double share = 100.0 * idleMs / (idleMs + TURN_PERIOD_MS);
+    std::printf("%s at %d failing connections: %.0f ns, %.4f %% of a core (aim under 1 %%: %s)\n", IDLE_TURN,
+                FAILING, idleMs * 1e6, share, share < 1.0 ? "met" : "not met");
+  } else {
+    std::printf("%s: not run\n", IDLE_TURN);
   }
   return 0;
 }

@@ -1,4 +1,4 @@
-// The look-ups of theConn by identity and theDev by name.
+// The look-ups of theConn by identity and text form and of theDev by name.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -71,6 +71,20 @@ TEST_F(qelConnIndexTest, FirstOfEqualConnectionsCounts) {
   registered("D", "P");
   registered("D", "P");
   EXPECT_EQ(positionOf("D", "P"), 0);
+}
+
+// Text forms with device and property: a connection registered after a
+// look-up is found by the next one, one that ended is found no more.
+TEST_F(qelConnIndexTest, TextFormsFoundAsConnectionsComeAndGo) {
+  registered("D", "P1");
+  EXPECT_EQ(qelConnIndex::findText("D$P1"), 0);
+  EXPECT_EQ(qelConnIndex::findText("D$P2"), -1);
+  registered("D", "P2")->m_Cycle = common::strdup("C");
+  EXPECT_EQ(qelConnIndex::findText("D$P2:::C"), 1);
+  EXPECT_EQ(qelConnIndex::findText("D$P2"), -1);
+  theConn.rm(0);
+  EXPECT_EQ(qelConnIndex::findText("D$P1"), -1);
+  EXPECT_EQ(qelConnIndex::findText("D$P2:::C"), 0);
 }
 
 class qelConnIndexMapperTest : public HWMapperFixture {};

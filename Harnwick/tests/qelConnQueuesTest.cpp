@@ -50,6 +50,15 @@ class qelConnQueuesTest : public ConnFixture {
     kivUnlock();
   }
 
+  // The properties waiting on `conn`, oldest first.
+  static std::vector<qelProp*> waitingOn(const qelConn& conn) {
+    std::vector<qelProp*> waiting;
+    for (qelProp* prop : conn.m_Receiver) {
+      if (prop != nullptr) waiting.push_back(prop);
+    }
+    return waiting;
+  }
+
   dpeIntern overflow_;
 };
 
@@ -84,13 +93,13 @@ TEST_F(qelConnQueuesTest, InOverflowAWaitingConnectionKeepsItsCount) {
   EXPECT_TRUE(theService->m_RecvInrange);
   qelConn::pushRecv(props[3]);
   EXPECT_FALSE(theService->m_RecvInrange);
-  EXPECT_EQ(waiting->m_Receiver, (std::vector<qelProp*>{props[1], props[2], props[3]}));
+  EXPECT_EQ(waitingOn(*waiting), (std::vector<qelProp*>{props[1], props[2], props[3]}));
   EXPECT_EQ(theReceiver.len(), 3);
 
   qelConn* idle = registered("D", "idle");
   qelProp* first = new qelProp(idle, false);
   qelConn::pushRecv(first);
-  EXPECT_EQ(idle->m_Receiver, (std::vector<qelProp*>{first}));
+  EXPECT_EQ(waitingOn(*idle), (std::vector<qelProp*>{first}));
   EXPECT_EQ(theReceiver.len(), 4);
 }
 

@@ -183,17 +183,68 @@ TEST_F(SubscriptionPass, RequestsInTheNextPassSeeTheCompactedQueue) {
   conns_.push_back(registered("D", "P6"));
   map(*conns_.back(), "tg");
   for (qelConn* conn : conns_) subscribe(conn);
-  for (int waiting : {3, 4, 5, 6}) conns_[waiting]->m_lastTrans = START_MS;
+  for (int waiting : {3, 4, 5, 6}) conns_[waiting]->m_lastTrans = steadyTimeMs();
   // Asked while conns_[0] and conns_[1] are done and conns_[6] waits.
   conns_[2]->replaceAccess(new RequestingApm({conns_[6]}));
   qelSubscriber(*theService).turn();
   ASSERT_EQ(theSubscr, (std::vector<qelConn*>{conns_[3], conns_[4], conns_[5], conns_[6]}));
-  // Next pass: conns_[3] and conns_[5] still wait, conns_[4] is done when
-  // conns_[6] asks for conns_[5].
-  for (int due : {4, 6}) conns_[due]->m_lastTrans = 0;
+  // Next pass, a period later: conns_[3] and conns_[5], tried just now, still
+  // wait; conns_[4] is done when conns_[6] asks for conns_[5].
+  PlatformClock::advance(theRsrc.m_cfgMinTime);
+  for (int waiting : {3, 5}) conns_[waiting]->m_lastTrans = steadyTimeMs();
   conns_[6]->replaceAccess(new RequestingApm({conns_[5]}));
   qelSubscriber(*theService).turn();
   EXPECT_EQ(theSubscr, (std::vector<qelConn*>{conns_[3], conns_[5]}));
+}
+
+// An access method that notes each connection whose subscription it ends
+// and, for the one it is given requests, asks for unsubscriptions and a
+// subscription at that moment, as the main thread and the library do
+// meanwhile; it notes whether the subscription was told to follow.
+class UnsubscribingApm : public IdleApm {
+ public:
+  UnsubscribingApm(std::vector<std::string>& ended, std::vector<qelConn*> unsubscriptions = {},
+                   qelConn* subscription = nullptr)
+      : IdleApm(0),
+        ended_(ended),
+        unsubscriptions_(std::move(unsubscriptions)),
+        subscription_(subscription) {}
+  void monitorOff(qelHandler& handle, const imapHw2Kiv*) override {
+    ended_.push_back(handle.m_Property);
+    std::lock_guard<qelMutex> lock(mtxPvssAccess);
+    for (qelConn* conn : unsubscriptions_) conn->unsubscribe(false);
+    unsubscriptions_.clear();
+    if (subscription_ == nullptr) return;
+    subscription_->subscribe();
+    renewed = subscription_->m_ReconnRequest;
+    subscription_ = nullptr;
+  }
+  bool renewed = false;
+
+ private:
+  std::vector<std::string>& ended_;
+  std::vector<qelConn*> unsubscriptions_;
+  qelConn* subscription_;
+};
+
+// Requests made once the entries before them have left the queue: the entry
+// being ended is queued again, one waiting behind it is not, one already
+// ended is; a subscription asked for a waiting one follows it.
+TEST_F(SubscriptionPass, UnsubscriptionRequestsAfterEarlierEntriesLeft) {
+  std::vector<std::string> ended;
+  auto* requesting = new UnsubscribingApm(ended, {conns_[2], conns_[3], conns_[0]}, conns_[3]);
+  for (int i : {0, 1, 3}) conns_[i]->replaceAccess(new UnsubscribingApm(ended));
+  conns_[2]->replaceAccess(requesting);
+  {
+    std::lock_guard<qelMutex> lock(mtxPvssAccess);
+    for (int i : {0, 1, 2, 3}) conns_[i]->unsubscribe(false);
+  }
+  qelSubscriber(*theService).turn();
+  EXPECT_EQ(ended, (std::vector<std::string>{"P0", "P1", "P2", "P3", "P2", "P0"}));
+  EXPECT_TRUE(requesting->renewed);
+  EXPECT_EQ(theUnsubscr.len(), 0);
+  ASSERT_GT(theSubscr.len(), 0);
+  EXPECT_EQ(theSubscr[0], conns_[3]);
 }
 
 }  // namespace

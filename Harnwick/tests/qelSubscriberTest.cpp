@@ -23,10 +23,15 @@ class Subscriber : public RegisteredConnFixture {
     RegisteredConnFixture::SetUp();
     ZavoSim::reset();
     ZavoSim::addProperty("D", "P", 3600000);
-    delete conn_->m_Apm;
-    conn_->m_Apm = nullptr;
-    qelProp prop(conn_, false);
-    qellib_apmCreate(conn_->m_Apm, 0, &prop);
+    libraryAccess(*conn_);
+  }
+
+  // The library's default access method in place of the connection's own.
+  static void libraryAccess(qelConn& conn) {
+    delete conn.m_Apm;
+    conn.m_Apm = nullptr;
+    qelProp prop(&conn, false);
+    qellib_apmCreate(conn.m_Apm, 0, &prop);
   }
 
   void TearDown() override {
@@ -212,6 +217,103 @@ TEST_F(Subscriber, Unsubscriptions) {
     // A renewed subscription is made in the same turn's next pass.
     EXPECT_EQ(theSubscr.len(), c.reconnect ? 1 : 0);
   }
+}
+
+// An access method that keeps the address of each mapping that ends a
+// subscription; under ASan a mapping freed before the call is caught.
+class UnsubscribingApm : public IdleApm {
+ public:
+  explicit UnsubscribingApm(std::vector<std::string>& keys) : IdleApm(0), keys_(keys) {}
+  void monitorOff(qelHandler&, const imapHw2Kiv* map) override {
+    keys_.push_back(map == nullptr ? "no mapping" : map->m_hwRef != nullptr ? map->m_hwRef : "no key");
+  }
+
+ private:
+  std::vector<std::string>& keys_;
+};
+
+// The connection's last address removed: its subscription ends with the
+// mapping that went, kept until that call has run; a mapping linked again
+// before the pass is the one handed over, and the removed one is freed.
+TEST_F(Subscriber, RemovingTheLastAddressEndsTheSubscription) {
+  for (bool linkedAgain : {false, true}) {
+    SCOPED_TRACE(linkedAgain);
+    TearDown();
+    SetUp();
+    theRsrc.setArgs("-m 0x4");
+    conn_->subscribe();
+    turn();
+    std::vector<std::string> keys;
+    conn_->replaceAccess(new UnsubscribingApm(keys));
+    conn_->rmKivLink(mapping_);
+    if (linkedAgain) {
+      std::lock_guard<qelMutex> lock(mtxPvssAccess);
+      map(*conn_, "again");
+      conn_->subscribe();
+    }
+    const std::string out = turn();
+    EXPECT_EQ(keys, std::vector<std::string>{linkedAgain ? "again" : "tg"});
+    EXPECT_NE(out.find("kivUnsubscribe: D$P - ok"), std::string::npos) << out;
+    EXPECT_EQ(theUnsubscr.len(), 0);
+    // A second removal of nothing asks nothing more of the library.
+    conn_->rmKivLink(mapping_);
+    turn();
+    EXPECT_EQ(keys.size(), 1u);
+  }
+}
+
+// A connection whose handle never opened has no subscription to end: its
+// last address removed asks nothing of the library and logs no failure.
+TEST_F(Subscriber, RemovingTheLastAddressOfAnUnopenedConnectionAsksNothing) {
+  theRsrc.setArgs("-m 0x4");
+  ZavoSim::failOperation("qelHandler::qelHandle", "D", SimFailure::Ex, "busy");
+  conn_->subscribe();
+  turn();
+  conn_->rmKivLink(mapping_);
+  const std::string out = turn();
+  EXPECT_EQ(calls("apm::monitorOff"), 0);
+  EXPECT_EQ(out.find("kivUnsubscribe"), std::string::npos) << out;
+  EXPECT_EQ(theUnsubscr.len(), 0);
+}
+
+// A failing connection waits for its period, but a request made meanwhile,
+// from outside or by the unsubscription pass, is tried in the next turn.
+TEST_F(Subscriber, RequestsMadeWhileOthersWaitAreTriedAtTheNextTurn) {
+  ZavoSim::addProperty("D", "Q", 3600000);
+  qelConn* other = registered("D", "Q");
+  libraryAccess(*other);
+  map(*other, "tg");
+  ZavoSim::failOperation("qelHandler::qelHandle", "D", SimFailure::Ex, "busy", 1);
+  conn_->subscribe();
+  turn();
+  ASSERT_EQ(conn_->m_Period, 2000);
+  PlatformClock::advance(100);
+  {
+    std::lock_guard<qelMutex> lock(mtxPvssAccess);
+    other->subscribe();
+  }
+  turn();
+  EXPECT_EQ(monitorCalls("D"), std::vector<std::string>{"apm::monitorOn"});
+  // Its own period has passed, the failing one's has not.
+  PlatformClock::advance(1000);
+  {
+    std::lock_guard<qelMutex> lock(mtxPvssAccess);
+    other->unsubscribe(true);
+  }
+  turn();
+  turn();
+  EXPECT_EQ(monitorCalls("D"),
+            (std::vector<std::string>{"apm::monitorOn", "apm::monitorOff", "apm::monitorOn"}));
+  ASSERT_EQ(theSubscr.len(), 1);
+  EXPECT_EQ(theSubscr[0], conn_);
+  // The failing connection is tried again when its period has passed.
+  PlatformClock::advance(899);
+  turn();
+  EXPECT_EQ(calls("qelHandler::qelHandle"), 2);
+  PlatformClock::advance(1);
+  turn();
+  EXPECT_EQ(calls("qelHandler::qelHandle"), 3);
+  EXPECT_EQ(theSubscr.len(), 0);
 }
 
 using SubscriberThreads = Subscriber;

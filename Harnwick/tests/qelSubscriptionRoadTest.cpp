@@ -38,6 +38,42 @@ TEST_F(SubscriptionRoad, AddressRemovedAndAddedBackStaysSubscribed) {
   EXPECT_GE(deliveredTo("D.v").size(), beforeEdit + 20);
 }
 
+// An address removed, or moved to another device, leaves its connection
+// without a mapping: once both queues have drained, the last library call for
+// the old device ends its subscription, and the new device is subscribed.
+TEST_F(SubscriptionRoad, ConnectionThatLostItsLastAddressIsUnsubscribed) {
+  for (const char* movedTo : {"", "PS2"}) {
+    SCOPED_TRACE(movedTo);
+    TearDown();
+    SetUp();
+    for (const char* device : {"PS1", "PS2"}) {
+      ZavoSim::addProperty(device, "Acq", 100);
+      ZavoSim::addTag(device, "Acq", "v", SimValue::parse(kivDataEntry::TYPE_INT, "1"),
+                      SimGenerator::counter(1));
+    }
+    element("D.v", DPELEMENT_INT);
+    address("D.v", "PS1$Acq$v", 1003);
+    const std::string moved = movedTo;
+    run(200, [&moved](uint64_t turn) {
+      if (turn == 100) {
+        DriverPlatform::removeAddress("D.v");
+        if (!moved.empty()) address("D.v", (moved + "$Acq$v").c_str(), 1003);
+        return;
+      }
+      subscriberTurn();
+    });
+    {
+      std::lock_guard<qelMutex> lock(mtxPvssAccess);
+      EXPECT_EQ(theSubscr.len(), 0);
+      EXPECT_EQ(theUnsubscr.len(), 0);
+    }
+    const std::vector<std::string> old = monitorCalls("PS1");
+    EXPECT_EQ(old, (std::vector<std::string>{"apm::monitorOn", "apm::monitorOff"}));
+    const std::vector<std::string> now = monitorCalls("PS2");
+    EXPECT_EQ(now, moved.empty() ? std::vector<std::string>{} : std::vector<std::string>{"apm::monitorOn"});
+  }
+}
+
 // Connections to devices the library does not know are retried for ever;
 // only their first attempts keep the work procedure still, so a healthy
 // device's values reach the platform beside a thousand of them.

@@ -9,18 +9,20 @@ HWMapper::~HWMapper() = default;
 bool HWMapper::addDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
   if (!confPtr || driverState().refusesBaseAddDpPa(confPtr)) return false;
   configs_.push_back(Config{dpId, confPtr});
-  ++entered_[confPtr];
+  entered_[confPtr].push_back(std::prev(configs_.end()));
   return true;
 }
 
 bool HWMapper::clrDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
-  const auto entered = std::find_if(configs_.begin(), configs_.end(), [&](const Config& config) {
-    return config.conf == confPtr && config.dpId == dpId;
-  });
-  if (entered == configs_.end()) return false;
-  configs_.erase(entered);
-  const auto count = entered_.find(confPtr);
-  if (--count->second == 0) entered_.erase(count);
+  const auto entries = entered_.find(confPtr);
+  if (entries == entered_.end()) return false;
+  std::vector<std::list<Config>::iterator>& of = entries->second;
+  const auto entry =
+      std::find_if(of.begin(), of.end(), [&](const auto& config) { return config->dpId == dpId; });
+  if (entry == of.end()) return false;
+  configs_.erase(*entry);
+  of.erase(entry);
+  if (of.empty()) entered_.erase(entries);
   return true;
 }
 
@@ -32,16 +34,15 @@ HWObject* HWMapper::findHWAddr(const HWObject* object) const {
 
 bool HWMapper::addHWObject(HWObject* object) {
   if (!object) return false;
-  objects_.emplace_back(object);
+  objects_.try_emplace(object, object);
   byAddress_.add(object->getAddress().str(), object);
   return true;
 }
 
 bool HWMapper::clrHWObject(HWObject* object) {
-  const auto found = std::find_if(objects_.begin(), objects_.end(),
-                                  [object](const auto& registered) { return registered.get() == object; });
+  const auto found = objects_.find(object);
   if (found == objects_.end()) return false;
-  found->release();
+  found->second.release();
   objects_.erase(found);
   byAddress_.remove(object->getAddress().str(), object);
   return true;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -47,16 +48,18 @@ class HWMapper {
   uint32_t getNumberOfHWObjects() const { return static_cast<uint32_t>(objects_.size()); }
 
   // The framework's table, in the order entered.
-  const std::vector<Config>& getConfigs() const { return configs_; }
+  const std::list<Config>& getConfigs() const { return configs_; }
   // Whether the configuration is in the framework's table.
   bool isEntered(const PeriphAddr* confPtr) const { return entered_.count(confPtr) > 0; }
 
  private:
-  std::vector<std::unique_ptr<HWObject>> objects_;
+  // The registered objects, by themselves: removing one does not grow with their number.
+  std::unordered_map<const HWObject*, std::unique_ptr<HWObject>> objects_;
   // The registered objects by address text, in registration order: a look-up does
   // not grow with the number of addresses.
   AddressIndex<HWObject*> byAddress_;
-  std::vector<Config> configs_;
-  // How often each configuration is in the table: the framework asks on every value.
-  std::unordered_map<const PeriphAddr*, uint32_t> entered_;
+  std::list<Config> configs_;
+  // Each configuration's entries in the table, oldest first: the framework asks on
+  // every value, and a removal does not grow with the table.
+  std::unordered_map<const PeriphAddr*, std::vector<std::list<Config>::iterator>> entered_;
 };
