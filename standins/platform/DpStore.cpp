@@ -287,8 +287,10 @@ DpStore::DpStore(const DpStore& other)
     copy.elements.reserve(dp.elements.size());
     for (const Element& element : dp.elements) {
       std::unique_ptr<Variable> value(element.value ? element.value->clone() : nullptr);
+      auto archived =
+          element.archived ? std::make_unique<std::deque<ArchivedValue>>(*element.archived) : nullptr;
       copy.elements.push_back(Element{element.name, element.type, std::move(value), element.sourceTime,
-                                      element.status, element.archived, element.format});
+                                      element.status, std::move(archived), element.format});
     }
   }
 }
