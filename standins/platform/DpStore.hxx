@@ -145,7 +145,8 @@ class DpStore {
   void loadLine(const std::string& line);
   static void append(Element& element, std::unique_ptr<Variable> value, const TimeVar& time);
   // `write`, archiving the value only when `archived`.
-  DpWriteResult store(const DpIdentifier& id, const Variable& value, const TimeVar& sourceTime, bool archived);
+  DpWriteResult store(const DpIdentifier& id, const Variable& value, const TimeVar& sourceTime,
+                      bool archived);
   // What `check` tells; with DP_WRITE_OK, `converted` holds the value as the element
   // takes it.
   DpWriteResult take(const DpIdentifier& id, const Variable& value,
