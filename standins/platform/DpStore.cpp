@@ -287,8 +287,10 @@ DpStore::DpStore(const DpStore& other)
     copy.elements.reserve(dp.elements.size());
     for (const Element& element : dp.elements) {
       std::unique_ptr<Variable> value(element.value ? element.value->clone() : nullptr);
+      auto archived =
+          element.archived ? std::make_unique<std::deque<ArchivedValue>>(*element.archived) : nullptr;
       copy.elements.push_back(Element{element.name, element.type, std::move(value), element.sourceTime,
-                                      element.status, element.archived, element.format});
+                                      element.status, std::move(archived), element.format});
     }
   }
 }
@@ -465,13 +467,18 @@ DpWriteResult DpStore::check(const DpIdentifier& id, const Variable& value) cons
 }
 
 DpWriteResult DpStore::write(const DpIdentifier& id, const Variable& value, const TimeVar& sourceTime) {
+  return store(id, value, sourceTime, keepArchive_);
+}
+
+DpWriteResult DpStore::store(const DpIdentifier& id, const Variable& value, const TimeVar& sourceTime,
+                             bool archived) {
   std::unique_ptr<Variable> converted;
   const DpWriteResult result = take(id, value, converted);
   if (result != DP_WRITE_OK) return result;
   Element* element = find(id);
   element->value = std::move(converted);
   element->sourceTime = sourceTime;
-  if (keepArchive_) append(*element, std::unique_ptr<Variable>(element->value->clone()), sourceTime);
+  if (archived) append(*element, std::unique_ptr<Variable>(element->value->clone()), sourceTime);
   return DP_WRITE_OK;
 }
 
@@ -626,5 +633,6 @@ void DpStore::loadLine(const std::string& line) {
   // Before the element exists: a bad value adds nothing.
   const std::unique_ptr<Variable> value = valueAfterEquals(words, valueTypeOf(type));
   const DpIdentifier id = addElement(name.c_str(), type);
-  if (value) write(id, *value, TimeVar());
+  // A file's initial value is no archived value: a project has an element per address.
+  if (value) store(id, *value, TimeVar(), false);
 }

@@ -13,7 +13,8 @@
 // and reads as its value.
 //
 // Every write also archives the value: each element keeps its values with their
-// source times, in time order, for the value archive's queries (ValueArchive.hxx).
+// source times, in time order, for the value archive's queries (ValueArchive.hxx). A
+// loaded file's initial values are not archived.
 //
 // The text file format is described in README.md. Not thread-safe by itself: the
 // platform guards it (see Platform.hxx).
@@ -143,6 +144,9 @@ class DpStore {
   Element* find(const DpIdentifier& id);
   void loadLine(const std::string& line);
   static void append(Element& element, std::unique_ptr<Variable> value, const TimeVar& time);
+  // `write`, archiving the value only when `archived`.
+  DpWriteResult store(const DpIdentifier& id, const Variable& value, const TimeVar& sourceTime,
+                      bool archived);
   // What `check` tells; with DP_WRITE_OK, `converted` holds the value as the element
   // takes it.
   DpWriteResult take(const DpIdentifier& id, const Variable& value,

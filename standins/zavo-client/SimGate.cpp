@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-std::vector<SimGate::Gate>::iterator SimGate::find(const std::string& operation) {
+std::vector<SimGate::Gate>::iterator SimGate::find(std::string_view operation) {
   return std::find_if(m_Gates.begin(), m_Gates.end(),
                       [&](const Gate& gate) { return gate.operation == operation; });
 }
@@ -14,7 +14,7 @@ void SimGate::close(const std::string& operation, const std::string& device) {
   m_Count = m_Gates.size();
 }
 
-void SimGate::pass(const std::string& operation, const std::string& device) {
+void SimGate::pass(std::string_view operation, std::string_view device) {
   if (m_Count == 0) return;
   std::unique_lock<std::mutex> lock(m_Mutex);
   auto gate = find(operation);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Gates that hold chosen library calls until a test opens them, so that a
@@ -15,7 +16,7 @@ class SimGate {
   // The next call of the operation for the device ("" any) is held.
   void close(const std::string& operation, const std::string& device);
   // Called by the library as a call comes in: waits while its gate is closed.
-  void pass(const std::string& operation, const std::string& device);
+  void pass(std::string_view operation, std::string_view device);
   // Waits until a call of the operation is held; false after `boundMs` of real time.
   bool waitHeld(const std::string& operation, int64_t boundMs);
   // Lets the held call of the operation go on and forgets its gate.
@@ -29,7 +30,7 @@ class SimGate {
     std::string device;
     bool holding = false;
   };
-  std::vector<Gate>::iterator find(const std::string& operation);
+  std::vector<Gate>::iterator find(std::string_view operation);
 
   std::mutex m_Mutex;
   std::condition_variable m_Changed;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string_view>
 
 #include "ManCommon.h"
 #include "PlatformClock.hxx"
@@ -231,7 +232,7 @@ void SimLibrary::createAccess(apm*& slot, int id, const iqelProp* prop) {
   bool watched = false;
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    watched = m_WatchdogRequests.erase({device, property}) > 0;
+    watched = !m_WatchdogRequests.empty() && m_WatchdogRequests.erase({device, property}) > 0;
   }
   iqelDriver* driver = m_Driver;
   if (watched && driver != nullptr) {
@@ -257,8 +258,10 @@ void SimLibrary::withdraw(SimAccess* access) {
 
 void SimLibrary::check(const char* operation, const char* device, const char* property) {
   record(operation, device, property);
-  m_Gate.pass(operation, textOf(device));
-  const auto failing = m_Failures.take(operation, textOf(device));
+  // Looked up without copies: every access method made passes here twice.
+  const std::string_view deviceName = device != nullptr ? device : "";
+  m_Gate.pass(operation, deviceName);
+  const auto failing = m_Failures.take(operation, deviceName);
   if (!failing) return;
   if (failing->kind == SimFailure::Crit) throw qelHandlerExCrit(failing->text.c_str());
   throw qelHandlerEx(failing->text.c_str());

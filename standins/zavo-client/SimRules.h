@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,7 @@ class SimRules {
     m_Count = m_Rules.size();
   }
 
-  std::optional<Failure> take(const std::string& operation, const std::string& device) {
+  std::optional<Failure> take(std::string_view operation, std::string_view device) {
     if (m_Count == 0) return std::nullopt;
     std::lock_guard<std::mutex> lock(m_Mutex);
     for (Rule& rule : m_Rules) {

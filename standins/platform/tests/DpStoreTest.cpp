@@ -200,6 +200,10 @@ TEST(StoreFile, LoadsElementsValuesAndAliases) {
   EXPECT_EQ(*store.read("Demo.State.on"), BitVar(true));
   EXPECT_EQ(store.read("Demo.State.list")->formatValue(), "[1, 2, 3]");
   EXPECT_EQ(store.read("Demo.State.none")->formatValue(), "[]");
+  // Initial values are no archived values.
+  DpIdentifier num;
+  ASSERT_TRUE(store.getId("Demo.Settings.man_Num", num));
+  EXPECT_TRUE(store.archived(num)->empty());
   CharString name;
   ASSERT_TRUE(store.getAliasName("NumAlias", name));
   EXPECT_EQ(name, "Demo.Settings.man_Num");
@@ -240,7 +244,7 @@ TEST(StoreFile, ReportsTheFirstFaultWithItsLine) {
 // A file that does not load whole is not loaded: every kind of line before its fault is undone.
 TEST(StoreFile, AFileThatDoesNotLoadWholeLeavesTheStoreAsItWas) {
   DpStore store;
-  store.loadText("element A.x INT = 1\nalias A.x AX\n", "first");
+  store.loadText("element A.x INT = 1\nhistory A.x 1000 = 4\nalias A.x AX\n", "first");
   const char* path = "platform_store_half.dpl";
   const auto writeFile = [path](const char* text) { std::ofstream(path, std::ios::binary) << text; };
   writeFile(
@@ -264,7 +268,8 @@ TEST(StoreFile, AFileThatDoesNotLoadWholeLeavesTheStoreAsItWas) {
   ASSERT_TRUE(store.getAliasName("AX", name));
   ASSERT_TRUE(store.getId("A.x", id));
   EXPECT_EQ(*store.read(id), IntegerVar(1));
-  EXPECT_EQ(store.archived(id)->size(), 1u);
+  ASSERT_EQ(store.archived(id)->size(), 1u);
+  EXPECT_EQ(*store.archived(id)->front().value, IntegerVar(4));
   EXPECT_EQ(store.getFormat(id), "");
   // Not counted as loaded: once mended, it loads.
   writeFile("element A.y INT = 2\n");
