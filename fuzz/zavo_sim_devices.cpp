@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SimFile.h"
+#include "SimModel.h"
 #include "kivData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,13 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::runtime_error&) {
     return 0;
   }
-  for (auto& device : model.devices()) {
-    for (auto& property : device.second.properties) {
-      for (int64_t now = 0; property.second.stepIfDue(now + 1000); now += 1000) {
-        if (now > 3000) break;
-      }
-      std::unique_ptr<kivData> values(property.second.data());
-    }
+  // Four seconds of steps (at most three per property and pass), each giving its data set.
+  for (int64_t now = 1000; now <= 4000; now += 1000) {
+    model.stepDue(now, 3,
+                  [](const std::string&, const SimDevice&, const std::string&, const SimProperty& property) {
+                    std::unique_ptr<kivData> values(property.data());
+                  });
   }
   return 0;
 }
