@@ -1,7 +1,8 @@
 // Harnwick as a large installation runs it: the program itself, started from the command
 // line on generated projects (bench/harnwick-project) of 1 000, 10 000 and 100 000 addresses.
-// Per address: the time from the start until every address is subscribed (the program logs
-// each subscription) and the peak memory of the process. Beside it, in the same run,
+// Per address: the time from the program's start (its project generated before) until every
+// address is subscribed (the program logs each subscription) and the peak memory of the process,
+// the least of three start-ups. Beside it, in the same run,
 // bench_harnwick_scale's registration cost per address. Goal: the start-up per address at
 // 100 000 at most 3 times the registration cost; aim: at most 4 KB of memory per address.
 // Then 10 000 devices changing once a second: every update reaches its element, as the
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -36,6 +38,8 @@ constexpr int UPDATE_PERIODS = 4;
 // Devices of the start-up runs step once an hour: start-up only.
 constexpr int QUIET_PERIOD_MS = 3600000;
 constexpr int BOUND_S = 300;
+// Start-ups at each size; the least counts, which other load on the machine disturbs least.
+constexpr int START_UP_REPEATS = 3;
 constexpr const char* DRIVER_DP = "HarnwickBig";
 constexpr const char* SUBSCRIBED = "kivSubscribe: ";
 constexpr const char* PROPERTIES = "numb of properties: ";
@@ -140,13 +144,15 @@ class Child {
   std::string buffer_;
 };
 
-// A generated project of `n` addresses started as the command line starts it.
-std::unique_ptr<Child> startProgram(const Folder& folder, int n, int periodMs, const char* mask) {
-  if (Folder::run({"bash", HARNWICK_PROJECT_SCRIPT, "--period", std::to_string(periodMs), "--db", DRIVER_DP,
-                   "--args", std::string("-m ") + mask, "--stat-ms", std::to_string(STAT_MS),
-                   std::to_string(n), folder.path()}) != 0) {
-    return nullptr;
-  }
+// A generated project of `n` addresses in `folder`; false when the generator failed.
+bool generateProject(const Folder& folder, int n, int periodMs, const char* mask) {
+  return Folder::run({"bash", HARNWICK_PROJECT_SCRIPT, "--period", std::to_string(periodMs), "--db", DRIVER_DP,
+                      "--args", std::string("-m ") + mask, "--stat-ms", std::to_string(STAT_MS), std::to_string(n),
+                      folder.path()}) == 0;
+}
+
+// The program started on the project in `folder` as the command line starts it.
+std::unique_ptr<Child> startProgram(const Folder& folder) {
   auto child = std::make_unique<Child>(
       std::vector<std::string>{HARNWICK_PROGRAM, "-path", folder.path(), "-db", DRIVER_DP});
   return child->started() ? std::move(child) : nullptr;
@@ -176,8 +182,12 @@ long g_Updates = -1;
 void BM_StartUp(benchmark::State& state, int n) {
   for (auto _ : state) {
     Folder folder;
+    if (!generateProject(folder, n, QUIET_PERIOD_MS, "0x4")) {
+      state.SkipWithError("the project was not generated");
+      return;
+    }
     const Clock::time_point start = Clock::now();
-    std::unique_ptr<Child> child = startProgram(folder, n, QUIET_PERIOD_MS, "0x4");
+    std::unique_ptr<Child> child = startProgram(folder);
     if (!child || !awaitSubscribed(*child, n)) {
       state.SkipWithError("the program did not subscribe every address");
       return;
@@ -185,7 +195,13 @@ void BM_StartUp(benchmark::State& state, int n) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const long peakKb = child->stop();
     state.SetIterationTime(seconds);
-    g_StartUps[n] = {seconds / n, static_cast<double>(peakKb) / n};
+    // The least of the repetitions, as the registration's cost beside it.
+    const StartUp measured{seconds / n, static_cast<double>(peakKb) / n};
+    const auto [kept, first] = g_StartUps.emplace(n, measured);
+    if (!first) {
+      kept->second.secondsPerAddress = std::min(kept->second.secondsPerAddress, measured.secondsPerAddress);
+      kept->second.kilobytesPerAddress = std::min(kept->second.kilobytesPerAddress, measured.kilobytesPerAddress);
+    }
     state.counters["us_per_address"] = seconds * 1e6 / n;
     state.counters["KB_per_address"] = static_cast<double>(peakKb) / n;
   }
@@ -195,7 +211,8 @@ void BM_StartUp(benchmark::State& state, int n) {
 void BM_Updates(benchmark::State& state) {
   for (auto _ : state) {
     Folder folder;
-    std::unique_ptr<Child> child = startProgram(folder, UPDATING, UPDATE_PERIOD_MS, "0x10004");
+    std::unique_ptr<Child> child;
+    if (generateProject(folder, UPDATING, UPDATE_PERIOD_MS, "0x10004")) child = startProgram(folder);
     if (!child || !awaitSubscribed(*child, UPDATING)) {
       state.SkipWithError("the program did not subscribe every address");
       return;
@@ -244,6 +261,7 @@ int main(int argc, char** argv) {
   for (int n : SIZES) {
     benchmark::RegisterBenchmark(("start_up/" + std::to_string(n)).c_str(), BM_StartUp, n)
         ->Iterations(1)
+        ->Repetitions(START_UP_REPEATS)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
