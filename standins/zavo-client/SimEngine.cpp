@@ -62,12 +62,18 @@ void SimEngine::stop() {
 }
 
 void SimEngine::post(uint64_t handle, int64_t dueMs, Job job) {
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Jobs.emplace(Key{dueMs, ++m_Posted}, Pending{handle, std::move(job)});
-    m_Wake = true;
+    // A wake costs a system call: one pending is enough, and a job due after the
+    // thread looks again anyway needs none.
+    if (!m_Wake && !(m_Sleeping && dueMs > m_LooksAgainMs)) {
+      m_Wake = true;
+      wake = m_Sleeping;
+    }
   }
-  m_Changed.notify_all();
+  if (wake) m_Changed.notify_all();
 }
 
 void SimEngine::forget(uint64_t handle) {
@@ -87,16 +93,19 @@ bool SimEngine::settle(int64_t boundMs) {
   const uint64_t target = m_Passes + 2;
   m_Wake = true;
   m_Changed.notify_all();
-  return m_Changed.wait_for(lock, std::chrono::milliseconds(boundMs),
-                            [&] { return m_Stop || m_Passes >= target; }) &&
-         !m_Stop;
+  return m_Changed.wait_for(lock, std::chrono::milliseconds(boundMs), [&] {
+    return m_Stop || m_Passes >= target;
+  }) && !m_Stop;
 }
 
 void SimEngine::run() {
   std::unique_lock<std::mutex> lock(m_Mutex);
   while (!m_Stop) {
-    m_Changed.wait_for(lock, PlatformClock::isVirtual() ? kVirtualPoll : kSystemPoll,
-                       [&] { return m_Stop || m_Wake; });
+    const std::chrono::milliseconds poll = PlatformClock::isVirtual() ? kVirtualPoll : kSystemPoll;
+    m_LooksAgainMs = PlatformClock::nowMs() + poll.count();
+    m_Sleeping = true;
+    m_Changed.wait_for(lock, poll, [&] { return m_Stop || m_Wake; });
+    m_Sleeping = false;
     if (m_Stop) break;
     m_Wake = false;
     lock.unlock();
@@ -123,7 +132,8 @@ void SimEngine::runDue(int64_t nowMs) {
     try {
       next.job();
     } catch (...) {
-      std::fprintf(stderr, "zavo-client: a callback failed: %s\n", failureText(std::current_exception()).c_str());
+      std::fprintf(stderr, "zavo-client: a callback failed: %s\n",
+                   failureText(std::current_exception()).c_str());
     }
     {
       std::lock_guard<std::mutex> lock(m_Mutex);

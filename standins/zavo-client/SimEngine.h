@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <string>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -60,6 +60,9 @@ class SimEngine {
   bool m_JobRunning = false;
   uint64_t m_Passes = 0;
   bool m_Wake = false;
+  // While the thread waits: the instant by which it looks at the jobs again.
+  bool m_Sleeping = false;
+  int64_t m_LooksAgainMs = 0;
   bool m_Stop = false;
   std::thread m_Thread;
 };
