@@ -1,5 +1,6 @@
 #include "SimEngine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -65,7 +66,8 @@ void SimEngine::post(uint64_t handle, int64_t dueMs, Job job) {
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Jobs.emplace(Key{dueMs, ++m_Posted}, Pending{handle, std::move(job)});
+    m_Jobs.push_back(Pending{dueMs, ++m_Posted, handle, std::move(job)});
+    std::push_heap(m_Jobs.begin(), m_Jobs.end(), later);
     // A wake costs a system call: one pending is enough, and a job due after the
     // thread looks again anyway needs none.
     if (!m_Wake && !(m_Sleeping && dueMs > m_LooksAgainMs)) {
@@ -78,8 +80,11 @@ void SimEngine::post(uint64_t handle, int64_t dueMs, Job job) {
 
 void SimEngine::forget(uint64_t handle) {
   std::unique_lock<std::mutex> lock(m_Mutex);
-  for (auto it = m_Jobs.begin(); it != m_Jobs.end();) {
-    it = it->second.handle == handle ? m_Jobs.erase(it) : std::next(it);
+  const auto kept = std::remove_if(m_Jobs.begin(), m_Jobs.end(),
+                                   [handle](const Pending& pending) { return pending.handle == handle; });
+  if (kept != m_Jobs.end()) {
+    m_Jobs.erase(kept, m_Jobs.end());
+    std::make_heap(m_Jobs.begin(), m_Jobs.end(), later);
   }
   if (onThread()) return;
   m_Changed.wait(lock, [&] { return !(m_JobRunning && m_Running == handle); });
@@ -123,9 +128,10 @@ void SimEngine::runDue(int64_t nowMs) {
     Pending next;
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
-      if (m_Stop || m_Jobs.empty() || m_Jobs.begin()->first.first > nowMs) return;
-      next = std::move(m_Jobs.begin()->second);
-      m_Jobs.erase(m_Jobs.begin());
+      if (m_Stop || m_Jobs.empty() || m_Jobs.front().dueMs > nowMs) return;
+      std::pop_heap(m_Jobs.begin(), m_Jobs.end(), later);
+      next = std::move(m_Jobs.back());
+      m_Jobs.pop_back();
       m_Running = next.handle;
       m_JobRunning = true;
     }
