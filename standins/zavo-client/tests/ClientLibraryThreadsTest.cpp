@@ -1,6 +1,8 @@
 // The library's handle operations and deliveries on its own thread.
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -111,6 +113,30 @@ TEST_F(ClientLibraryThreads, RepliesComeInTheOrderOfTheirInstantsThenOfPosting) 
   }
   expected[0].insert(expected[0].end(), expected[1].begin(), expected[1].end());
   EXPECT_EQ(expected[0], order);
+}
+
+// A device file read into a library without devices steps its properties as one read beside them.
+TEST_F(ClientLibraryThreads, DevicesOfAFileAloneStepOnTheirPeriod) {
+  ZavoSim::reset();
+  qellib_Init(&driver);
+  const std::string path = ::testing::TempDir() + "zavo_client_file_alone.txt";
+  std::ofstream(path)
+      << "property PS2 Fast 100\ntag n Int counter 0 1\nproperty PS3 Slow 300\ntag n Int constant 5\n";
+  driver.keys[ZavoSim::FILE_KEY] = path;
+  std::unique_ptr<apm> method = made(0, "PS2", "Fast");
+  std::remove(path.c_str());
+  TestHandle handle("PS2", "Fast");
+  handle.qelHandle();
+  method->monitorOn(handle, nullptr);
+
+  advance(0);
+  advance(100);
+  advance(100);
+
+  const std::vector<Told> told = handle.reply->told();
+  ASSERT_EQ(3u, told.size());
+  EXPECT_EQ("n=0 ", told[0].text);
+  EXPECT_EQ("n=2 ", told[2].text);
 }
 
 TEST_F(ClientLibraryThreads, SubscriptionFollowsTheCounterOverVirtualTime) {
