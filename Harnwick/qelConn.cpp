@@ -66,22 +66,25 @@ qelConn::~qelConn() {
 }
 
 void qelConn::createStatistics() {
+  static const ManLog::Rows rows{
+      {"\t     spont HW addresses: ", CALC_LAST, SHOW_INT, false, nullptr},
+      {"\t    polled HW addresses: ", CALC_LAST, SHOW_INT, false, nullptr},
+      {"\t   last connection time: ", CALC_LAST, SHOW_TIME, true, nullptr},
+      {"\tlast disconnection time: ", CALC_LAST, SHOW_TIME, true, nullptr},
+      {"\t              data sent: ", CALC_SUM, SHOW_INT, false, nullptr},
+      {"\t          data received: ", CALC_SUM, SHOW_INT, false, nullptr},
+      {"\t    send/receive errors: ", CALC_SUM, SHOW_INT, false, nullptr},
+  };
   auto block = std::make_unique<ManLog>(("PROPERTY: " + toString(false, true)).c_str(), STYP_QELPROP,
-                                        theRsrc.m_cfgStatTime, false);
-  block->add("\t     spont HW addresses: ", CALC_LAST, SHOW_INT, false, nullptr);
-  block->add("\t    polled HW addresses: ", CALC_LAST, SHOW_INT, false, nullptr);
-  block->add("\t   last connection time: ", CALC_LAST, SHOW_TIME, true, nullptr);
-  block->add("\tlast disconnection time: ", CALC_LAST, SHOW_TIME, true, nullptr);
-  block->add("\t              data sent: ", CALC_SUM, SHOW_INT, false, nullptr);
-  block->add("\t          data received: ", CALC_SUM, SHOW_INT, false, nullptr);
-  block->add("\t    send/receive errors: ", CALC_SUM, SHOW_INT, false, nullptr);
+                                        theRsrc.m_cfgStatTime, false, rows);
   delete m_stKivProp;
   m_stKivProp = block.release();
 }
 
 int qelConn::hasConnections(int obj_type) const {
-  return static_cast<int>(std::count_if(m_hwMaps.begin(), m_hwMaps.end(),
-                                        [obj_type](const auto& entry) { return entry.second->hwObjType() == obj_type; }));
+  return static_cast<int>(std::count_if(m_hwMaps.begin(), m_hwMaps.end(), [obj_type](const auto& entry) {
+    return entry.second->hwObjType() == obj_type;
+  }));
 }
 
 bool qelConn::withinPeriod(int64_t now) {
