@@ -46,11 +46,11 @@ qelConn::qelConn(bool use_monitorOn)
     : m_qelDev(nullptr),
       m_qelContext(nullptr),
       m_Apm(nullptr),
-      m_Async(use_monitorOn),
       m_Period(theRsrc.m_cfgMinTime),
       m_lastTrans(0),
-      m_ReconnRequest(false),
-      m_stKivProp(nullptr) {
+      m_stKivProp(nullptr),
+      m_Async(use_monitorOn),
+      m_ReconnRequest(false) {
   m_Reply = new qelReplyHandler(this);
   m_OnChange = theRsrc.m_cfgOnChange;
 }
