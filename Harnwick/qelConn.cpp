@@ -82,9 +82,8 @@ void qelConn::createStatistics() {
 }
 
 int qelConn::hasConnections(int obj_type) const {
-  return static_cast<int>(std::count_if(m_hwMaps.begin(), m_hwMaps.end(), [obj_type](const auto& entry) {
-    return entry.second->hwObjType() == obj_type;
-  }));
+  return static_cast<int>(std::count_if(m_hwMaps.begin(), m_hwMaps.end(),
+                                        [obj_type](const auto& entry) { return entry.second->hwObjType() == obj_type; }));
 }
 
 bool qelConn::withinPeriod(int64_t now) {
