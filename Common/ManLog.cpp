@@ -1,38 +1,86 @@
 #include <cinttypes>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "ManStat.h"
 #include "ManStatCalc.h"
 
+struct ManLog::Format {
+  std::string head;
+  std::optional<std::string> tail;
+  int calcAs;
+  int showAs;
+  bool noReset;
+};
+
 namespace {
 
-// The one copy of a row text; blocks may be shown while the process ends, so the texts stay.
-const std::string* shared(const char* text) {
+// What makes two formats one: texts, a tail or none, and the modes.
+using FormatKey = std::tuple<std::string_view, bool, std::string_view, int, int, bool>;
+
+FormatKey keyOf(const ManLog::Format& format) {
+  const std::string_view tail = format.tail ? std::string_view(*format.tail) : std::string_view();
+  return {format.head, format.tail.has_value(), tail, format.calcAs, format.showAs, format.noReset};
+}
+
+FormatKey keyOf(const ManLog::RowSpec& spec) {
+  return {spec.head != nullptr ? spec.head : "",
+          spec.tail != nullptr,
+          spec.tail != nullptr ? spec.tail : "",
+          spec.calcAs,
+          spec.showAs,
+          spec.noReset};
+}
+
+struct FormatOrder {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return keyOf(a) < keyOf(b);
+  }
+};
+
+// The one copy of a row format; blocks may be shown while the process ends, so the formats stay.
+const ManLog::Format* shared(const ManLog::RowSpec& spec) {
   static std::mutex mutex;
-  static auto* texts = new std::set<std::string, std::less<>>;
+  static auto* formats = new std::set<ManLog::Format, FormatOrder>;
   std::lock_guard<std::mutex> lock(mutex);
-  // Found without a copy of the text.
-  const auto found = texts->find(std::string_view(text));
-  return &*(found != texts->end() ? found : texts->emplace(text).first);
+  // Found without a copy of the texts.
+  const auto found = formats->find(spec);
+  if (found != formats->end()) return &*found;
+  ManLog::Format format{spec.head != nullptr ? spec.head : "", std::nullopt, spec.calcAs, spec.showAs,
+                        spec.noReset};
+  if (spec.tail != nullptr) format.tail = spec.tail;
+  return &*formats->insert(std::move(format)).first;
 }
 
 }  // namespace
 
+ManLog::Rows::Rows(std::initializer_list<RowSpec> rows) {
+  m_Formats.reserve(rows.size());
+  for (const RowSpec& spec : rows) m_Formats.push_back(shared(spec));
+}
+
 ManLog::ManLog(const char* name, const mess& kind, const int64_t& period, bool in_second)
-    : m_Created(timeLongLong()), m_Mess(&kind), m_Period(&period), m_InSecond(in_second ? 1000 : 1) {
-  if (name != nullptr) m_Name = name;
+    : m_Created(timeLongLong()),
+      m_Name(name != nullptr ? name : ""),
+      m_Mess(&kind),
+      m_Period(&period),
+      m_InSecond(in_second ? 1000 : 1),
+      m_Named(name != nullptr) {}
+
+ManLog::ManLog(const char* name, const mess& kind, const int64_t& period, bool in_second, const Rows& rows)
+    : ManLog(name, kind, period, in_second) {
+  m_Rows.reserve(rows.m_Formats.size());
+  for (const Format* format : rows.m_Formats) m_Rows.push_back(Row{format});
 }
 
 void ManLog::add(const char* head, int calc_as, int show_as, bool no_reset, const char* tail) {
-  Row row{};
-  row.head = shared(head != nullptr ? head : "");
-  row.tail = tail != nullptr ? shared(tail) : nullptr;
-  row.calcAs = calc_as;
-  row.showAs = show_as;
-  row.noReset = no_reset;
-  m_Rows.push_back(row);
+  m_Rows.push_back(Row{shared({head, calc_as, show_as, no_reset, tail})});
 }
 
 void ManLog::set(double value, int pos) {
@@ -42,7 +90,7 @@ void ManLog::set(double value, int pos) {
   ManLogLock lock;
   const int64_t now = timeLongLong();
   Row& row = m_Rows[pos];
-  ManStatCalc::feed(row.calcAs, value, row.accumulator, row.entries);
+  ManStatCalc::feed(row.format->calcAs, value, row.accumulator, row.entries);
   m_Changed = now;
 }
 
@@ -54,8 +102,8 @@ bool ManLog::set(bool forced) {
   const int64_t now = timeLongLong();
   const int64_t elapsed = now - (m_Updated != 0 ? m_Updated : m_Created);
   for (Row& row : m_Rows) {
-    row.figure = ManStatCalc::reduce(row.calcAs, row.accumulator, row.entries, elapsed, row.figure);
-    if (!row.noReset) row.accumulator = 0.0;
+    row.figure = ManStatCalc::reduce(row.format->calcAs, row.accumulator, row.entries, elapsed, row.figure);
+    if (!row.format->noReset) row.accumulator = 0.0;
     row.entries = 0;
   }
   // Offered for showing only when something was fed since the last reduction.
@@ -71,8 +119,8 @@ bool ManLog::set(bool forced) {
 void ManLog::show() {
   if (masked()) return;
   CharString text;
-  if (m_Name) {
-    text = m_Name->c_str();
+  if (m_Named) {
+    text = m_Name.c_str();
     if (m_Mess->type != 0) {
       CharString within;
       within.format(" (within %" PRId64 " msec)\n", m_Elapsed);
@@ -81,10 +129,11 @@ void ManLog::show() {
     text += "\n";
   }
   for (const Row& row : m_Rows) {
-    text += row.head->c_str();
-    if (row.showAs >= SHOW_REAL && row.showAs <= SHOW_TIME)
-      text += ManStatValue::show(row.figure, row.showAs);
-    if (row.tail != nullptr) text += row.tail->c_str();
+    const Format& format = *row.format;
+    text += format.head.c_str();
+    if (format.showAs >= SHOW_REAL && format.showAs <= SHOW_TIME)
+      text += ManStatValue::show(row.figure, format.showAs);
+    if (format.tail) text += format.tail->c_str();
     text += "\n";
   }
   reset();

@@ -2,7 +2,7 @@
 #define COMMON_MANSTAT_H
 
 #include <cstdint>
-#include <optional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -72,7 +72,31 @@ class ManLogTimer : public ManStatValue {
 // the block.
 class ManLog {
  public:
+  // A row's texts and modes, kept once for the whole process.
+  struct Format;
+  // One row as `add` takes it.
+  struct RowSpec {
+    const char* head;
+    int calcAs;
+    int showAs;
+    bool noReset;
+    const char* tail;
+  };
+  // The rows of a kind of block that a program makes many of: their texts
+  // are looked up once, here, and each block made with them gets them at
+  // once, at their final size. The blocks do not refer to the list.
+  class Rows {
+   public:
+    Rows(std::initializer_list<RowSpec> rows);
+
+   private:
+    friend class ManLog;
+    std::vector<const Format*> m_Formats;
+  };
+
   ManLog(const char* name, const mess& kind, const int64_t& period, bool in_second);
+  // The same, with the rows of `rows` in their order.
+  ManLog(const char* name, const mess& kind, const int64_t& period, bool in_second, const Rows& rows);
   virtual ~ManLog() = default;
   ManLog(const ManLog&) = delete;
   ManLog& operator=(const ManLog&) = delete;
@@ -95,17 +119,13 @@ class ManLog {
   double current(int pos) const { return row(pos).accumulator; }
 
  private:
-  // A program keeps a block per connection, device and mapping: the rows' few fixed texts are
-  // shared by all blocks (kept for the whole process), the fields packed.
+  // A program keeps a block per connection, device and mapping: a row holds
+  // only its figures and its shared format, the block's fields are packed.
   struct Row {
-    const std::string* head;
-    const std::string* tail;  // null: none
+    const Format* format;
     double accumulator = 0.0;
     double figure = 0.0;
-    int calcAs;
-    int showAs;
     int32_t entries = 0;
-    bool noReset;
   };
 
   const Row& row(int pos) const;
@@ -116,13 +136,15 @@ class ManLog {
   // The start of the first interval, for its title and rates; the first
   // check is still due at once.
   const int64_t m_Created;
-  // A reduced block waits to be shown, also one of an interval of 0 ms.
-  bool m_Waiting = false;
-  std::optional<std::string> m_Name;
+  // The title; none without a name (no title line), which an empty name is not.
+  std::string m_Name;
   std::vector<Row> m_Rows;
   const mess* m_Mess;
   const int64_t* m_Period;
-  int64_t m_InSecond;
+  const int32_t m_InSecond;
+  const bool m_Named;
+  // A reduced block waits to be shown, also one of an interval of 0 ms.
+  bool m_Waiting = false;
 };
 
 #endif

@@ -16,12 +16,14 @@ mapHw2Kiv::~mapHw2Kiv() {
 }
 
 void mapHw2Kiv::createStatistics() {
-  const std::string title = std::string("TAG: ") + (m_hwTagRef != nullptr ? m_hwTagRef : "");
-  auto block = std::make_unique<ManLog>(title.c_str(), STYP_QELTAG, theRsrc.m_cfgStatTime, false);
   // Kept: a tag outside the tag pattern of -f is still shown, with what it last received.
-  block->add("\t\t   direction: ", CALC_LAST, SHOW_INT, true, nullptr);
-  block->add("\t\t   dimension: ", CALC_LAST, SHOW_INT, true, nullptr);
-  block->add("\t\tdpe is valid: ", CALC_LAST, SHOW_INT, true, nullptr);
+  static const ManLog::Rows rows{
+      {"\t\t   direction: ", CALC_LAST, SHOW_INT, true, nullptr},
+      {"\t\t   dimension: ", CALC_LAST, SHOW_INT, true, nullptr},
+      {"\t\tdpe is valid: ", CALC_LAST, SHOW_INT, true, nullptr},
+  };
+  const std::string title = std::string("TAG: ") + (m_hwTagRef != nullptr ? m_hwTagRef : "");
+  auto block = std::make_unique<ManLog>(title.c_str(), STYP_QELTAG, theRsrc.m_cfgStatTime, false, rows);
   delete m_stKivTag;
   m_stKivTag = block.release();
 }

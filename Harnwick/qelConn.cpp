@@ -46,11 +46,11 @@ qelConn::qelConn(bool use_monitorOn)
     : m_qelDev(nullptr),
       m_qelContext(nullptr),
       m_Apm(nullptr),
-      m_Async(use_monitorOn),
       m_Period(theRsrc.m_cfgMinTime),
       m_lastTrans(0),
-      m_ReconnRequest(false),
-      m_stKivProp(nullptr) {
+      m_stKivProp(nullptr),
+      m_Async(use_monitorOn),
+      m_ReconnRequest(false) {
   m_Reply = new qelReplyHandler(this);
   m_OnChange = theRsrc.m_cfgOnChange;
 }
@@ -66,15 +66,17 @@ qelConn::~qelConn() {
 }
 
 void qelConn::createStatistics() {
+  static const ManLog::Rows rows{
+      {"\t     spont HW addresses: ", CALC_LAST, SHOW_INT, false, nullptr},
+      {"\t    polled HW addresses: ", CALC_LAST, SHOW_INT, false, nullptr},
+      {"\t   last connection time: ", CALC_LAST, SHOW_TIME, true, nullptr},
+      {"\tlast disconnection time: ", CALC_LAST, SHOW_TIME, true, nullptr},
+      {"\t              data sent: ", CALC_SUM, SHOW_INT, false, nullptr},
+      {"\t          data received: ", CALC_SUM, SHOW_INT, false, nullptr},
+      {"\t    send/receive errors: ", CALC_SUM, SHOW_INT, false, nullptr},
+  };
   auto block = std::make_unique<ManLog>(("PROPERTY: " + toString(false, true)).c_str(), STYP_QELPROP,
-                                        theRsrc.m_cfgStatTime, false);
-  block->add("\t     spont HW addresses: ", CALC_LAST, SHOW_INT, false, nullptr);
-  block->add("\t    polled HW addresses: ", CALC_LAST, SHOW_INT, false, nullptr);
-  block->add("\t   last connection time: ", CALC_LAST, SHOW_TIME, true, nullptr);
-  block->add("\tlast disconnection time: ", CALC_LAST, SHOW_TIME, true, nullptr);
-  block->add("\t              data sent: ", CALC_SUM, SHOW_INT, false, nullptr);
-  block->add("\t          data received: ", CALC_SUM, SHOW_INT, false, nullptr);
-  block->add("\t    send/receive errors: ", CALC_SUM, SHOW_INT, false, nullptr);
+                                        theRsrc.m_cfgStatTime, false, rows);
   delete m_stKivProp;
   m_stKivProp = block.release();
 }

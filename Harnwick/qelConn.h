@@ -158,18 +158,20 @@ class qelConn : public qelHandler {
   // when there is none. Takes pvssLock.
   static CharString popSendResult();
 
+  // The fields are ordered by size: the program keeps a connection per
+  // address of a large installation.
   qelDev* m_qelDev;
   char* m_qelContext;
   apm* m_Apm;
   pmapper<imapHw2Kiv*> m_hwMaps;
-  bool m_Async;
   int64_t m_Period;
   // The last admitted attempt on the steady clock (steadyTimeMs); 0: never.
   int64_t m_lastTrans;
-  bool m_ReconnRequest;
   pvector<qelProp*> m_Receiver;
   pvector<qelProp*> m_Sender;
   ManLog* m_stKivProp;
+  bool m_Async;
+  bool m_ReconnRequest;
   // The handle is open and the context step done; set by the subscriber,
   // read by the query hooks in place of the library's m_Handle.
   std::atomic<bool> m_Ready{false};
@@ -181,30 +183,28 @@ class qelConn : public qelHandler {
  private:
   // Frees the mapping, or retires it while pinned. Caller holds pvssLock.
   void retire(imapHw2Kiv* mapping);
+  // The acquisition method's identifier; -1 without one.
+  int apmId() const;
+  // The slot of the connection's last entry in theUnsubscr, or -1.
+  int unsubscrSlot() const;
 
   // Library calls in flight; under pvssLock.
   int m_InFlight = 0;
-  std::vector<std::unique_ptr<imapHw2Kiv>> m_RetiredMaps;
-  std::vector<std::unique_ptr<apm>> m_RetiredApms;
-  // The last mapping removed from an asynchronous connection: the library
-  // ends its subscription with it, so it stays until that call has run.
-  std::unique_ptr<imapHw2Kiv> m_UnsubscrMap;
-
-  // The acquisition method's identifier; -1 without one.
-  int apmId() const;
-
   // Read positions of the receive and send lists; kivLock.
   qelQueueFront<qelProp> m_RecvFront;
   qelQueueFront<qelProp> m_SendFront;
   // Position of the connection's last entry in theSubscr, checked against
   // the slot before use; pvssLock.
   int m_SubscrAt = -1;
+  std::vector<std::unique_ptr<imapHw2Kiv>> m_RetiredMaps;
+  std::vector<std::unique_ptr<apm>> m_RetiredApms;
+  // The last mapping removed from an asynchronous connection: the library
+  // ends its subscription with it, so it stays until that call has run.
+  std::unique_ptr<imapHw2Kiv> m_UnsubscrMap;
   // Position of the connection's last entry in theUnsubscr, counted from
   // the first entry it ever had, so that entries leaving at the front move
   // it not; checked against the slot before use; pvssLock.
   int64_t m_UnsubscrAt = -1;
-  // The slot of the connection's last entry in theUnsubscr, or -1.
-  int unsubscrSlot() const;
 };
 
 // Every registered connection, owned; pvssLock.

@@ -3,10 +3,11 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 
 #include "qelConn.h"
 #include "qelDev.h"
+#include "qelListIndex.h"
 
 namespace {
 
@@ -15,71 +16,48 @@ namespace {
 std::atomic<unsigned> g_ConnEnds{0};
 std::atomic<unsigned> g_DevEnds{0};
 
-// Positions of one list's entries by key; the first entry of a key counts.
-struct ListIndex {
-  std::unordered_map<std::string, int> positions;
-  int indexed = 0;
-  unsigned ends = 0;
-
-  // Indexes the entries appended since the last look-up (`keyAt(i)`: entry i's key);
-  // starts again after an end or when the list is shorter than what was indexed.
-  template <class KeyAt>
-  void catchUp(int length, unsigned endsNow, KeyAt keyAt) {
-    if (ends != endsNow || indexed > length) {
-      positions.clear();
-      indexed = 0;
-      ends = endsNow;
-    }
-    for (; indexed < length; ++indexed) positions.emplace(keyAt(indexed), indexed);
-  }
-
-  int find(const std::string& key) const {
-    const auto found = positions.find(key);
-    return found != positions.end() ? found->second : -1;
-  }
-};
-
-ListIndex& connections() {
-  static ListIndex index;
+qelListIndex<>& connections() {
+  static qelListIndex<> index;
   return index;
 }
 
-ListIndex& texts() {
-  static ListIndex index;
+qelListIndex<>& texts() {
+  static qelListIndex<> index;
   return index;
 }
 
-ListIndex& devices() {
-  static ListIndex index;
+qelListIndex<>& devices() {
+  static qelListIndex<> index;
   return index;
 }
 
 }  // namespace
 
 int qelConnIndex::find(const qelConn& conn) {
-  ListIndex& index = connections();
-  index.catchUp(theConn.len(), g_ConnEnds, [](int i) {
-    qelConn* listed = theConn[i];
-    listed->m_Indexed = true;
-    return listed->identity();
+  qelListIndex<>& index = connections();
+  auto identityAt = [](int i) { return theConn[i]->identity(); };
+  index.catchUp(theConn.len(), g_ConnEnds, [&identityAt](int i) {
+    theConn[i]->m_Indexed = true;
+    return identityAt(i);
   });
-  return index.find(conn.identity());
+  return index.find(conn.identity(), identityAt);
 }
 
 int qelConnIndex::findText(const std::string& text) {
-  ListIndex& index = texts();
-  index.catchUp(theConn.len(), g_ConnEnds, [](int i) {
-    qelConn* listed = theConn[i];
-    listed->m_Indexed = true;
-    return std::string(listed->toString(true, true).c_str());
+  qelListIndex<>& index = texts();
+  auto textAt = [](int i) { return std::string(theConn[i]->toString(true, true).c_str()); };
+  index.catchUp(theConn.len(), g_ConnEnds, [&textAt](int i) {
+    theConn[i]->m_Indexed = true;
+    return textAt(i);
   });
-  return index.find(text);
+  return index.find(text, textAt);
 }
 
 qelDev* qelConnIndex::device(const char* name) {
-  ListIndex& index = devices();
-  index.catchUp(theDev.len(), g_DevEnds, [](int i) { return std::string(theDev.key(i)); });
-  const int found = index.find(name);
+  qelListIndex<>& index = devices();
+  auto nameAt = [](int i) { return std::string_view(theDev.key(i)); };
+  index.catchUp(theDev.len(), g_DevEnds, nameAt);
+  const int found = index.find(name, nameAt);
   if (found >= 0) return theDev.get(found);
   auto device = std::make_unique<qelDev>(name);
   theDev.add(name, device.get());

@@ -43,16 +43,18 @@ void showTags(qelConn& conn, const qelFilt& filter) {
 }  // namespace
 
 qelDev::qelDev(const char* dev) : m_Conn(false), m_stKivDev(nullptr) {
+  static const ManLog::Rows rows{
+      {"         ZAVO properties: ", CALC_LAST, SHOW_INT, false, nullptr},
+      {"     spont HW addresses: ", CALC_LAST, SHOW_INT, false, nullptr},
+      {"    polled HW addresses: ", CALC_LAST, SHOW_INT, false, nullptr},
+      {"   last connection time: ", CALC_LAST, SHOW_TIME, true, nullptr},
+      {"last disconnection time: ", CALC_LAST, SHOW_TIME, true, nullptr},
+      {"              data sent: ", CALC_SUM, SHOW_INT, false, nullptr},
+      {"          data received: ", CALC_SUM, SHOW_INT, false, nullptr},
+      {"    send/receive errors: ", CALC_SUM, SHOW_INT, false, nullptr},
+  };
   const std::string title = std::string(dev != nullptr ? dev : "") + " device statistics";
-  auto block = std::make_unique<ManLog>(title.c_str(), STYP_QELDEV, theRsrc.m_cfgStatTime, false);
-  block->add("         ZAVO properties: ", CALC_LAST, SHOW_INT, false, nullptr);
-  block->add("     spont HW addresses: ", CALC_LAST, SHOW_INT, false, nullptr);
-  block->add("    polled HW addresses: ", CALC_LAST, SHOW_INT, false, nullptr);
-  block->add("   last connection time: ", CALC_LAST, SHOW_TIME, true, nullptr);
-  block->add("last disconnection time: ", CALC_LAST, SHOW_TIME, true, nullptr);
-  block->add("              data sent: ", CALC_SUM, SHOW_INT, false, nullptr);
-  block->add("          data received: ", CALC_SUM, SHOW_INT, false, nullptr);
-  block->add("    send/receive errors: ", CALC_SUM, SHOW_INT, false, nullptr);
+  auto block = std::make_unique<ManLog>(title.c_str(), STYP_QELDEV, theRsrc.m_cfgStatTime, false, rows);
   m_stKivDev = block.release();
 }
 

@@ -19,6 +19,17 @@ std::vector<std::string> split(const std::string& text, const char* separators) 
   return fields;
 }
 
+// The fields of a part that one split gave already (trimmed, without line
+// ends): with no separator and no backslash in it, another split would give
+// the part itself, or nothing for an empty part; most parts are such.
+std::vector<std::string> splitPart(const std::string& part, const char* separators) {
+  if (part.find_first_of(separators) != std::string::npos || part.find('\\') != std::string::npos) {
+    return split(part, separators);
+  }
+  if (part.empty()) return {};
+  return {part};
+}
+
 // Field `pos` when present and not empty.
 std::optional<std::string> nonEmpty(const std::vector<std::string>& fields, size_t pos) {
   if (pos >= fields.size() || fields[pos].empty()) return std::nullopt;
@@ -34,8 +45,8 @@ bool fieldIs(const std::vector<std::string>& fields, size_t pos, const char* wor
 std::optional<HWAddressFields> parseHWAddress(const char* text) {
   const std::vector<std::string> parts = split(text != nullptr ? text : "", "$");
   if (parts.size() != 3) return std::nullopt;
-  const std::vector<std::string> options = split(parts[1], ":");
-  const std::vector<std::string> pieces = split(parts[2], "/");
+  const std::vector<std::string> options = splitPart(parts[1], ":");
+  const std::vector<std::string> pieces = splitPart(parts[2], "/");
   if (options.empty() || pieces.empty()) return std::nullopt;
 
   HWAddressFields fields;
@@ -48,10 +59,10 @@ std::optional<HWAddressFields> parseHWAddress(const char* text) {
   fields.rbac = fieldIs(options, 5, "rbac");
 
   fields.tagKey = pieces[0];
-  const std::vector<std::string> tag = split(pieces[0], ":");
+  const std::vector<std::string> tag = splitPart(pieces[0], ":");
   if (tag.size() > 1) fields.qualifiers.assign(tag.begin() + 1, tag.end());
   for (size_t i = 1; i < pieces.size(); ++i) {
-    const std::vector<std::string> conversion = split(pieces[i], ":");
+    const std::vector<std::string> conversion = splitPart(pieces[i], ":");
     fields.conversions.push_back({conversion.empty() ? std::string() : conversion[0], nonEmpty(conversion, 1)});
   }
   return fields;

@@ -28,8 +28,10 @@ bool isDynamic(int32_t elementType) {
   return elementType >= DPELEMENT_DYNCHAR && elementType <= DPELEMENT_DYNTIME;
 }
 
-// Messages about an address go out when -f selects it.
+// Messages about an address go out when -f selects it and -m asks for them;
+// tested before the line is built, which most runs do not write.
 bool selected(const mapHw2Kiv& mapping) {
+  if (!ManLogDetail::passes(ITYP_PVSSCONN)) return false;
   return mapping.m_hwRef == nullptr || theRsrc.filt()->refApply(mapping.m_hwRef);
 }
 

@@ -350,15 +350,22 @@ struct Operation {
   void (*run)(benchmark::State&, int);
 };
 
+// The queues run first, on the heap as start-up left it. Registering and
+// dropping 100 000 addresses leaves some 350 MB free in 300 000 holes between
+// what stays (the indexes' entries until their next look-up, the library's
+// devices made again), and each record queued after that takes a hole of its
+// own: 1 000 of them stay within the caches and the address translation
+// buffer, 100 000 spread over 400 MB miss both, so the ratio showed where the
+// allocator put the records, not what the queues do with them.
 constexpr Operation OPERATIONS[] = {
-    {"register", BM_Register},
-    {"remove_all", BM_RemoveAll},
-    {"edit_all", BM_EditAll},
     {"receive_drain", BM_ReceiveDrain},
     {"overflow_arrival", BM_OverflowArrivals},
     {"send_drain", BM_SendDrain},
-    {"subscriber_pass", BM_SubscriberPass},
     {"set_result_drain", BM_SetResultDrain},
+    {"register", BM_Register},
+    {"remove_all", BM_RemoveAll},
+    {"edit_all", BM_EditAll},
+    {"subscriber_pass", BM_SubscriberPass},
     {"device_find_or_add", BM_DeviceFindOrAdd},
 };
 

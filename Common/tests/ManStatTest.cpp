@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -270,6 +272,39 @@ TEST_F(ManLogBlock, RowPositions) {
   ManTestHooks::resetCounts();
   block.set(2, 0);
   EXPECT_EQ(ManTestHooks::logLockCount(), 1);
+}
+
+// Rows alike in their head keep their own modes and tails, whether added one
+// at a time or given as a list, which the block outlives.
+TEST_F(ManLogBlock, RowsAlikeInTheirHeadKeepTheirOwnModesAndTails) {
+  const std::initializer_list<ManLog::RowSpec> specs = {
+      {"x ", CALC_SUM, SHOW_INT, false, nullptr},  {"x ", CALC_MAX, SHOW_INT, false, nullptr},
+      {"x ", CALC_SUM, SHOW_REAL, false, nullptr}, {"x ", CALC_SUM, SHOW_INT, true, nullptr},
+      {"x ", CALC_SUM, SHOW_INT, false, " a"},     {"x ", CALC_SUM, SHOW_INT, false, " b"},
+  };
+  int64_t period = 10;
+  for (const bool listed : {false, true}) {
+    SCOPED_TRACE(listed ? "listed" : "added");
+    std::unique_ptr<ManLog> block;
+    if (listed) {
+      const auto rows = std::make_unique<ManLog::Rows>(specs);
+      block = std::make_unique<ManLog>(nullptr, STAT_KIND, period, false, *rows);
+    } else {
+      block = std::make_unique<ManLog>(nullptr, STAT_KIND, period, false);
+      for (const ManLog::RowSpec& row : specs)
+        block->add(row.head, row.calcAs, row.showAs, row.noReset, row.tail);
+    }
+    for (int row = 0; row < static_cast<int>(specs.size()); ++row) {
+      block->set(5, row);
+      block->set(7, row);
+    }
+    ASSERT_TRUE(block->set(true));
+    EXPECT_EQ(printed([&] { block->show(); }),
+              "(STAT at 2012.02.22 21:23:28.045) x 12\nx 7\nx 12.000\nx 12\nx 12 a\nx 12 b\n\n");
+    EXPECT_EQ(block->current(0), 0.0);
+    EXPECT_EQ(block->current(3), 12.0);
+    EXPECT_THROW(block->value(static_cast<int>(specs.size())), int);
+  }
 }
 
 class ManLogBlockThreads : public ManLogBlock {};

@@ -48,6 +48,9 @@ TEST(qelHWAddress, Grammar) {
       {"D$P$t//x:c", "D|P|-|-|-|0|0|t|[]|[:- x:c]"},
       {"D$P$tg::q", "D|P|-|-|-|0|0|tg::q|[,q]|[]"},
       {" D $ P : A $ t : q \r\n", "D|P|A|-|-|0|0|t : q|[q]|[]"},
+      // A backslash left at the end of a part by its trimming is dropped by the part's own split.
+      {"D$P\\ $t", "D|P|-|-|-|0|0|t|[]|[]"},
+      {"D$P$t\\ ", "D|P|-|-|-|0|0|t|[]|[]"},
       {"D$P", "refused"},
       {"D$P$ ", "refused"},
       {"D$$t", "refused"},

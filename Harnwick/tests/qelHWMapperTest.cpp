@@ -102,6 +102,24 @@ TEST_F(qelHWMapperTest, AddressGrammarAndMessages) {
   }
 }
 
+// The lines of an address added and removed follow -m and -f.
+TEST_F(qelHWMapperTest, AddAndRemoveLinesFollowMaskAndFilter) {
+  const struct {
+    const char* args;
+    bool written;
+  } cases[] = {{"-m 0x2", true}, {"-m 0x2 -f D$*", true}, {"-m 0x2 -f E$*", false}, {"-m 0x1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    fresh();
+    theRsrc.setArgs(c.args);
+    PeriphAddr* conf = config("D$P$tg", 1002);
+    const std::string added = printed([&] { EXPECT_TRUE(add("A.i1", conf)); });
+    const std::string removed = printed([&] { clr("A.i1", conf); });
+    expectLogged(added, c.written ? "qelHWMapper::addDpPa called on D$P$tg" : "");
+    expectLogged(removed, c.written ? "qelHWMapper::clrDpPa called on D$P$tg" : "");
+  }
+}
+
 TEST_F(qelHWMapperTest, ElementWithoutTypeIsReportedToTheErrorHandler) {
   Platform::failElementType("A.i1");
   EXPECT_FALSE(add("A.i1", config("D$P$tg", 1002)));

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -20,7 +19,7 @@
 
 namespace {
 
-std::unique_ptr<Variable> defaultValue(VariableType type) {
+std::unique_ptr<Variable> makeDefault(VariableType type) {
   switch (type) {
     case BIT_VAR:
       return std::make_unique<BitVar>();
@@ -45,6 +44,22 @@ std::unique_ptr<Variable> defaultValue(VariableType type) {
     return std::make_unique<DynVar>(static_cast<VariableType>(type - DYN_VAR_OFFSET));
   }
   return nullptr;
+}
+
+// One default value per type, shared by the elements that hold it: stored values are
+// never changed, and a loaded element replaces its default at once.
+std::shared_ptr<const Variable> defaultValue(VariableType type) {
+  static const std::map<VariableType, std::shared_ptr<const Variable>> defaults = [] {
+    std::map<VariableType, std::shared_ptr<const Variable>> made;
+    // The type codes are 0x10000 apart.
+    for (int32_t code = TIME_VAR; code <= DYNCHAR_VAR; code += 0x10000) {
+      const auto type = static_cast<VariableType>(code);
+      if (auto value = makeDefault(type)) made.emplace(type, std::move(value));
+    }
+    return made;
+  }();
+  const auto found = defaults.find(type);
+  return found != defaults.end() ? found->second : nullptr;
 }
 
 // The value of a numeric variable as an integer and as a float; false for others.
@@ -176,7 +191,7 @@ bool parseName(const char* name, ParsedName& parsed) {
 // Reads the value text of one line of the store file.
 class ValueReader {
  public:
-  explicit ValueReader(const std::string& text) : text_(text) {}
+  explicit ValueReader(std::string_view text) : text_(text) {}
 
   std::unique_ptr<Variable> read(VariableType type) {
     auto value = type >= DYNTIME_VAR && type <= DYNCHAR_VAR ? list(type) : scalar(type);
@@ -232,7 +247,7 @@ class ValueReader {
       ++pos_;
     }
     if (pos_ == start) fail("missing value");
-    return text_.substr(start, pos_ - start);
+    return std::string(text_.substr(start, pos_ - start));
   }
 
   static int64_t integer(const std::string& word, int64_t low, int64_t high) {
@@ -270,9 +285,39 @@ class ValueReader {
     }
   }
 
-  const std::string& text_;
+  std::string_view text_;
   size_t pos_ = 0;
 };
+
+// The blank-separated words of a store file line, taken as a stream's `>>` takes them,
+// without a stream per line.
+class LineWords {
+ public:
+  explicit LineWords(std::string_view line) : line_(line) {}
+
+  // The next word; empty when the line has no more.
+  std::string_view next() {
+    const size_t start = std::min(line_.find_first_not_of(SPACES, pos_), line_.size());
+    pos_ = std::min(line_.find_first_of(SPACES, start), line_.size());
+    return line_.substr(start, pos_ - start);
+  }
+  // What follows the last word taken.
+  std::string_view rest() const { return line_.substr(pos_); }
+
+ private:
+  static constexpr const char* SPACES = " \t\n\v\f\r";
+  std::string_view line_;
+  size_t pos_ = 0;
+};
+
+DpIdentifier elementId(int32_t dp, int32_t element) {
+  DpIdentifier id;
+  id.setSystem(DpStore::SYSTEM_NUMBER);
+  id.setDp(dp);
+  id.setEl(element);
+  id.setDpType(dp);
+  return id;
+}
 
 }  // namespace
 
@@ -283,28 +328,21 @@ DpStore::DpStore(const DpStore& other)
       keepArchive_(other.keepArchive_) {
   datapoints_.reserve(other.datapoints_.size());
   for (const Datapoint& dp : other.datapoints_) {
-    Datapoint& copy = datapoints_.emplace_back(Datapoint{dp.name, {}, dp.byPath});
-    copy.elements.reserve(dp.elements.size());
-    for (const Element& element : dp.elements) {
-      std::unique_ptr<Variable> value(element.value ? element.value->clone() : nullptr);
-      auto archived =
-          element.archived ? std::make_unique<std::deque<ArchivedValue>>(*element.archived) : nullptr;
-      copy.elements.push_back(Element{element.name, element.type, std::move(value), element.sourceTime,
-                                      element.status, std::move(archived), element.format});
-    }
+    datapoints_.push_back(dp);
   }
 }
 
-DpStore::Datapoint* DpStore::datapointOf(const CharString& name, bool create) {
-  const auto found = dpByName_.find(name.str());
-  if (found != dpByName_.end()) return &datapoints_[found->second - 1];
-  if (!create) return nullptr;
-  datapoints_.push_back(Datapoint{name, {}, {}});
-  dpByName_[name.str()] = static_cast<int32_t>(datapoints_.size());
+int32_t DpStore::datapointOf(std::string_view name) {
+  const auto found = dpByName_.find(name);
+  if (found != dpByName_.end()) return found->second;
+  const CharString dpName(name.data(), name.size());
+  datapoints_.push_back(Datapoint{dpName, {}, {}});
+  const auto number = static_cast<int32_t>(datapoints_.size());
+  dpByName_.emplace(dpName.str(), number);
   Datapoint& dp = datapoints_.back();
-  dp.elements.push_back(Element{name + ".", DPELEMENT_RECORD, nullptr, TimeVar(), 0, {}, {}});
-  dp.byPath[""] = 0;
-  return &dp;
+  dp.elements.push_back(Element{dpName + ".", DPELEMENT_RECORD, nullptr, TimeVar(), 0, {}, {}});
+  dp.byPath.emplace("", 0);
+  return number;
 }
 
 DpIdentifier DpStore::addElement(const CharString& name, DpElementType type) {
@@ -318,44 +356,45 @@ DpIdentifier DpStore::addElement(const CharString& name, DpElementType type) {
     throw std::invalid_argument(std::string("the store keeps no values of element type ") +
                                 (typeName ? typeName : "?"));
   }
-  Datapoint* dp = datapointOf(CharString(parsed.dp.data(), parsed.dp.size()), true);
+  const int32_t dpNumber = datapointOf(parsed.dp);
+  Datapoint& dp = datapoints_[dpNumber - 1];
   // Records on the way down; a leaf cannot have children.
   size_t at = 0;
   while (true) {
     const size_t dot = parsed.path.find('.', at);
-    const std::string step(parsed.path.substr(0, dot));
-    const std::string parent(at == 0 ? std::string_view() : parsed.path.substr(0, at - 1));
-    if (dp->elements[dp->byPath.at(parent)].type != DPELEMENT_RECORD) {
+    const std::string_view step = parsed.path.substr(0, dot);
+    const std::string_view parent = at == 0 ? std::string_view() : parsed.path.substr(0, at - 1);
+    if (dp.elements[dp.byPath.find(parent)->second].type != DPELEMENT_RECORD) {
       throw std::invalid_argument(std::string("'") + name.c_str() + "' lies below an element with a value");
     }
     if (dot == std::string_view::npos) break;
-    if (dp->byPath.count(step) == 0) {
-      dp->byPath[step] = static_cast<int32_t>(dp->elements.size());
-      dp->elements.push_back(Element{dp->name + "." + step.c_str(), DPELEMENT_RECORD, nullptr, TimeVar(), 0, {}, {}});
+    const auto record = dp.byPath.lower_bound(step);
+    if (record == dp.byPath.end() || record->first != step) {
+      dp.byPath.emplace_hint(record, std::string(step), static_cast<int32_t>(dp.elements.size()));
+      dp.elements.push_back(Element{
+          dp.name + "." + std::string(step).c_str(), DPELEMENT_RECORD, nullptr, TimeVar(), 0, {}, {}});
     }
     at = dot + 1;
   }
   int32_t number = 0;
-  const auto existing = dp->byPath.find(parsed.path);
-  if (existing != dp->byPath.end()) {
+  const auto existing = dp.byPath.lower_bound(parsed.path);
+  if (existing != dp.byPath.end() && existing->first == parsed.path) {
     // Only a bare root may still become a leaf.
     const bool bareRoot =
-        parsed.path.empty() && dp->elements.size() == 1 && dp->elements[0].type == DPELEMENT_RECORD;
+        parsed.path.empty() && dp.elements.size() == 1 && dp.elements[0].type == DPELEMENT_RECORD;
     if (!bareRoot) throw std::invalid_argument(std::string("element '") + name.c_str() + "' exists already");
     number = existing->second;
   } else {
-    number = static_cast<int32_t>(dp->elements.size());
+    number = static_cast<int32_t>(dp.elements.size());
     const std::string path(parsed.path);
-    dp->byPath[path] = number;
-    dp->elements.push_back(Element{});
-    dp->elements.back().name = dp->name + "." + path.c_str();
+    dp.byPath.emplace_hint(existing, path, number);
+    dp.elements.push_back(Element{});
+    dp.elements.back().name = dp.name + "." + path.c_str();
   }
-  Element& element = dp->elements[number];
+  Element& element = dp.elements[number];
   element.type = type;
   element.value = defaultValue(valueType);
-  DpIdentifier id;
-  getId(element.name, id);
-  return id;
+  return elementId(dpNumber, number);
 }
 
 void DpStore::addAlias(const CharString& alias, const CharString& elementName) {
@@ -384,14 +423,10 @@ bool DpStore::getId(const char* name, DpIdentifier& id) const {
   const Datapoint& datapoint = datapoints_[dp->second - 1];
   const auto element = datapoint.byPath.find(parsed.path);
   if (element == datapoint.byPath.end()) return false;
-  id = DpIdentifier();
-  id.setSystem(SYSTEM_NUMBER);
-  id.setDp(dp->second);
-  id.setEl(element->second);
+  id = elementId(dp->second, element->second);
   id.setConfig(parsed.config);
   id.setDetail(parsed.detail);
   id.setAttr(parsed.attribute);
-  id.setDpType(dp->second);
   return true;
 }
 
@@ -452,60 +487,56 @@ std::unique_ptr<Variable> DpStore::read(const char* name) const {
   return getId(name, id) ? read(id) : nullptr;
 }
 
-DpWriteResult DpStore::take(const DpIdentifier& id, const Variable& value,
-                            std::unique_ptr<Variable>& converted) const {
+const DpStore::Element* DpStore::target(const DpIdentifier& id, DpWriteResult& result) const {
   const Element* element = find(id);
-  if (!element || !element->value) return DP_WRITE_NO_ELEMENT;
-  if (id.getAttr() == DPATTRIBUTE_STIME) return DP_WRITE_NOT_A_VALUE;
-  converted = convert(value, element->value->isA());
-  return converted ? DP_WRITE_OK : DP_WRITE_WRONG_TYPE;
+  result = !element || !element->value         ? DP_WRITE_NO_ELEMENT
+           : id.getAttr() == DPATTRIBUTE_STIME ? DP_WRITE_NOT_A_VALUE
+                                               : DP_WRITE_OK;
+  return result == DP_WRITE_OK ? element : nullptr;
 }
 
 DpWriteResult DpStore::check(const DpIdentifier& id, const Variable& value) const {
-  std::unique_ptr<Variable> converted;
-  return take(id, value, converted);
+  DpWriteResult result;
+  const Element* element = target(id, result);
+  if (!element) return result;
+  const VariableType type = element->value->isA();
+  return value.isA() == type || convert(value, type) ? DP_WRITE_OK : DP_WRITE_WRONG_TYPE;
 }
 
 DpWriteResult DpStore::write(const DpIdentifier& id, const Variable& value, const TimeVar& sourceTime) {
-  return store(id, value, sourceTime, keepArchive_);
+  return store(id, std::shared_ptr<const Variable>(value.clone()), sourceTime, keepArchive_);
 }
 
-DpWriteResult DpStore::store(const DpIdentifier& id, const Variable& value, const TimeVar& sourceTime,
-                             bool archived) {
-  std::unique_ptr<Variable> converted;
-  const DpWriteResult result = take(id, value, converted);
-  if (result != DP_WRITE_OK) return result;
-  Element* element = find(id);
-  element->value = std::move(converted);
-  element->sourceTime = sourceTime;
-  if (archived) append(*element, std::unique_ptr<Variable>(element->value->clone()), sourceTime);
+DpWriteResult DpStore::write(const DpIdentifier& id, std::shared_ptr<const Variable> value,
+                             const TimeVar& sourceTime) {
+  return store(id, std::move(value), sourceTime, keepArchive_);
+}
+
+DpWriteResult DpStore::store(const DpIdentifier& id, std::shared_ptr<const Variable> value,
+                             const TimeVar& sourceTime, bool archived) {
+  DpWriteResult result;
+  if (!target(id, result)) return result;
+  Element& element = *find(id);
+  const VariableType type = element.value->isA();
+  if (value->isA() != type) value = convert(*value, type);
+  if (!value) return DP_WRITE_WRONG_TYPE;
+  element.value = value;
+  element.sourceTime = sourceTime;
+  if (archived) element.archived.insert(ArchivedValue{sourceTime, std::move(value)}, MAX_ARCHIVED);
   return DP_WRITE_OK;
 }
 
-void DpStore::append(Element& element, std::unique_ptr<Variable> value, const TimeVar& time) {
-  if (!element.archived) element.archived = std::make_unique<std::deque<ArchivedValue>>();
-  auto& archived = *element.archived;
-  const auto after = std::upper_bound(archived.begin(), archived.end(), time.toMilliSeconds(),
-                                      [](int64_t ms, const ArchivedValue& entry) {
-                                        return ms < entry.time.toMilliSeconds();
-                                      });
-  archived.insert(after, ArchivedValue{time, std::move(value)});
-  if (archived.size() > MAX_ARCHIVED) archived.pop_front();
-}
-
-const std::deque<ArchivedValue>* DpStore::archived(const DpIdentifier& id) const {
-  static const std::deque<ArchivedValue> none;
+const ArchivedValues* DpStore::archived(const DpIdentifier& id) const {
   const Element* element = find(id);
-  if (!element || !element->value) return nullptr;
-  return element->archived ? element->archived.get() : &none;
+  return element && element->value ? &element->archived : nullptr;
 }
 
 void DpStore::archive(const DpIdentifier& id, const Variable& value, const TimeVar& time) {
   Element* element = find(id);
   if (!element || !element->value) throw std::invalid_argument("no element with values");
-  auto converted = convert(value, element->value->isA());
+  std::shared_ptr<const Variable> converted = convert(value, element->value->isA());
   if (!converted) throw std::invalid_argument(writeResultText(DP_WRITE_WRONG_TYPE));
-  append(*element, std::move(converted), time);
+  element->archived.insert(ArchivedValue{time, std::move(converted)}, MAX_ARCHIVED);
 }
 
 CharString DpStore::getFormat(const DpIdentifier& id) const {
@@ -567,15 +598,17 @@ bool DpStore::loadFileOnce(const char* path) {
 void DpStore::loadText(const std::string& text, const char* source) {
   // Staged on a copy: a text that does not load whole leaves this store as it was.
   DpStore staged(*this);
-  std::istringstream lines(text);
-  std::string line;
-  for (int number = 1; std::getline(lines, line); ++number) {
+  const std::string_view all(text);
+  int number = 1;
+  for (size_t start = 0; start < all.size(); ++number) {
+    const size_t end = std::min(all.find('\n', start), all.size());
     try {
-      staged.loadLine(line);
+      staged.loadLine(all.substr(start, end - start));
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string(source ? source : "") + ":" + std::to_string(number) + ": " +
                                e.what());
     }
+    start = end + 1;
   }
   *this = std::move(staged);
 }
@@ -583,30 +616,27 @@ void DpStore::loadText(const std::string& text, const char* source) {
 namespace {
 
 // The value of "<...> = <value>" at the end of a line, null when there is none.
-std::unique_ptr<Variable> valueAfterEquals(std::istringstream& words, VariableType type) {
-  std::string rest;
-  std::getline(words, rest);
+std::unique_ptr<Variable> valueAfterEquals(std::string_view rest, VariableType type) {
   const size_t start = rest.find_first_not_of(" \t\r");
-  if (start == std::string::npos) return nullptr;
+  if (start == std::string_view::npos) return nullptr;
   if (rest[start] != '=') throw std::invalid_argument("expected '=' before the value");
-  std::string text = rest.substr(start + 1);
-  while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  std::string_view text = rest.substr(start + 1);
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
   return ValueReader(text).read(type);
 }
 
 }  // namespace
 
-void DpStore::loadLine(const std::string& line) {
-  std::istringstream words(line);
-  std::string keyword;
-  if (!(words >> keyword) || keyword[0] == '#') return;
-  std::string name;
-  std::string second;
-  if (!(words >> name >> second)) throw std::invalid_argument("incomplete line");
+void DpStore::loadLine(std::string_view line) {
+  LineWords words(line);
+  const std::string_view keyword = words.next();
+  if (keyword.empty() || keyword[0] == '#') return;
+  const std::string name(words.next());
+  const std::string_view second = words.next();
+  if (second.empty()) throw std::invalid_argument("incomplete line");
   if (keyword == "alias") {
-    std::string rest;
-    if (words >> rest) throw std::invalid_argument("unexpected text after the alias");
-    addAlias(second.c_str(), name.c_str());
+    if (!words.next().empty()) throw std::invalid_argument("unexpected text after the alias");
+    addAlias(std::string(second).c_str(), name.c_str());
     return;
   }
   if (keyword == "history" || keyword == "format") {
@@ -614,25 +644,26 @@ void DpStore::loadLine(const std::string& line) {
     if (!getId(name.c_str(), id) || !find(id) || !find(id)->value)
       throw std::invalid_argument("unknown element '" + name + "'");
     if (keyword == "format") {
-      std::string rest;
-      std::getline(words, rest);
-      const auto format = ValueReader(second + rest).read(TEXT_VAR);
+      // The format is the line from its second word on: a quoted text may hold blanks.
+      const auto format =
+          ValueReader(line.substr(static_cast<size_t>(second.data() - line.data()))).read(TEXT_VAR);
       setFormat(id, static_cast<const TextVar&>(*format).getString());
       return;
     }
     const auto time = ValueReader(second).read(TIME_VAR);
-    const auto value = valueAfterEquals(words, find(id)->value->isA());
+    const auto value = valueAfterEquals(words.rest(), find(id)->value->isA());
     if (!value) throw std::invalid_argument("a history line needs '= <value>'");
     archive(id, *value, static_cast<const TimeVar&>(*time));
     return;
   }
-  if (keyword != "element") throw std::invalid_argument("unknown keyword '" + keyword + "'");
+  if (keyword != "element") throw std::invalid_argument("unknown keyword '" + std::string(keyword) + "'");
   DpElementType type;
-  if (!elementTypeOfName(second.c_str(), type))
-    throw std::invalid_argument("unknown element type '" + second + "'");
+  const std::string typeName(second);
+  if (!elementTypeOfName(typeName.c_str(), type))
+    throw std::invalid_argument("unknown element type '" + typeName + "'");
   // Before the element exists: a bad value adds nothing.
-  const std::unique_ptr<Variable> value = valueAfterEquals(words, valueTypeOf(type));
+  std::unique_ptr<Variable> value = valueAfterEquals(words.rest(), valueTypeOf(type));
   const DpIdentifier id = addElement(name.c_str(), type);
   // A file's initial value is no archived value: a project has an element per address.
-  if (value) store(id, *value, TimeVar(), false);
+  if (value) store(id, std::move(value), TimeVar(), false);
 }

@@ -26,9 +26,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "ArchivedValues.hxx"
 #include "DpElementType.hxx"
 #include "DpIdentifier.hxx"
 #include "RegularFile.hxx"
@@ -39,12 +41,6 @@ enum DpWriteResult : int32_t {
   DP_WRITE_NO_ELEMENT = 1,   // no such element, or a record
   DP_WRITE_WRONG_TYPE = 2,   // the value does not convert to the element's type
   DP_WRITE_NOT_A_VALUE = 3,  // the identifier names the source time, which is not written directly
-};
-
-// One archived value of an element.
-struct ArchivedValue {
-  TimeVar time;
-  std::shared_ptr<const Variable> value;
 };
 
 class DpStore {
@@ -97,6 +93,9 @@ class DpStore {
   // Converts the value to the element's type (numbers between each other, lists
   // element by element) and stores it with the source time.
   DpWriteResult write(const DpIdentifier& id, const Variable& value, const TimeVar& sourceTime);
+  // As above; a value of the element's type is kept itself, shared: it is never changed.
+  DpWriteResult write(const DpIdentifier& id, std::shared_ptr<const Variable> value,
+                      const TimeVar& sourceTime);
   // `value` as `write` converts it for an element of the value type `target`; null
   // when it does not convert.
   static std::unique_ptr<Variable> converted(const Variable& value, VariableType target);
@@ -109,7 +108,7 @@ class DpStore {
   static constexpr size_t MAX_ARCHIVED = 100000;
   // The element's archived values, oldest first; null for an unknown identifier or
   // a record.
-  const std::deque<ArchivedValue>* archived(const DpIdentifier& id) const;
+  const ArchivedValues* archived(const DpIdentifier& id) const;
   // Whether `write` archives the values it stores: on, and again after `clear`; off
   // only for a benchmark of a driver's road, which is to measure the driver.
   void keepArchive(bool keep) { keepArchive_ = keep; }
@@ -125,32 +124,32 @@ class DpStore {
   struct Element {
     CharString name;
     DpElementType type;
-    std::unique_ptr<Variable> value;
+    // Never changed once stored: the newest archived value and a request's record
+    // share it.
+    std::shared_ptr<const Variable> value;
     TimeVar sourceTime;
     uint64_t status = 0;
-    // Made by the first archived value: an empty deque already holds a block of its own,
-    // and a project has an element per address.
-    std::unique_ptr<std::deque<ArchivedValue>> archived;
+    ArchivedValues archived;
     CharString format;
   };
   struct Datapoint {
     CharString name;
-    std::vector<Element> elements;  // indexed by element number
+    // Indexed by element number. A deque: a datapoint with an element per address
+    // grows without moving its elements or keeping twice their room.
+    std::deque<Element> elements;
     std::map<std::string, int32_t, std::less<>> byPath;
   };
 
-  Datapoint* datapointOf(const CharString& name, bool create);
+  // The number of the datapoint of that name, made when there is none.
+  int32_t datapointOf(std::string_view name);
   const Element* find(const DpIdentifier& id) const;
   Element* find(const DpIdentifier& id);
-  void loadLine(const std::string& line);
-  static void append(Element& element, std::unique_ptr<Variable> value, const TimeVar& time);
-  // `write`, archiving the value only when `archived`.
-  DpWriteResult store(const DpIdentifier& id, const Variable& value, const TimeVar& sourceTime,
-                      bool archived);
-  // What `check` tells; with DP_WRITE_OK, `converted` holds the value as the element
-  // takes it.
-  DpWriteResult take(const DpIdentifier& id, const Variable& value,
-                     std::unique_ptr<Variable>& converted) const;
+  void loadLine(std::string_view line);
+  // The element whose value `id` names; null with the reason in `result` otherwise.
+  const Element* target(const DpIdentifier& id, DpWriteResult& result) const;
+  // `write` of a shared value, archiving it only when `archived`.
+  DpWriteResult store(const DpIdentifier& id, std::shared_ptr<const Variable> value,
+                      const TimeVar& sourceTime, bool archived);
 
   std::vector<Datapoint> datapoints_;  // number - 1
   // Transparent, so that names are looked up without copies.

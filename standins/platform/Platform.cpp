@@ -107,7 +107,8 @@ struct Core {
       if (result != DP_WRITE_OK) return refused(result);
     }
     for (size_t i = 0; i < count; ++i) {
-      const DpWriteResult result = store.write(request.ids[i], *request.values[i], sourceTime);
+      // The store keeps the value as recorded: neither changes it.
+      const DpWriteResult result = store.write(request.ids[i], request.values[i], sourceTime);
       if (result != DP_WRITE_OK) return refused(result);
     }
     queueHotlinks(request.ids);

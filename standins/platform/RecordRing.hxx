@@ -1,10 +1,12 @@
 // The stand-ins' records of what was called: the newest `limit` records, oldest
 // first. Once full, a new record takes the slot of the oldest, so a long run
-// neither grows without end nor allocates a slot per record. Not guarded: its
-// owner locks.
+// neither grows without end nor allocates a slot per record. The slots are a
+// deque: filling them moves no record and keeps no room beyond a block. Not
+// guarded: its owner locks.
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -38,7 +40,6 @@ class RecordRing {
     for (size_t i = 0; i < slots_.size(); ++i) look(slots_[(oldest_ + i) % slots_.size()]);
   }
 
-  // Keeps the slots' room for the records to come.
   void clear() {
     slots_.clear();
     oldest_ = 0;
@@ -46,6 +47,6 @@ class RecordRing {
 
  private:
   size_t limit_;
-  std::vector<T> slots_;
+  std::deque<T> slots_;
   size_t oldest_ = 0;  // slot of the oldest record once full
 };

@@ -119,7 +119,7 @@ void answer(const DpStore& store, const CharString& text, uint32_t rowsPerTable,
     error(answer, Platform::ERROR_QUERY_UNREADABLE, CharString("unreadable query: ") + text);
     return;
   }
-  std::vector<const std::deque<ArchivedValue>*> histories;
+  std::vector<const ArchivedValues*> histories;
   for (const std::string& name : query.names) {
     DpIdentifier id;
     const auto* history = store.getId(name.c_str(), id) ? store.archived(id) : nullptr;

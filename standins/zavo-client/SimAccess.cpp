@@ -36,17 +36,21 @@ SimAccess* SimAccess::make(int id, const iqelProp& prop) {
 }
 
 SimAccess::SimAccess(int id, const iqelProp& prop)
-    : apm(id), m_Device(textOf(prop.device())), m_Property(textOf(prop.property())), m_Template(prop.dup()) {
-  SimLibrary::instance().enrol(this);
-}
+    : apm(id),
+      m_Device(textOf(prop.device())),
+      m_Property(textOf(prop.property())),
+      m_Template(prop.dup()),
+      m_Number(SimLibrary::instance().enrol(this)) {}
 
 SimAccess::SimAccess(const SimAccess& other)
-    : apm(other), m_Device(other.m_Device), m_Property(other.m_Property), m_Template(other.m_Template->dup()) {
-  SimLibrary::instance().enrol(this);
-}
+    : apm(other),
+      m_Device(other.m_Device),
+      m_Property(other.m_Property),
+      m_Template(other.m_Template->dup()),
+      m_Number(SimLibrary::instance().enrol(this)) {}
 
 SimAccess::~SimAccess() {
-  if (SimLibrary* library = SimLibrary::existing()) library->withdraw(this);
+  if (SimLibrary* library = SimLibrary::existing()) library->withdraw(m_Number);
 }
 
 apm* SimAccess::dup() const {
@@ -127,7 +131,8 @@ bool SimAccess::takeElement(const iqelProp& prop, qelTag& tag, const imapHw2Kiv&
   char* end = nullptr;
   errno = 0;
   const long index = std::strtol(qualifier, &end, 10);
-  if (*qualifier == '\0' || *end != '\0' || errno != 0 || index < 0 || index > std::numeric_limits<int>::max()) {
+  if (*qualifier == '\0' || *end != '\0' || errno != 0 || index < 0 ||
+      index > std::numeric_limits<int>::max()) {
     return false;
   }
   const auto found = prop.kivTags.find(tag.name);

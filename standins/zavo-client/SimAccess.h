@@ -1,6 +1,7 @@
 #ifndef ZAVO_CLIENT_SIMACCESS_H
 #define ZAVO_CLIENT_SIMACCESS_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,8 @@ class SimAccess : public apm {
   std::string m_Device;
   std::string m_Property;
   std::unique_ptr<iqelProp> m_Template;
+  // Its number in the library it was made in.
+  uint64_t m_Number;
 };
 
 #endif

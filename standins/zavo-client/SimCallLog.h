@@ -2,7 +2,6 @@
 #define ZAVO_CLIENT_SIMCALLLOG_H
 
 #include <atomic>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,7 +18,8 @@ struct SimCall {
 };
 
 // The record of calls, in the order they happened; the oldest go beyond
-// kMaxCalls, so a long run does not grow without bound.
+// kMaxCalls, so a long run does not grow without bound. The records form a
+// ring whose texts are reused: once it is full, a call allocates nothing.
 class SimCallLog {
  public:
   static constexpr size_t kMaxCalls = 10000;
@@ -33,7 +33,9 @@ class SimCallLog {
  private:
   std::atomic<bool> m_Keep{true};
   mutable std::mutex m_Mutex;
-  std::deque<SimCall> m_Calls;
+  std::vector<SimCall> m_Calls;
+  // Where the next call goes once the ring is full: the oldest.
+  size_t m_Oldest = 0;
 };
 
 #endif

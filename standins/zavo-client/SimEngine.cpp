@@ -1,5 +1,6 @@
 #include "SimEngine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -62,18 +63,28 @@ void SimEngine::stop() {
 }
 
 void SimEngine::post(uint64_t handle, int64_t dueMs, Job job) {
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Jobs.emplace(Key{dueMs, ++m_Posted}, Pending{handle, std::move(job)});
-    m_Wake = true;
+    m_Jobs.push_back(Pending{dueMs, ++m_Posted, handle, std::move(job)});
+    std::push_heap(m_Jobs.begin(), m_Jobs.end(), later);
+    // A wake costs a system call: one pending is enough, and a job due after the
+    // thread looks again anyway needs none.
+    if (!m_Wake && !(m_Sleeping && dueMs > m_LooksAgainMs)) {
+      m_Wake = true;
+      wake = m_Sleeping;
+    }
   }
-  m_Changed.notify_all();
+  if (wake) m_Changed.notify_all();
 }
 
 void SimEngine::forget(uint64_t handle) {
   std::unique_lock<std::mutex> lock(m_Mutex);
-  for (auto it = m_Jobs.begin(); it != m_Jobs.end();) {
-    it = it->second.handle == handle ? m_Jobs.erase(it) : std::next(it);
+  const auto kept = std::remove_if(m_Jobs.begin(), m_Jobs.end(),
+                                   [handle](const Pending& pending) { return pending.handle == handle; });
+  if (kept != m_Jobs.end()) {
+    m_Jobs.erase(kept, m_Jobs.end());
+    std::make_heap(m_Jobs.begin(), m_Jobs.end(), later);
   }
   if (onThread()) return;
   m_Changed.wait(lock, [&] { return !(m_JobRunning && m_Running == handle); });
@@ -87,16 +98,19 @@ bool SimEngine::settle(int64_t boundMs) {
   const uint64_t target = m_Passes + 2;
   m_Wake = true;
   m_Changed.notify_all();
-  return m_Changed.wait_for(lock, std::chrono::milliseconds(boundMs),
-                            [&] { return m_Stop || m_Passes >= target; }) &&
-         !m_Stop;
+  return m_Changed.wait_for(lock, std::chrono::milliseconds(boundMs), [&] {
+    return m_Stop || m_Passes >= target;
+  }) && !m_Stop;
 }
 
 void SimEngine::run() {
   std::unique_lock<std::mutex> lock(m_Mutex);
   while (!m_Stop) {
-    m_Changed.wait_for(lock, PlatformClock::isVirtual() ? kVirtualPoll : kSystemPoll,
-                       [&] { return m_Stop || m_Wake; });
+    const std::chrono::milliseconds poll = PlatformClock::isVirtual() ? kVirtualPoll : kSystemPoll;
+    m_LooksAgainMs = PlatformClock::nowMs() + poll.count();
+    m_Sleeping = true;
+    m_Changed.wait_for(lock, poll, [&] { return m_Stop || m_Wake; });
+    m_Sleeping = false;
     if (m_Stop) break;
     m_Wake = false;
     lock.unlock();
@@ -114,16 +128,18 @@ void SimEngine::runDue(int64_t nowMs) {
     Pending next;
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
-      if (m_Stop || m_Jobs.empty() || m_Jobs.begin()->first.first > nowMs) return;
-      next = std::move(m_Jobs.begin()->second);
-      m_Jobs.erase(m_Jobs.begin());
+      if (m_Stop || m_Jobs.empty() || m_Jobs.front().dueMs > nowMs) return;
+      std::pop_heap(m_Jobs.begin(), m_Jobs.end(), later);
+      next = std::move(m_Jobs.back());
+      m_Jobs.pop_back();
       m_Running = next.handle;
       m_JobRunning = true;
     }
     try {
       next.job();
     } catch (...) {
-      std::fprintf(stderr, "zavo-client: a callback failed: %s\n", failureText(std::current_exception()).c_str());
+      std::fprintf(stderr, "zavo-client: a callback failed: %s\n",
+                   failureText(std::current_exception()).c_str());
     }
     {
       std::lock_guard<std::mutex> lock(m_Mutex);

@@ -4,11 +4,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <string>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 // The library's delivery thread. Jobs are callbacks into the driver, each
 // due at an instant of the platform stand-in's clock and tied to a handle
@@ -42,10 +42,15 @@ class SimEngine {
 
  private:
   struct Pending {
+    int64_t dueMs;
+    uint64_t number;  // of posting
     uint64_t handle;
     Job job;
   };
-  using Key = std::pair<int64_t, uint64_t>;  // due instant, posting number
+  // Orders the heap of jobs with the first due on top.
+  static bool later(const Pending& a, const Pending& b) {
+    return a.dueMs != b.dueMs ? a.dueMs > b.dueMs : a.number > b.number;
+  }
 
   void run();
   void runDue(int64_t nowMs);
@@ -54,12 +59,16 @@ class SimEngine {
   Tick m_Tick;
   std::mutex m_Mutex;
   std::condition_variable m_Changed;
-  std::map<Key, Pending> m_Jobs;
+  // A heap in one block, reused as jobs come and go: a job allocates no entry of its own.
+  std::vector<Pending> m_Jobs;
   uint64_t m_Posted = 0;
   uint64_t m_Running = 0;  // handle of the running job; 0: none or no handle
   bool m_JobRunning = false;
   uint64_t m_Passes = 0;
   bool m_Wake = false;
+  // While the thread waits: the instant by which it looks at the jobs again.
+  bool m_Sleeping = false;
+  int64_t m_LooksAgainMs = 0;
   bool m_Stop = false;
   std::thread m_Thread;
 };

@@ -30,8 +30,9 @@ std::mutex g_LibraryMutex;
 std::atomic<SimLibrary*> g_Library{nullptr};
 // Handle numbers never repeat, also across resets.
 std::atomic<uint64_t> g_LastHandle{0};
+std::atomic<uint64_t> g_LastAccess{0};
 
-std::string textOf(const char* text) {
+const char* orEmpty(const char* text) {
   return text != nullptr ? text : "";
 }
 
@@ -93,8 +94,9 @@ void SimLibrary::init(iqelDriver* driver) {
 kivKivService* SimLibrary::openService(const char* names, const char* testServer, CharString& info) {
   check("qelHandler::qelInit", nullptr, nullptr);
   std::lock_guard<std::mutex> lock(m_Mutex);
-  const std::string text = "simulated Zavo service: servers '" + textOf(names) + "', test server '" +
-                           textOf(testServer) + "', " + std::to_string(m_Model.deviceCount()) + " devices";
+  const std::string text = "simulated Zavo service: servers '" + std::string(orEmpty(names)) +
+                           "', test server '" + orEmpty(testServer) + "', " +
+                           std::to_string(m_Model.deviceCount()) + " devices";
   info = CharString(text.c_str());
   return &m_Service;
 }
@@ -117,23 +119,27 @@ std::vector<signed char> SimLibrary::token() {
 
 void SimLibrary::open(qelHandler& handler) {
   check("qelHandler::qelHandle", handler.m_Device, handler.m_Property);
-  const std::string device = textOf(handler.m_Device);
-  const std::string property = textOf(handler.m_Property);
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  if (m_Model.device(device) == nullptr) {
-    throw qelHandlerExCrit(("qelHandle: unknown device " + device).c_str());
-  }
-  if (m_Model.property(device, property) == nullptr) {
-    throw qelHandlerEx(("qelHandle: unknown property " + device + "$" + property).c_str());
-  }
+  // Everything allocated before the lock is taken: the delivery thread waits for it.
   const uint64_t id = ++g_LastHandle;
-  handler.m_Handle = new kivDeviceHandle(id);
-  Handle& opened = m_Handles[id];
-  opened.device = device;
-  opened.property = property;
-  opened.cycle = textOf(handler.m_Cycle);
+  auto deviceHandle = std::make_unique<kivDeviceHandle>(id);
+  Handles made;
+  Handle& opened = made[id];
+  opened.names = Names{orEmpty(handler.m_Device), orEmpty(handler.m_Property), orEmpty(handler.m_Cycle)};
   opened.reply = handler.m_Reply;
-  opened.handle = handler.m_Handle;
+  opened.handle = deviceHandle.get();
+  const Names& names = opened.names;
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  opened.device = m_Model.device(names.device);
+  if (opened.device == nullptr) {
+    throw qelHandlerExCrit(("qelHandle: unknown device " + names.device).c_str());
+  }
+  const auto property = opened.device->properties.find(names.property);
+  if (property == opened.device->properties.end()) {
+    throw qelHandlerEx(("qelHandle: unknown property " + names.device + "$" + names.property).c_str());
+  }
+  opened.property = &property->second;
+  m_Handles.insert(made.extract(id));
+  handler.m_Handle = deviceHandle.release();
 }
 
 void SimLibrary::close(uint64_t id) {
@@ -163,13 +169,12 @@ void SimLibrary::setAsync(const qelHandler& handler, const kivData& request) {
   std::lock_guard<std::mutex> lock(m_Mutex);
   const Handle& handle = handleOf(handler);
   recordSet(handle, true, request);
-  post(handle.handle->id(), delayOf(handle.device), [this, copy](Handle& target) {
+  post(handle.handle->id(), delayOf(handle.names.device), [this, copy](Handle& target) {
     return replyOf(target, [&copy](SimProperty& property) {
       const std::string refused = property.set(*copy, kTokenTag);
       if (!refused.empty()) return failure(SimReplyFailure::BadParameter, "qelSetAsync: " + refused);
-      return Delivery{"kivReplyHandler::done", [](kivReplyHandler& reply, const kivRequest& request) {
-                        reply.done(request);
-                      }};
+      return Delivery{"kivReplyHandler::done", [](kivReplyHandler& reply, const kivRequest& request,
+                                                  const Delivery&) { reply.done(request); }};
     });
   });
 }
@@ -183,7 +188,7 @@ void SimLibrary::monitorOn(const qelHandler& handler) {
   handle.onChange = handler.m_OnChange;
   handle.lastVersion.reset();
   // The first update brings the current value.
-  post(handle.handle->id(), delayOf(handle.device), [this](Handle& target) {
+  post(handle.handle->id(), delayOf(handle.names.device), [this](Handle& target) {
     if (!target.subscribed) return Delivery{};
     return replyOf(target, [&target](SimProperty& property) {
       target.lastVersion = property.version();
@@ -209,8 +214,9 @@ void SimLibrary::readAsync(const qelHandler& handler) {
   check("apm::asyncGet", handler.m_Device, handler.m_Property);
   std::lock_guard<std::mutex> lock(m_Mutex);
   const Handle& handle = handleOf(handler);
-  post(handle.handle->id(), delayOf(handle.device), [this](Handle& target) {
-    return replyOf(target, [](SimProperty& property) { return reply(std::shared_ptr<const kivData>(property.data())); });
+  post(handle.handle->id(), delayOf(handle.names.device), [this](Handle& target) {
+    return replyOf(
+        target, [](SimProperty& property) { return reply(std::shared_ptr<const kivData>(property.data())); });
   });
 }
 
@@ -222,9 +228,9 @@ bool SimLibrary::watchdogKeeps(const std::string& device) {
 
 void SimLibrary::createAccess(apm*& slot, int id, const iqelProp* prop) {
   if (prop == nullptr) throw ManException("qellib_apmCreate: no property");
-  const std::string device = textOf(prop->device());
-  const std::string property = textOf(prop->property());
-  check("qellib_apmCreate", device.c_str(), property.c_str());
+  const char* device = orEmpty(prop->device());
+  const char* property = orEmpty(prop->property());
+  check("qellib_apmCreate", device, property);
   readFileOnce();
   std::unique_ptr<SimAccess> made(SimAccess::make(id, *prop));
   if (!made) throw ManException(("qellib_apmCreate: unknown access method " + std::to_string(id)).c_str());
@@ -236,24 +242,24 @@ void SimLibrary::createAccess(apm*& slot, int id, const iqelProp* prop) {
   }
   iqelDriver* driver = m_Driver;
   if (watched && driver != nullptr) {
-    record("iqelDriver::watchdog", device.c_str(), property.c_str());
+    record("iqelDriver::watchdog", device, property);
     driver->watchdog(prop->dup());
   }
   delete slot;
   slot = made.release();
 }
 
-void SimLibrary::enrol(SimAccess* access) {
+uint64_t SimLibrary::enrol(SimAccess* access) {
+  // Numbers never repeat, so that one of a library reset since is not found.
+  const uint64_t number = ++g_LastAccess;
   std::lock_guard<std::mutex> lock(m_Mutex);
-  m_AccessAt[access] = m_Accesses.insert(m_Accesses.end(), access);
+  m_Accesses.emplace_hint(m_Accesses.end(), number, access);
+  return number;
 }
 
-void SimLibrary::withdraw(SimAccess* access) {
+void SimLibrary::withdraw(uint64_t number) {
   std::lock_guard<std::mutex> lock(m_Mutex);
-  const auto found = m_AccessAt.find(access);
-  if (found == m_AccessAt.end()) return;
-  m_Accesses.erase(found->second);
-  m_AccessAt.erase(found);
+  m_Accesses.erase(number);
 }
 
 void SimLibrary::check(const char* operation, const char* device, const char* property) {
@@ -299,16 +305,14 @@ void SimLibrary::setConnected(const std::string& device, bool connected) {
   SimDevice* found = m_Model.device(device);
   if (found == nullptr || found->connected == connected) return;
   found->connected = connected;
-  const Delivery told = connected ? Delivery{"kivReplyHandler::reconnected",
-                                             [](kivReplyHandler& reply, const kivRequest& request) {
-                                               reply.reconnected(request);
-                                             }}
-                                  : Delivery{"kivReplyHandler::disconnected",
-                                             [](kivReplyHandler& reply, const kivRequest& request) {
-                                               reply.disconnected(request);
-                                             }};
+  const Delivery told =
+      connected
+          ? Delivery{"kivReplyHandler::reconnected", [](kivReplyHandler& reply, const kivRequest& request,
+                                                        const Delivery&) { reply.reconnected(request); }}
+          : Delivery{"kivReplyHandler::disconnected", [](kivReplyHandler& reply, const kivRequest& request,
+                                                         const Delivery&) { reply.disconnected(request); }};
   for (auto& [id, handle] : m_Handles) {
-    if (handle.device != device || !handle.subscribed) continue;
+    if (handle.device != found || !handle.subscribed) continue;
     // Back again, the next step is delivered whatever changed.
     handle.lastVersion.reset();
     post(id, 0, [told](Handle&) { return told; });
@@ -351,7 +355,7 @@ void SimLibrary::pseudo(const std::string& device, const std::string& property, 
     std::unique_ptr<iqelProp> prop;
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
-      for (SimAccess* access : m_Accesses) {
+      for (const auto& [number, access] : m_Accesses) {
         if (access->device() != device || access->property() != property) continue;
         prop.reset(access->newProperty());
         break;
@@ -367,21 +371,19 @@ void SimLibrary::pseudo(const std::string& device, const std::string& property, 
 
 void SimLibrary::tick(int64_t nowMs) {
   std::lock_guard<std::mutex> lock(m_Mutex);
-  m_Model.stepDue(nowMs, kMaxCatchUp,
-                  [this](const std::string& deviceName, const SimDevice& device,
-                         const std::string& propertyName, const SimProperty& property) {
-                    if (device.connected) publish(deviceName, propertyName, property);
-                  });
+  m_Model.stepDue(
+      nowMs, kMaxCatchUp,
+      [this](const std::string&, const SimDevice& device, const std::string&, const SimProperty& property) {
+        if (device.connected) publish(property);
+      });
 }
 
-void SimLibrary::publish(const std::string& device, const std::string& property, const SimProperty& source) {
-  const auto ofDevice = m_Subscribers.find(device);
-  if (ofDevice == m_Subscribers.end()) return;
-  const auto ofProperty = ofDevice->second.find(property);
-  if (ofProperty == ofDevice->second.end()) return;
+void SimLibrary::publish(const SimProperty& source) {
   std::shared_ptr<const kivData> data;
-  for (auto& [id, subscriber] : ofProperty->second) {
-    Handle& handle = *subscriber;
+  for (auto it = m_Subscribers.lower_bound({&source, 0});
+       it != m_Subscribers.end() && it->first.first == &source; ++it) {
+    const uint64_t id = it->first.second;
+    Handle& handle = *it->second;
     if (handle.onChange && handle.lastVersion == source.version()) continue;
     handle.lastVersion = source.version();
     if (!data) data.reset(source.data());
@@ -394,60 +396,65 @@ void SimLibrary::publish(const std::string& device, const std::string& property,
 
 void SimLibrary::subscribe(uint64_t id, Handle& handle) {
   handle.subscribed = true;
-  m_Subscribers[handle.device][handle.property].emplace(id, &handle);
+  m_Subscribers.emplace(std::make_pair(handle.property, id), &handle);
 }
 
 void SimLibrary::unsubscribe(uint64_t id, Handle& handle) {
   if (!handle.subscribed) return;
   handle.subscribed = false;
-  const auto ofDevice = m_Subscribers.find(handle.device);
-  const auto ofProperty = ofDevice->second.find(handle.property);
-  ofProperty->second.erase(id);
-  if (!ofProperty->second.empty()) return;
-  ofDevice->second.erase(ofProperty);
-  if (ofDevice->second.empty()) m_Subscribers.erase(ofDevice);
+  m_Subscribers.erase({handle.property, id});
 }
 
 void SimLibrary::post(uint64_t id, int64_t delayMs, Step step) {
-  m_Engine.post(id, PlatformClock::nowMs() + delayMs, [this, id, step] {
+  m_Engine.post(id, PlatformClock::nowMs() + delayMs, [this, id, step = std::move(step)] {
     Delivery delivery;
-    Handle target;
+    kivReplyHandler* reply = nullptr;
+    kivDeviceHandle* handle = nullptr;
+    // The texts for the callback, also when it closes the handle.
+    Names names;
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
       const auto found = m_Handles.find(id);
       if (found == m_Handles.end()) return;
-      delivery = step(found->second);
-      target = found->second;
+      Handle& target = found->second;
+      delivery = step(target);
+      reply = target.reply;
+      handle = target.handle;
+      names = target.names;
     }
-    if (delivery.operation == nullptr || target.reply == nullptr) return;
-    record(delivery.operation, target.device.c_str(), target.property.c_str());
-    const SimRequest request(target.property, target.cycle, target.handle);
-    delivery.call(*target.reply, request);
+    if (delivery.operation == nullptr || reply == nullptr) return;
+    record(delivery.operation, names.device.c_str(), names.property.c_str());
+    const SimRequest request(names.property.c_str(), names.cycle.c_str(), handle);
+    delivery.call(*reply, request, delivery);
   });
 }
 
-SimLibrary::Delivery SimLibrary::replyOf(Handle& handle, const std::function<Delivery(SimProperty&)>& success) {
-  const SimDevice* device = m_Model.device(handle.device);
-  if (device == nullptr || !device->connected) {
-    return failure(SimReplyFailure::NoConnection, "no connection to " + handle.device);
-  }
-  if (const auto failing = m_ReplyFailures.take(REPLY_RULE, handle.device)) {
+SimLibrary::Delivery SimLibrary::replyOf(Handle& handle,
+                                         const std::function<Delivery(SimProperty&)>& success) {
+  const std::string& device = handle.names.device;
+  if (!handle.device->connected) return failure(SimReplyFailure::NoConnection, "no connection to " + device);
+  if (const auto failing = m_ReplyFailures.take(REPLY_RULE, device))
     return failure(failing->kind, failing->text);
-  }
-  SimProperty* property = m_Model.property(handle.device, handle.property);
-  if (property == nullptr) return failure(SimReplyFailure::BadParameter, "unknown property " + handle.property);
-  return success(*property);
+  return success(*handle.property);
 }
 
 SimLibrary::Delivery SimLibrary::failure(SimReplyFailure kind, const std::string& text) {
-  return Delivery{failureCallback(kind), [kind, text](kivReplyHandler& reply, const kivRequest& request) {
-                    tellFailure(reply, request, kind, text.c_str());
-                  }};
+  Delivery told{failureCallback(kind),
+                [](kivReplyHandler& reply, const kivRequest& request, const Delivery& self) {
+                  tellFailure(reply, request, self.failure, self.text.c_str());
+                }};
+  told.failure = kind;
+  told.text = text;
+  return told;
 }
 
 SimLibrary::Delivery SimLibrary::reply(std::shared_ptr<const kivData> data) {
-  return Delivery{"kivReplyHandler::handleReply",
-                  [data](kivReplyHandler& reply, const kivRequest& request) { reply.handleReply(request, *data); }};
+  Delivery told{"kivReplyHandler::handleReply",
+                [](kivReplyHandler& reply, const kivRequest& request, const Delivery& self) {
+                  reply.handleReply(request, *self.data);
+                }};
+  told.data = std::move(data);
+  return told;
 }
 
 int64_t SimLibrary::delayOf(const std::string& device) const {
@@ -469,20 +476,15 @@ std::vector<SimSetRequest> SimLibrary::setRequests() const {
 }
 
 void SimLibrary::recordSet(const Handle& handle, bool async, const kivData& request) {
-  m_SetRequests.push_back(SimSetRequest{handle.device, handle.property, async, request});
+  m_SetRequests.push_back(SimSetRequest{handle.names.device, handle.names.property, async, request});
   if (m_SetRequests.size() > SimCallLog::kMaxCalls) m_SetRequests.pop_front();
 }
 
 SimProperty& SimLibrary::propertyOf(const Handle& handle, const char* operation) {
-  const SimDevice* device = m_Model.device(handle.device);
-  if (device == nullptr || !device->connected) {
-    throw qelHandlerEx((std::string(operation) + ": no connection to " + handle.device).c_str());
+  if (!handle.device->connected) {
+    throw qelHandlerEx((std::string(operation) + ": no connection to " + handle.names.device).c_str());
   }
-  SimProperty* property = m_Model.property(handle.device, handle.property);
-  if (property == nullptr) {
-    throw qelHandlerEx((std::string(operation) + ": unknown property " + handle.property).c_str());
-  }
-  return *property;
+  return *handle.property;
 }
 
 void SimLibrary::readFileOnce() {

@@ -5,14 +5,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -71,8 +69,9 @@ class SimLibrary {
   void readAsync(const qelHandler& handler);
   bool watchdogKeeps(const std::string& device);
   void createAccess(apm*& slot, int id, const iqelProp* prop);
-  void enrol(SimAccess* access);
-  void withdraw(SimAccess* access);
+  // Enrols a new access method; its number withdraws it.
+  uint64_t enrol(SimAccess* access);
+  void withdraw(uint64_t number);
 
   // Records the call, then throws the scripted failure of the operation.
   void check(const char* operation, const char* device, const char* property);
@@ -105,10 +104,18 @@ class SimLibrary {
   std::vector<signed char> token();
 
  private:
-  struct Handle {
+  // What a handle was opened for. A delivery copies them for its callback (short
+  // texts copy without allocating): memory kept per handle costs more.
+  struct Names {
     std::string device;
     std::string property;
     std::string cycle;
+  };
+  struct Handle {
+    Names names;
+    // Found once at open: devices and properties are never removed.
+    SimDevice* device = nullptr;
+    SimProperty* property = nullptr;
     kivReplyHandler* reply = nullptr;
     kivDeviceHandle* handle = nullptr;
     bool subscribed = false;
@@ -116,20 +123,29 @@ class SimLibrary {
     std::optional<uint64_t> lastVersion;
   };
   // One callback into a handle's reply handler; no operation: nothing to deliver.
+  // What the call hands on is kept beside it, so that making one allocates nothing.
   struct Delivery {
+    using Call = void (*)(kivReplyHandler&, const kivRequest&, const Delivery&);
+    Delivery() = default;
+    Delivery(const char* operation, Call call) : operation(operation), call(call) {}
+
     const char* operation = nullptr;
-    std::function<void(kivReplyHandler&, const kivRequest&)> call;
+    Call call = nullptr;
+    // A reply's data.
+    std::shared_ptr<const kivData> data;
+    // A failure's kind and text.
+    SimReplyFailure failure = SimReplyFailure::Error;
+    std::string text;
   };
   // Decides at delivery time, under the lock, what the handle is told.
   using Step = std::function<Delivery(Handle&)>;
-  // The subscribed handles of a device's property, in the order they were opened.
-  using Subscribers = std::map<uint64_t, Handle*>;
+  using Handles = std::map<uint64_t, Handle>;
 
   SimLibrary();
   static void stopAtExit();
 
   void tick(int64_t nowMs);
-  void publish(const std::string& device, const std::string& property, const SimProperty& source);
+  void publish(const SimProperty& source);
   // Lock held.
   void subscribe(uint64_t id, Handle& handle);
   void unsubscribe(uint64_t id, Handle& handle);
@@ -143,7 +159,7 @@ class SimLibrary {
   static Delivery reply(std::shared_ptr<const kivData> data);
   int64_t delayOf(const std::string& device) const;
   Handle& handleOf(const qelHandler& handler);
-  SimProperty& propertyOf(const Handle& handle, const char* operation);
+  static SimProperty& propertyOf(const Handle& handle, const char* operation);
   // Keeps a copy of a set that reached the handle. Lock held.
   void recordSet(const Handle& handle, bool async, const kivData& request);
   void readFileOnce();
@@ -154,12 +170,12 @@ class SimLibrary {
   std::vector<signed char> m_Token;
   SimModel m_Model;
   bool m_FileRead = false;
-  std::map<uint64_t, Handle> m_Handles;
-  // By device and property: an update costs what its subscribers cost.
-  std::map<std::string, std::map<std::string, Subscribers>> m_Subscribers;
-  // The access methods in the order they were made; each found at once when it goes.
-  std::list<SimAccess*> m_Accesses;
-  std::unordered_map<const SimAccess*, std::list<SimAccess*>::iterator> m_AccessAt;
+  Handles m_Handles;
+  // The subscribed handles by property and then in the order they were opened: an
+  // update costs what its subscribers cost, a subscription one entry.
+  std::map<std::pair<const SimProperty*, uint64_t>, Handle*> m_Subscribers;
+  // The access methods by their number, so in the order they were made.
+  std::map<uint64_t, SimAccess*> m_Accesses;
   std::map<std::string, int64_t> m_Delays;
   std::map<std::string, std::deque<SimIn>> m_InSteps;
   std::set<std::pair<std::string, std::string>> m_WatchdogRequests;

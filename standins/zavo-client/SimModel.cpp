@@ -23,6 +23,14 @@ SimProperty* SimModel::property(const std::string& device, const std::string& pr
 }
 
 void SimModel::merge(SimModel&& other) {
+  if (m_Devices.empty()) {
+    // Taken whole: the entries stay where they are, and so stays what the schedule points at.
+    m_Devices = std::move(other.m_Devices);
+    m_Schedule = std::move(other.m_Schedule);
+    other.m_Devices.clear();
+    other.m_Schedule = {};
+    return;
+  }
   for (auto& [name, device] : other.m_Devices) {
     const DeviceAt target = m_Devices.try_emplace(name).first;
     for (auto& [propertyName, property] : device.properties) place(target, propertyName, std::move(property));

@@ -2,7 +2,6 @@
 #define ZAVO_CLIENT_SIMREQUEST_H
 
 #include <cstdint>
-#include <string>
 
 #include "kivRequest.h"
 
@@ -16,19 +15,20 @@ class kivDeviceHandle {
   uint64_t m_Id;
 };
 
-// The request handed to every callback; lives for the callback only.
+// The request handed to every callback; lives for the callback only, and the
+// texts it names outlive it.
 class SimRequest : public kivRequest {
  public:
-  SimRequest(std::string property, std::string cycle, kivDeviceHandle* handle)
-      : m_Property(std::move(property)), m_Cycle(std::move(cycle)), m_Handle(handle) {}
+  SimRequest(const char* property, const char* cycle, kivDeviceHandle* handle)
+      : m_Property(property), m_Cycle(cycle), m_Handle(handle) {}
 
-  const char* getPropertyName() const override { return m_Property.c_str(); }
-  const char* getCycleSelector() const override { return m_Cycle.c_str(); }
+  const char* getPropertyName() const override { return m_Property; }
+  const char* getCycleSelector() const override { return m_Cycle; }
   kivDeviceHandle* getDeviceHandle() const override { return m_Handle; }
 
  private:
-  std::string m_Property;
-  std::string m_Cycle;
+  const char* m_Property;
+  const char* m_Cycle;
   kivDeviceHandle* m_Handle;
 };
 

@@ -1,10 +1,9 @@
 #include "AddressFile.hxx"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "RegularFile.hxx"
 
@@ -14,27 +13,34 @@ namespace {
   throw std::runtime_error(std::string(source) + ":" + std::to_string(line) + ": " + reason);
 }
 
+std::string_view trimmed(std::string_view text) {
+  constexpr const char* blanks = " \t\r\n";
+  const size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 // The next blank-separated field of `line` from `position` on; empty at the end.
-std::string nextField(const std::string& line, size_t& position) {
-  const size_t start = line.find_first_not_of(" \t", position);
-  if (start == std::string::npos) {
-    position = line.size();
-    return std::string();
-  }
-  const size_t end = line.find_first_of(" \t", start);
-  position = end == std::string::npos ? line.size() : end;
+std::string_view nextField(std::string_view line, size_t& position) {
+  const size_t start = std::min(line.find_first_not_of(" \t", position), line.size());
+  position = std::min(line.find_first_of(" \t", start), line.size());
   return line.substr(start, position - start);
 }
 
 // A decimal number in 0 .. max.
-bool readNumber(const std::string& field, unsigned long long max, unsigned long long& value) {
-  if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos) return false;
-  errno = 0;
-  value = strtoull(field.c_str(), nullptr, 10);
-  return errno == 0 && value <= max;
+bool readNumber(std::string_view field, unsigned long long max, unsigned long long& value) {
+  if (field.empty()) return false;
+  value = 0;
+  for (const char digit : field) {
+    if (digit < '0' || digit > '9') return false;
+    value = value * 10 + static_cast<unsigned long long>(digit - '0');
+    // `max` is far below the type's limit: the next step cannot overflow either.
+    if (value > max) return false;
+  }
+  return true;
 }
 
-AddressConfig parseLine(const std::string& line, const char* source, int number) {
+AddressConfig parseLine(std::string_view line, const char* source, int number) {
   struct Numeric {
     const char* name;
     unsigned long long max;
@@ -42,23 +48,24 @@ AddressConfig parseLine(const std::string& line, const char* source, int number)
   };
   size_t position = 0;
   AddressConfig config;
-  config.element = nextField(line, position).c_str();
-  Numeric numbers[] = {
-      {"transformation type", INT32_MAX, 0}, {"mode", UINT8_MAX, 0}, {"subindex", UINT16_MAX, 0},
-      {"poll period", UINT32_MAX, 0}};
+  const std::string_view element = nextField(line, position);
+  config.element = CharString(element.data(), element.size());
+  Numeric numbers[] = {{"transformation type", INT32_MAX, 0},
+                       {"mode", UINT8_MAX, 0},
+                       {"subindex", UINT16_MAX, 0},
+                       {"poll period", UINT32_MAX, 0}};
   for (Numeric& numeric : numbers) {
     if (!readNumber(nextField(line, position), numeric.max, numeric.value)) {
       fail(source, number, std::string("bad ") + numeric.name);
     }
   }
-  CharString address(line.c_str() + position);
-  address.trim();
-  if (address.isEmpty()) fail(source, number, "no address");
+  const std::string_view address = trimmed(line.substr(position));
+  if (address.empty()) fail(source, number, "no address");
   config.transformationType = static_cast<int32_t>(numbers[0].value);
   config.mode = static_cast<uint8_t>(numbers[1].value);
   config.subindex = static_cast<uint16_t>(numbers[2].value);
   config.pollMs = static_cast<uint32_t>(numbers[3].value);
-  config.address = address;
+  config.address = CharString(address.data(), address.size());
   return config;
 }
 
@@ -66,14 +73,19 @@ AddressConfig parseLine(const std::string& line, const char* source, int number)
 
 std::vector<AddressConfig> parseAddressConfigs(const std::string& text, const char* source) {
   std::vector<AddressConfig> configs;
-  std::istringstream lines(text);
-  std::string raw;
-  for (int number = 1; std::getline(lines, raw); ++number) {
+  // A configuration per line at most: room for all of them at once.
+  configs.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  const std::string_view all(text);
+  int number = 1;
+  for (size_t start = 0; start < all.size(); ++number) {
+    const size_t end = std::min(all.find('\n', start), all.size());
+    const std::string_view raw = all.substr(start, end - start);
+    start = end + 1;
     if (raw.size() > kAddressFileMaxLine) fail(source, number, "line too long");
-    CharString line(raw.c_str());
-    line.trim();
-    if (line.isEmpty() || line.c_str()[0] == '#') continue;
-    configs.push_back(parseLine(line.str(), source, number));
+    // A line ends at a NUL byte, as a C text does.
+    const std::string_view line = trimmed(raw.substr(0, raw.find('\0')));
+    if (line.empty() || line[0] == '#') continue;
+    configs.push_back(parseLine(line, source, number));
   }
   return configs;
 }

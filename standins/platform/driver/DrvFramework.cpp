@@ -80,7 +80,11 @@ bool DrvFramework::startUp(int argc, char* argv[]) {
   const CharString file = driverState().addressFile();
   if (!file.isEmpty()) {
     try {
-      for (const AddressConfig& config : readAddressConfigs(file)) addConfig(config);
+      const std::vector<AddressConfig> configs = readAddressConfigs(file);
+      // Room for them all at once: the tables do not rehash while they grow.
+      byAddress_.reserve(configs.size());
+      mapper_->reserve(configs.size());
+      for (const AddressConfig& config : configs) addConfig(config);
     } catch (const std::exception& e) {
       reportDriverError("DrvManager::mainProcedure", e.what());
     }

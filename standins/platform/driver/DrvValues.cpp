@@ -71,16 +71,14 @@ std::vector<const DrvFramework::Active*> DrvFramework::served(const Wanted& want
 
 bool DrvFramework::toDp(const HWObject& data, const HWObject& address) {
   if (!mapper_) return false;
-  const std::vector<const Active*>* listed = byAddress_.find(address.getAddress().str());
-  if (listed == nullptr) return false;
   bool found = false;
   bool delivered = true;
   // Configurations change only between turns, never while a value is delivered.
-  for (const Active* active : *listed) {
-    if (!mapper_->isEntered(active->conf.get())) continue;
+  byAddress_.visit(address.getAddress().str(), [&](const Active* active) {
+    if (!mapper_->isEntered(active->conf.get())) return;
     found = true;
     delivered = deliver(data, *active) && delivered;
-  }
+  });
   return found && delivered;
 }
 

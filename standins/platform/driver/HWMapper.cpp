@@ -26,10 +26,16 @@ bool HWMapper::clrDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
   return true;
 }
 
+void HWMapper::reserve(size_t configs) {
+  objects_.reserve(configs);
+  byAddress_.reserve(configs);
+  entered_.reserve(configs);
+}
+
 HWObject* HWMapper::findHWAddr(const HWObject* object) const {
   if (!object) return nullptr;
-  const std::vector<HWObject*>* found = byAddress_.find(object->getAddress().str());
-  return found == nullptr ? nullptr : found->front();
+  HWObject* const* found = byAddress_.first(object->getAddress().str());
+  return found == nullptr ? nullptr : *found;
 }
 
 bool HWMapper::addHWObject(HWObject* object) {

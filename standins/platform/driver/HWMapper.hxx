@@ -53,6 +53,10 @@ class HWMapper {
   bool isEntered(const PeriphAddr* confPtr) const { return entered_.count(confPtr) > 0; }
 
  private:
+  friend class DrvFramework;
+  // Room for that many configurations and objects, when the framework knows them ahead.
+  void reserve(size_t configs);
+
   // The registered objects, by themselves: removing one does not grow with their number.
   std::unordered_map<const HWObject*, std::unique_ptr<HWObject>> objects_;
   // The registered objects by address text, in registration order: a look-up does

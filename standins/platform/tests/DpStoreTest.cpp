@@ -174,6 +174,24 @@ TEST_F(Store, ArchiveSwitchedOffKeepsNoValues) {
   EXPECT_EQ(*store.archived(num)->front().value, IntegerVar(3));
 }
 
+// A written value of the element's type is kept itself, not copied; another type is
+// kept converted.
+TEST_F(Store, AValueOfTheElementsTypeIsKeptShared) {
+  DpIdentifier num;
+  ASSERT_TRUE(store.getId("Drv.drv_Num", num));
+  const auto same = std::make_shared<const IntegerVar>(4);
+  ASSERT_EQ(store.write(num, same, TimeVar(5, 0)), DP_WRITE_OK);
+  ASSERT_EQ(store.archived(num)->size(), 1u);
+  EXPECT_EQ(store.archived(num)->front().value, same);
+  const auto other = std::make_shared<const FloatVar>(2.5);
+  ASSERT_EQ(store.write(num, other, TimeVar(6, 0)), DP_WRITE_OK);
+  ASSERT_EQ(store.archived(num)->size(), 2u);
+  const ArchivedValue& converted = *std::next(store.archived(num)->begin());
+  EXPECT_EQ(*converted.value, IntegerVar(2));
+  EXPECT_EQ(*store.read(num), IntegerVar(2));
+  EXPECT_EQ(*same, IntegerVar(4));
+}
+
 TEST(StoreFile, LoadsElementsValuesAndAliases) {
   const char* path = "platform_store_test.dpl";
   {

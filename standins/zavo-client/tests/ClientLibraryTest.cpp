@@ -8,6 +8,7 @@
 
 #include "Qel2Dpe.h"
 #include "Resources.hxx"
+#include "SimCallLog.h"
 #include "SimFixture.h"
 
 namespace {
@@ -138,9 +139,9 @@ TEST_P(IndexedIn, TakesTheElementTheFirstQualifierNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Qualifiers, IndexedIn,
-                         ::testing::Values(Indexed{"0", true, 0.5}, Indexed{"2", true, 2.5}, Indexed{"3", false, 0},
-                                           Indexed{"-1", false, 0}, Indexed{"1x", false, 0},
-                                           Indexed{"", false, 0}));
+                         ::testing::Values(Indexed{"0", true, 0.5}, Indexed{"2", true, 2.5},
+                                           Indexed{"3", false, 0}, Indexed{"-1", false, 0},
+                                           Indexed{"1x", false, 0}, Indexed{"", false, 0}));
 
 TEST_F(ClientLibrary, BeginEndAndWatchdogThrowScriptedFailures) {
   std::unique_ptr<apm> method = made(0);
@@ -216,7 +217,8 @@ TEST_F(ClientLibrary, ServiceOpensTakesTokensAndFailsAsScripted) {
   CharString info;
   kivKivService* service = qelHandler::qelInit("cs-ccr-a,cs-ccr-b", "", info);
   ASSERT_NE(nullptr, service);
-  EXPECT_STREQ("simulated Zavo service: servers 'cs-ccr-a,cs-ccr-b', test server '', 1 devices", info.c_str());
+  EXPECT_STREQ("simulated Zavo service: servers 'cs-ccr-a,cs-ccr-b', test server '', 1 devices",
+               info.c_str());
   service->setRBACToken({1, 2, 3});
   EXPECT_EQ((std::vector<signed char>{1, 2, 3}), ZavoSim::token());
 
@@ -259,6 +261,32 @@ TEST_F(ClientLibrary, CallsSwitchedOffAreNotRecorded) {
   TestHandle again("PS1", "Acquisition");
   again.qelHandle();
   EXPECT_EQ(1u, ZavoSim::calls().size());
+}
+
+// Beyond its bound the record drops the oldest calls and keeps the rest in order.
+TEST(CallLog, KeepsTheLatestCallsInOrder) {
+  SimCallLog log;
+  const size_t total = SimCallLog::kMaxCalls + 3;
+  for (size_t i = 0; i < total; ++i) {
+    // Texts of changing length, so that a reused record has to fit each.
+    const std::string device = std::string(i % 40, 'D') + std::to_string(i);
+    log.add("apm::monitorOn", device.c_str(), i % 2 == 0 ? nullptr : "Acquisition");
+  }
+  std::vector<SimCall> calls = log.calls();
+  ASSERT_EQ(SimCallLog::kMaxCalls, calls.size());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const size_t number = i + 3;
+    ASSERT_EQ(std::string(number % 40, 'D') + std::to_string(number), calls[i].device);
+    EXPECT_EQ(number % 2 == 0 ? "" : "Acquisition", calls[i].property);
+  }
+  EXPECT_EQ("apm::monitorOn", calls.back().operation);
+
+  log.clear();
+  log.add("apm::syncGet", nullptr, nullptr);
+  calls = log.calls();
+  ASSERT_EQ(1u, calls.size());
+  EXPECT_EQ("apm::syncGet", calls[0].operation);
+  EXPECT_EQ("", calls[0].device);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The library's handle operations and deliveries on its own thread.
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -42,7 +44,8 @@ class AsyncSetFailureThreads : public SimFixture, public ::testing::WithParamInt
 // The base reply handler forwards each failure kind to handleError.
 TEST_P(AsyncSetFailureThreads, ReachesHandleErrorOnTheLibraryThread) {
   const FailedSet& c = GetParam();
-  if (*c.message != '\0' && std::string(c.name) != "refused") ZavoSim::failReply("PS1", c.scripted, c.message, 1);
+  if (*c.message != '\0' && std::string(c.name) != "refused")
+    ZavoSim::failReply("PS1", c.scripted, c.message, 1);
   TestHandle handle("PS1", "Acquisition");
   handle.qelHandle();
   kivData request;
@@ -61,13 +64,14 @@ TEST_P(AsyncSetFailureThreads, ReachesHandleErrorOnTheLibraryThread) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, AsyncSetFailureThreads,
-    ::testing::Values(
-        FailedSet{"refused", SimReplyFailure::Error, "handleError kivBadParameter", "qelSetAsync: unknown tag nosuch"},
-        FailedSet{"error", SimReplyFailure::Error, "handleError kivException", "set failed"},
-        FailedSet{"timeout", SimReplyFailure::TimeOut, "handleError kivTimeOut", "no answer"},
-        FailedSet{"io", SimReplyFailure::IOError, "handleError kivIOError", "broken"},
-        FailedSet{"denied", SimReplyFailure::AccessDenied, "handleError kivAccessDenied", "not you"},
-        FailedSet{"lost", SimReplyFailure::LostUpdates, "handleError kivLostUpdates", "lost"}),
+    ::testing::Values(FailedSet{"refused", SimReplyFailure::Error, "handleError kivBadParameter",
+                                "qelSetAsync: unknown tag nosuch"},
+                      FailedSet{"error", SimReplyFailure::Error, "handleError kivException", "set failed"},
+                      FailedSet{"timeout", SimReplyFailure::TimeOut, "handleError kivTimeOut", "no answer"},
+                      FailedSet{"io", SimReplyFailure::IOError, "handleError kivIOError", "broken"},
+                      FailedSet{"denied", SimReplyFailure::AccessDenied, "handleError kivAccessDenied",
+                                "not you"},
+                      FailedSet{"lost", SimReplyFailure::LostUpdates, "handleError kivLostUpdates", "lost"}),
     [](const ::testing::TestParamInfo<FailedSet>& info) { return std::string(info.param.name); });
 
 TEST_F(ClientLibraryThreads, ReplyDelayHoldsACompletionUntilItsTime) {
@@ -82,6 +86,57 @@ TEST_F(ClientLibraryThreads, ReplyDelayHoldsACompletionUntilItsTime) {
   EXPECT_TRUE(handle.reply->told().empty());
   advance(1);
   EXPECT_EQ(std::vector<std::string>{"done"}, callbacks(*handle.reply));
+}
+
+// Callbacks run in the order of their instants and, within one instant, of posting.
+TEST_F(ClientLibraryThreads, RepliesComeInTheOrderOfTheirInstantsThenOfPosting) {
+  ZavoSim::setReplyDelay("PS1", 20);
+  std::unique_ptr<apm> method = made(0);
+  std::vector<std::unique_ptr<TestHandle>> handles;
+  std::vector<std::string> expected[2];  // due now, due later
+  for (int i = 0; i < 6; ++i) {
+    const std::string property = "P" + std::to_string(i);
+    for (const char* device : {"PS1", "PS2"}) {
+      ZavoSim::addProperty(device, property.c_str(), 1000);
+      handles.push_back(std::make_unique<TestHandle>(device, property.c_str()));
+      handles.back()->qelHandle();
+      method->asyncGet(*handles.back(), nullptr);
+      expected[device == std::string("PS1") ? 1 : 0].push_back(std::string(device) + "$" + property);
+    }
+  }
+
+  advance(20);
+
+  std::vector<std::string> order;
+  for (const SimCall& call : ZavoSim::calls()) {
+    if (call.operation == "kivReplyHandler::handleReply") order.push_back(call.device + "$" + call.property);
+  }
+  expected[0].insert(expected[0].end(), expected[1].begin(), expected[1].end());
+  EXPECT_EQ(expected[0], order);
+}
+
+// A device file read into a library without devices steps its properties as one read beside them.
+TEST_F(ClientLibraryThreads, DevicesOfAFileAloneStepOnTheirPeriod) {
+  ZavoSim::reset();
+  qellib_Init(&driver);
+  const std::string path = ::testing::TempDir() + "zavo_client_file_alone.txt";
+  std::ofstream(path)
+      << "property PS2 Fast 100\ntag n Int counter 0 1\nproperty PS3 Slow 300\ntag n Int constant 5\n";
+  driver.keys[ZavoSim::FILE_KEY] = path;
+  std::unique_ptr<apm> method = made(0, "PS2", "Fast");
+  std::remove(path.c_str());
+  TestHandle handle("PS2", "Fast");
+  handle.qelHandle();
+  method->monitorOn(handle, nullptr);
+
+  advance(0);
+  advance(100);
+  advance(100);
+
+  const std::vector<Told> told = handle.reply->told();
+  ASSERT_EQ(3u, told.size());
+  EXPECT_EQ("n=0 ", told[0].text);
+  EXPECT_EQ("n=2 ", told[2].text);
 }
 
 TEST_F(ClientLibraryThreads, SubscriptionFollowsTheCounterOverVirtualTime) {
@@ -111,10 +166,12 @@ TEST_F(ClientLibraryThreads, SubscriptionFollowsTheCounterOverVirtualTime) {
 // Updates are found by device and property, each property stepped when due.
 TEST_F(ClientLibraryThreads, UpdatesReachTheSubscribersOfTheirPropertyAtItsPeriod) {
   ZavoSim::addProperty("PS2", "Acquisition", 1000);
-  ZavoSim::addTag("PS2", "Acquisition", "n", SimValue::parse(kivDataEntry::TYPE_INT, "0"), SimGenerator::counter(1));
+  ZavoSim::addTag("PS2", "Acquisition", "n", SimValue::parse(kivDataEntry::TYPE_INT, "0"),
+                  SimGenerator::counter(1));
   // Replaced: its new period holds from now on, its earlier instant no more.
   ZavoSim::addProperty("PS1", "Acquisition", 300);
-  ZavoSim::addTag("PS1", "Acquisition", "n", SimValue::parse(kivDataEntry::TYPE_INT, "0"), SimGenerator::counter(1));
+  ZavoSim::addTag("PS1", "Acquisition", "n", SimValue::parse(kivDataEntry::TYPE_INT, "0"),
+                  SimGenerator::counter(1));
   TestHandle first("PS1", "Acquisition");
   TestHandle second("PS1", "Acquisition");
   TestHandle other("PS2", "Acquisition");
@@ -142,7 +199,8 @@ TEST_F(ClientLibraryThreads, UpdatesReachTheSubscribersOfTheirPropertyAtItsPerio
 
 TEST_F(ClientLibraryThreads, OnChangeSubscriptionSkipsStepsThatChangeNothing) {
   ZavoSim::addProperty("PS1", "Setting", 100);
-  ZavoSim::addTag("PS1", "Setting", "limit", SimValue::parse(kivDataEntry::TYPE_SHORT, "3"), SimGenerator::constant());
+  ZavoSim::addTag("PS1", "Setting", "limit", SimValue::parse(kivDataEntry::TYPE_SHORT, "3"),
+                  SimGenerator::constant());
   TestHandle handle("PS1", "Setting", true);
   handle.qelHandle();
   std::unique_ptr<apm> method = made(0, "PS1", "Setting");
@@ -334,7 +392,8 @@ class WatchedReply : public kivReplyHandler {
 
 TEST_F(ClientLibraryThreads, DestroyedHandleGetsNoMoreDeliveries) {
   ZavoSim::addProperty("PS1", "Fast", 1);
-  ZavoSim::addTag("PS1", "Fast", "n", SimValue::parse(kivDataEntry::TYPE_LONG, "0"), SimGenerator::counter(1));
+  ZavoSim::addTag("PS1", "Fast", "n", SimValue::parse(kivDataEntry::TYPE_LONG, "0"),
+                  SimGenerator::counter(1));
   std::unique_ptr<apm> method = made(0, "PS1", "Fast");
   auto late = std::make_shared<std::atomic<int>>(0);
   std::vector<std::shared_ptr<std::atomic<bool>>> gone;

@@ -27,6 +27,18 @@ TEST(AddressFile, ReadsOneConfigurationPerLine) {
   EXPECT_FALSE(configs[1].elementTypeFails || configs[1].baseRefuses);
 }
 
+// Each number up to its field's largest value; a line ends at a NUL byte.
+TEST(AddressFile, TakesTheLargestNumbersAndEndsALineAtANul) {
+  const auto configs = parseAddressConfigs(
+      std::string("Dev.max 02147483647 255 65535 4294967295 A$b$c \0 x\n", 51), "drv.addr");
+  ASSERT_EQ(configs.size(), 1u);
+  EXPECT_EQ(configs[0].transformationType, INT32_MAX);
+  EXPECT_EQ(configs[0].mode, UINT8_MAX);
+  EXPECT_EQ(configs[0].subindex, UINT16_MAX);
+  EXPECT_EQ(configs[0].pollMs, UINT32_MAX);
+  EXPECT_EQ(configs[0].address, "A$b$c");
+}
+
 TEST(AddressFile, RefusesWhatDoesNotRead) {
   struct Case {
     std::string text;
@@ -39,6 +51,8 @@ TEST(AddressFile, RefusesWhatDoesNotRead) {
       {"Dev.in 1003 1 65536 0 A$b$c\n", "drv.addr:1: bad subindex"},
       {"Dev.in 1003 1 0 -1 A$b$c\n", "drv.addr:1: bad poll period"},
       {"Dev.in 1003 1 0 99999999999999999999999 A$b$c\n", "drv.addr:1: bad poll period"},
+      {"Dev.in 2147483648 1 0 0 A$b$c\n", "drv.addr:1: bad transformation type"},
+      {"Dev.in 1003 1 0 4294967296 A$b$c\n", "drv.addr:1: bad poll period"},
       {std::string(kAddressFileMaxLine + 1, 'x') + "\n", "drv.addr:1: line too long"},
   };
   for (const Case& c : cases) {
