@@ -118,8 +118,8 @@ class SimLibrary {
     bool onChange = false;
     std::optional<uint64_t> lastVersion;
   };
-  // One callback into a handle's reply handler; no operation: nothing to deliver.
-  // What the call hands on is kept beside it, so that making one allocates nothing.
+  // One callback into a handle's reply handler; no operation: nothing to deliver. What
+  // the call hands on is kept beside it, so that making one allocates nothing.
   struct Delivery {
     using Call = void (*)(kivReplyHandler&, const kivRequest&, const Delivery&);
     Delivery() = default;
