@@ -124,19 +124,21 @@ void SimLibrary::open(qelHandler& handler) {
   auto deviceHandle = std::make_unique<kivDeviceHandle>(id);
   Handles made;
   Handle& opened = made[id];
-  opened.names = Names{orEmpty(handler.m_Device), orEmpty(handler.m_Property), orEmpty(handler.m_Cycle)};
+  opened.cycle = orEmpty(handler.m_Cycle);
   opened.reply = handler.m_Reply;
   opened.handle = deviceHandle.get();
-  const Names& names = opened.names;
+  const std::string deviceName = orEmpty(handler.m_Device);
+  const std::string propertyName = orEmpty(handler.m_Property);
   std::lock_guard<std::mutex> lock(m_Mutex);
-  opened.device = m_Model.device(names.device);
-  if (opened.device == nullptr) {
-    throw qelHandlerExCrit(("qelHandle: unknown device " + names.device).c_str());
+  const auto device = m_Model.entry(deviceName);
+  if (device == nullptr) throw qelHandlerExCrit(("qelHandle: unknown device " + deviceName).c_str());
+  const auto property = device->second.properties.find(propertyName);
+  if (property == device->second.properties.end()) {
+    throw qelHandlerEx(("qelHandle: unknown property " + deviceName + "$" + propertyName).c_str());
   }
-  const auto property = opened.device->properties.find(names.property);
-  if (property == opened.device->properties.end()) {
-    throw qelHandlerEx(("qelHandle: unknown property " + names.device + "$" + names.property).c_str());
-  }
+  opened.deviceName = &device->first;
+  opened.device = &device->second;
+  opened.propertyName = &property->first;
   opened.property = &property->second;
   m_Handles.insert(made.extract(id));
   handler.m_Handle = deviceHandle.release();
@@ -169,7 +171,7 @@ void SimLibrary::setAsync(const qelHandler& handler, const kivData& request) {
   std::lock_guard<std::mutex> lock(m_Mutex);
   const Handle& handle = handleOf(handler);
   recordSet(handle, true, request);
-  post(handle.handle->id(), delayOf(handle.names.device), [this, copy](Handle& target) {
+  post(handle.handle->id(), delayOf(*handle.deviceName), [this, copy](Handle& target) {
     return replyOf(target, [&copy](SimProperty& property) {
       const std::string refused = property.set(*copy, kTokenTag);
       if (!refused.empty()) return failure(SimReplyFailure::BadParameter, "qelSetAsync: " + refused);
@@ -188,7 +190,7 @@ void SimLibrary::monitorOn(const qelHandler& handler) {
   handle.onChange = handler.m_OnChange;
   handle.lastVersion.reset();
   // The first update brings the current value.
-  post(handle.handle->id(), delayOf(handle.names.device), [this](Handle& target) {
+  post(handle.handle->id(), delayOf(*handle.deviceName), [this](Handle& target) {
     if (!target.subscribed) return Delivery{};
     return replyOf(target, [&target](SimProperty& property) {
       target.lastVersion = property.version();
@@ -214,7 +216,7 @@ void SimLibrary::readAsync(const qelHandler& handler) {
   check("apm::asyncGet", handler.m_Device, handler.m_Property);
   std::lock_guard<std::mutex> lock(m_Mutex);
   const Handle& handle = handleOf(handler);
-  post(handle.handle->id(), delayOf(handle.names.device), [this](Handle& target) {
+  post(handle.handle->id(), delayOf(*handle.deviceName), [this](Handle& target) {
     return replyOf(
         target, [](SimProperty& property) { return reply(std::shared_ptr<const kivData>(property.data())); });
   });
@@ -410,8 +412,10 @@ void SimLibrary::post(uint64_t id, int64_t delayMs, Step step) {
     Delivery delivery;
     kivReplyHandler* reply = nullptr;
     kivDeviceHandle* handle = nullptr;
-    // The texts for the callback, also when it closes the handle.
-    Names names;
+    // The handle's own text, kept for the callback also when it closes the handle.
+    std::string cycle;
+    const std::string* deviceName = nullptr;
+    const std::string* propertyName = nullptr;
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
       const auto found = m_Handles.find(id);
@@ -420,18 +424,20 @@ void SimLibrary::post(uint64_t id, int64_t delayMs, Step step) {
       delivery = step(target);
       reply = target.reply;
       handle = target.handle;
-      names = target.names;
+      cycle = target.cycle;
+      deviceName = target.deviceName;
+      propertyName = target.propertyName;
     }
     if (delivery.operation == nullptr || reply == nullptr) return;
-    record(delivery.operation, names.device.c_str(), names.property.c_str());
-    const SimRequest request(names.property.c_str(), names.cycle.c_str(), handle);
+    record(delivery.operation, deviceName->c_str(), propertyName->c_str());
+    const SimRequest request(propertyName->c_str(), cycle.c_str(), handle);
     delivery.call(*reply, request, delivery);
   });
 }
 
 SimLibrary::Delivery SimLibrary::replyOf(Handle& handle,
                                          const std::function<Delivery(SimProperty&)>& success) {
-  const std::string& device = handle.names.device;
+  const std::string& device = *handle.deviceName;
   if (!handle.device->connected) return failure(SimReplyFailure::NoConnection, "no connection to " + device);
   if (const auto failing = m_ReplyFailures.take(REPLY_RULE, device))
     return failure(failing->kind, failing->text);
@@ -476,13 +482,13 @@ std::vector<SimSetRequest> SimLibrary::setRequests() const {
 }
 
 void SimLibrary::recordSet(const Handle& handle, bool async, const kivData& request) {
-  m_SetRequests.push_back(SimSetRequest{handle.names.device, handle.names.property, async, request});
+  m_SetRequests.push_back(SimSetRequest{*handle.deviceName, *handle.propertyName, async, request});
   if (m_SetRequests.size() > SimCallLog::kMaxCalls) m_SetRequests.pop_front();
 }
 
 SimProperty& SimLibrary::propertyOf(const Handle& handle, const char* operation) {
   if (!handle.device->connected) {
-    throw qelHandlerEx((std::string(operation) + ": no connection to " + handle.names.device).c_str());
+    throw qelHandlerEx((std::string(operation) + ": no connection to " + *handle.deviceName).c_str());
   }
   return *handle.property;
 }

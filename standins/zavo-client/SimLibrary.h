@@ -104,26 +104,22 @@ class SimLibrary {
   std::vector<signed char> token();
 
  private:
-  // What a handle was opened for. A delivery copies them for its callback (short
-  // texts copy without allocating): memory kept per handle costs more.
-  struct Names {
-    std::string device;
-    std::string property;
-    std::string cycle;
-  };
   struct Handle {
-    Names names;
-    // Found once at open: devices and properties are never removed.
+    // The device and property with their names as the model keeps them, found once at
+    // open: devices and properties are never removed, so a delivery copies no name.
+    const std::string* deviceName = nullptr;
     SimDevice* device = nullptr;
+    const std::string* propertyName = nullptr;
     SimProperty* property = nullptr;
+    std::string cycle;
     kivReplyHandler* reply = nullptr;
     kivDeviceHandle* handle = nullptr;
     bool subscribed = false;
     bool onChange = false;
     std::optional<uint64_t> lastVersion;
   };
-  // One callback into a handle's reply handler; no operation: nothing to deliver.
-  // What the call hands on is kept beside it, so that making one allocates nothing.
+  // One callback into a handle's reply handler; no operation: nothing to deliver. What
+  // the call hands on is kept beside it, so that making one allocates nothing.
   struct Delivery {
     using Call = void (*)(kivReplyHandler&, const kivRequest&, const Delivery&);
     Delivery() = default;

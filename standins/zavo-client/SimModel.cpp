@@ -11,8 +11,13 @@ SimProperty& SimModel::addProperty(const std::string& device, const std::string&
 }
 
 SimDevice* SimModel::device(const std::string& name) {
+  const auto found = entry(name);
+  return found == nullptr ? nullptr : &found->second;
+}
+
+std::pair<const std::string, SimDevice>* SimModel::entry(const std::string& name) {
   const auto it = m_Devices.find(name);
-  return it == m_Devices.end() ? nullptr : &it->second;
+  return it == m_Devices.end() ? nullptr : &*it;
 }
 
 SimProperty* SimModel::property(const std::string& device, const std::string& property) {

@@ -28,6 +28,8 @@ class SimModel {
   SimProperty& addProperty(const std::string& device, const std::string& property, int64_t periodMs,
                            int64_t startMs);
   SimDevice* device(const std::string& name);
+  // The device with its name as kept here; null for an unknown one.
+  std::pair<const std::string, SimDevice>* entry(const std::string& name);
   SimProperty* property(const std::string& device, const std::string& property);
   // Takes over every device of `other`; a property of the same name is replaced.
   void merge(SimModel&& other);

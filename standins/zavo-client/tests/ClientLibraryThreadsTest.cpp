@@ -129,14 +129,11 @@ TEST_F(ClientLibraryThreads, DevicesOfAFileAloneStepOnTheirPeriod) {
   handle.qelHandle();
   method->monitorOn(handle, nullptr);
 
-  advance(0);
-  advance(100);
-  advance(100);
+  for (const int64_t ms : {0, 100, 100}) advance(ms);
 
-  const std::vector<Told> told = handle.reply->told();
-  ASSERT_EQ(3u, told.size());
-  EXPECT_EQ("n=0 ", told[0].text);
-  EXPECT_EQ("n=2 ", told[2].text);
+  std::vector<std::string> values;
+  for (const Told& each : handle.reply->told()) values.push_back(each.text);
+  EXPECT_EQ((std::vector<std::string>{"n=0 ", "n=1 ", "n=2 "}), values);
 }
 
 TEST_F(ClientLibraryThreads, SubscriptionFollowsTheCounterOverVirtualTime) {
