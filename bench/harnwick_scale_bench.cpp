@@ -76,6 +76,19 @@ void renewLibrary() {
   knowDevices();
 }
 
+// The driver's indexes follow their emptied lists at once, as they would at
+// their next look-up: their entries go with the addresses, so the next
+// registration neither drops them (at 100 000, 2 to 3 us per address) nor
+// finds its records placed between them.
+void emptyIndexes() {
+  const std::unique_ptr<qelConn> none = idleConnection("", "");
+  qelConnIndex::find(*none);
+  qelConnIndex::findText("");
+  // A device looked up by name is added when missing.
+  qelConnIndex::device("");
+  theDev.rm();
+}
+
 // `n` addresses, each its own connection on its own device (named by
 // `device`), through the driver's mapper; the connections and devices go with
 // the object.
@@ -100,6 +113,7 @@ class Addresses {
     theReceiver.clear();
     theConn.rm();
     theDev.rm();
+    emptyIndexes();
   }
 
   // False when an address was refused.
