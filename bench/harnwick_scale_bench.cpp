@@ -364,13 +364,13 @@ struct Operation {
   void (*run)(benchmark::State&, int);
 };
 
-// The queues run first, on the heap as start-up left it. Registering and
-// dropping 100 000 addresses leaves some 350 MB free in 300 000 holes between
-// what stays (the indexes' entries until their next look-up, the library's
-// devices made again), and each record queued after that takes a hole of its
-// own: 1 000 of them stay within the caches and the address translation
-// buffer, 100 000 spread over 400 MB miss both, so the ratio showed where the
-// allocator put the records, not what the queues do with them.
+// The queues run first, on the heap as start-up left it. Removing or editing
+// 100 000 subscribed addresses leaves some 500 MB free in 200 000 holes
+// between the library's devices, made again after each run, and each record
+// queued after that takes a hole of its own: 1 000 of them stay within the
+// caches and the address translation buffer, 100 000 spread over 500 MB miss
+// both, so the ratio showed where the allocator put the records, not what the
+// queues do with them.
 constexpr Operation OPERATIONS[] = {
     {"receive_drain", BM_ReceiveDrain},
     {"overflow_arrival", BM_OverflowArrivals},
