@@ -158,9 +158,11 @@ void drainSubscriptions() {
   }
 }
 
-// Pushes what a drain is about to read out of the processor's own caches, as
-// the work between a burst of arrivals and its drain does, so that every size
-// starts alike and only the drain's own growth shows.
+// Pushes what a drain is about to read out of the core's own caches (the
+// first two levels), as the work between a burst of arrivals and its drain
+// does, so that every size starts alike and only the drain's own growth
+// shows. The shared last level keeps it at every size: emptied too, the few
+// records of the smallest size would carry the drain's fixed cost cold.
 void coolCaches() {
   static std::vector<char> other(8 << 20);
   for (size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
