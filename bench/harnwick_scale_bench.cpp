@@ -76,6 +76,19 @@ void renewLibrary() {
   knowDevices();
 }
 
+// The driver's indexes follow their emptied lists at once, as they would at
+// their next look-up: their entries go with the addresses, so the next
+// registration neither drops them (at 100 000, 2 to 3 us per address) nor
+// finds its records placed between them.
+void emptyIndexes() {
+  const std::unique_ptr<qelConn> none = idleConnection("", "");
+  qelConnIndex::find(*none);
+  qelConnIndex::findText("");
+  // A device looked up by name is added when missing.
+  qelConnIndex::device("");
+  theDev.rm();
+}
+
 // `n` addresses, each its own connection on its own device (named by
 // `device`), through the driver's mapper; the connections and devices go with
 // the object.
@@ -100,6 +113,7 @@ class Addresses {
     theReceiver.clear();
     theConn.rm();
     theDev.rm();
+    emptyIndexes();
   }
 
   // False when an address was refused.
@@ -144,9 +158,11 @@ void drainSubscriptions() {
   }
 }
 
-// Pushes what a drain is about to read out of the processor's own caches, as
-// the work between a burst of arrivals and its drain does, so that every size
-// starts alike and only the drain's own growth shows.
+// Pushes what a drain is about to read out of the core's own caches (the
+// first two levels), as the work between a burst of arrivals and its drain
+// does, so that every size starts alike and only the drain's own growth
+// shows. The shared last level keeps it at every size: emptied too, the few
+// records of the smallest size would carry the drain's fixed cost cold.
 void coolCaches() {
   static std::vector<char> other(8 << 20);
   for (size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
@@ -350,13 +366,13 @@ struct Operation {
   void (*run)(benchmark::State&, int);
 };
 
-// The queues run first, on the heap as start-up left it. Registering and
-// dropping 100 000 addresses leaves some 350 MB free in 300 000 holes between
-// what stays (the indexes' entries until their next look-up, the library's
-// devices made again), and each record queued after that takes a hole of its
-// own: 1 000 of them stay within the caches and the address translation
-// buffer, 100 000 spread over 400 MB miss both, so the ratio showed where the
-// allocator put the records, not what the queues do with them.
+// The queues run first, on the heap as start-up left it. Removing or editing
+// 100 000 subscribed addresses leaves some 500 MB free in 200 000 holes
+// between the library's devices, made again after each run, and each record
+// queued after that takes a hole of its own: 1 000 of them stay within the
+// caches and the address translation buffer, 100 000 spread over 500 MB miss
+// both, so the ratio showed where the allocator put the records, not what the
+// queues do with them.
 constexpr Operation OPERATIONS[] = {
     {"receive_drain", BM_ReceiveDrain},
     {"overflow_arrival", BM_OverflowArrivals},
