@@ -62,6 +62,14 @@ std::shared_ptr<const Variable> defaultValue(VariableType type) {
   return found != defaults.end() ? found->second : nullptr;
 }
 
+// Whether `value` is its type's default: equal to it, and a float of its sign too (-0
+// equals 0 and reads otherwise).
+bool isDefault(const Variable& value) {
+  const auto fallback = defaultValue(value.isA());
+  return fallback && *fallback == value &&
+         (value.isA() != FLOAT_VAR || !std::signbit(static_cast<const FloatVar&>(value).getValue()));
+}
+
 // The value of a numeric variable as an integer and as a float; false for others.
 bool numberOf(const Variable& value, int64_t& integer, double& real) {
   switch (value.isA()) {
@@ -665,5 +673,6 @@ void DpStore::loadLine(std::string_view line) {
   std::unique_ptr<Variable> value = valueAfterEquals(words.rest(), valueTypeOf(type));
   const DpIdentifier id = addElement(name.c_str(), type);
   // A file's initial value is no archived value: a project has an element per address.
-  if (value) store(id, std::move(value), TimeVar(), false);
+  // One that is the type's default is that default already, shared.
+  if (value && !isDefault(*value)) store(id, std::move(value), TimeVar(), false);
 }

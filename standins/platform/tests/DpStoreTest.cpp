@@ -228,6 +228,14 @@ TEST(StoreFile, LoadsElementsValuesAndAliases) {
   EXPECT_THROW(store.loadFile("no/such/file"), std::runtime_error);
 }
 
+// A file's value equal to the type's default in value but not in text is kept as written.
+TEST(StoreFile, KeepsANegativeZero) {
+  DpStore store;
+  store.loadText("element A.zero FLOAT = 0\nelement A.negative FLOAT = -0.0\n", "t");
+  EXPECT_EQ(store.read("A.zero")->formatValue(), FloatVar(0.0).formatValue());
+  EXPECT_EQ(store.read("A.negative")->formatValue(), FloatVar(-0.0).formatValue());
+}
+
 TEST(StoreFile, ReportsTheFirstFaultWithItsLine) {
   struct Case {
     const char* text;
