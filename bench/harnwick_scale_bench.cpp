@@ -342,23 +342,29 @@ double least(const std::vector<double>& times) {
 }
 
 // Console output that also keeps the least processor time per iteration of
-// each benchmark's repetitions.
+// each benchmark's repetitions, and that of its first repetition.
 class CpuTimeReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.aggregate_name == LEAST) cpuMs_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+      if (run.run_type == Run::RT_Iteration && run.repetition_index == 0)
+        firstCpuMs_[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
   // In the benchmarks' unit, milliseconds; 0 when the benchmark did not run.
-  double cpuMs(const std::string& name) const {
-    const auto found = cpuMs_.find(name);
-    return found != cpuMs_.end() ? found->second : 0.0;
-  }
+  double cpuMs(const std::string& name) const { return found(cpuMs_, name); }
+  double firstCpuMs(const std::string& name) const { return found(firstCpuMs_, name); }
 
  private:
+  static double found(const std::map<std::string, double>& times, const std::string& name) {
+    const auto at = times.find(name);
+    return at != times.end() ? at->second : 0.0;
+  }
+
   std::map<std::string, double> cpuMs_;
+  std::map<std::string, double> firstCpuMs_;
 };
 
 struct Operation {
@@ -443,6 +449,13 @@ int main(int argc, char** argv) {
     } else {
       std::printf(" (goal not measured)\n");
     }
+  }
+  // A program registers once, on memory new to it: the first repetition at the largest size is
+  // that cost, without a goal.
+  const double firstRegisterMs = reporter.firstCpuMs("register/" + std::to_string(LARGEST));
+  if (firstRegisterMs > 0) {
+    std::printf("register, first repetition, processor ns per address: %d: %.1f\n", LARGEST,
+                firstRegisterMs * 1e6 / LARGEST);
   }
   const double idleMs = reporter.cpuMs(IDLE_TURN);
   if (idleMs > 0) {

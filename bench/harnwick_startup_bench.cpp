@@ -233,26 +233,40 @@ void BM_Updates(benchmark::State& state) {
   }
 }
 
-// bench_harnwick_scale's registration, processor ns per address at the largest size; 0 when
-// it did not run.
-double registrationNsPerAddress() {
+// bench_harnwick_scale's registration, processor ns per address at the largest size: the least
+// of its repetitions and its first, on memory new to the process; 0 when not run.
+struct Registration {
+  double leastNs = 0;
+  double firstNs = 0;
+};
+
+// The figure after `key` in `line`, 0 when there is none.
+double figureAfter(const std::string& line, const std::string& key) {
+  const size_t at = line.find(key);
+  return at != std::string::npos ? std::atof(line.c_str() + at + key.size()) : 0.0;
+}
+
+Registration registration() {
   const std::string command = std::string(HARNWICK_SCALE_BENCH) +
                               " --benchmark_filter=^register/ --benchmark_color=false 2>/dev/null";
   const std::unique_ptr<FILE, int (*)(FILE*)> out(popen(command.c_str(), "r"), pclose);
-  if (!out) return 0;
+  Registration cost;
+  if (!out) return cost;
   const std::string key = " " + std::to_string(LARGEST) + ": ";
   char buffer[4096];
-  double ns = 0;
   while (std::fgets(buffer, sizeof(buffer), out.get()) != nullptr) {
     // The console reporter may leave a colour reset before it.
     const char* summary = std::strstr(buffer, "register, ");
     if (summary == nullptr) continue;
     std::printf("%s", summary);
     const std::string line = summary;
-    const size_t at = line.find(key);
-    if (at != std::string::npos) ns = std::atof(line.c_str() + at + key.size());
+    if (line.rfind("register, first repetition, ", 0) == 0) {
+      cost.firstNs = figureAfter(line, key);
+    } else {
+      cost.leastNs = figureAfter(line, key);
+    }
   }
-  return ns;
+  return cost;
 }
 
 }  // namespace
@@ -274,16 +288,22 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  const double registrationNs = registrationNsPerAddress();
+  const Registration registered = registration();
   for (const auto& [n, startUp] : g_StartUps) {
     std::printf("start-up %d: %.1f us and %.2f KB per address\n", n, startUp.secondsPerAddress * 1e6,
                 startUp.kilobytesPerAddress);
   }
   const auto largest = g_StartUps.find(LARGEST);
-  if (largest != g_StartUps.end() && registrationNs > 0) {
-    const double ratio = largest->second.secondsPerAddress * 1e9 / registrationNs;
+  if (largest != g_StartUps.end() && registered.leastNs > 0) {
+    const double startUpNs = largest->second.secondsPerAddress * 1e9;
+    const double ratio = startUpNs / registered.leastNs;
     std::printf("start-up / registration per address at %d: %.2f (goal at most 3: %s)\n", LARGEST, ratio,
                 ratio <= 3 ? "met" : "not met");
+    // The program registers on memory new to it, as the first repetition does.
+    if (registered.firstNs > 0) {
+      std::printf("start-up / first registration repetition per address at %d: %.2f (no goal)\n", LARGEST,
+                  startUpNs / registered.firstNs);
+    }
     std::printf("memory per address at %d: %.2f KB (aim at most 4 KB: %s)\n", LARGEST,
                 largest->second.kilobytesPerAddress,
                 largest->second.kilobytesPerAddress <= 4 ? "met" : "not met");
