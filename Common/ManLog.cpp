@@ -27,13 +27,13 @@ FormatKey keyOf(const ManLog::Format& format) {
   return {format.head, format.tail.has_value(), tail, format.calcAs, format.showAs, format.noReset};
 }
 
-FormatKey keyOf(const ManLog::RowSpec& spec) {
-  return {spec.head != nullptr ? spec.head : "",
-          spec.tail != nullptr,
-          spec.tail != nullptr ? spec.tail : "",
-          spec.calcAs,
-          spec.showAs,
-          spec.noReset};
+FormatKey keyOf(const ManLog::RowDefinition& definition) {
+  return {definition.head != nullptr ? definition.head : "",
+          definition.tail != nullptr,
+          definition.tail != nullptr ? definition.tail : "",
+          definition.calcAs,
+          definition.showAs,
+          definition.noReset};
 }
 
 struct FormatOrder {
@@ -45,24 +45,24 @@ struct FormatOrder {
 };
 
 // The one copy of a row format; blocks may be shown while the process ends, so the formats stay.
-const ManLog::Format* shared(const ManLog::RowSpec& spec) {
+const ManLog::Format* shared(const ManLog::RowDefinition& definition) {
   static std::mutex mutex;
   static auto* formats = new std::set<ManLog::Format, FormatOrder>;
   std::lock_guard<std::mutex> lock(mutex);
   // Found without a copy of the texts.
-  const auto found = formats->find(spec);
+  const auto found = formats->find(definition);
   if (found != formats->end()) return &*found;
-  ManLog::Format format{spec.head != nullptr ? spec.head : "", std::nullopt, spec.calcAs, spec.showAs,
-                        spec.noReset};
-  if (spec.tail != nullptr) format.tail = spec.tail;
+  ManLog::Format format{definition.head != nullptr ? definition.head : "", std::nullopt, definition.calcAs,
+                        definition.showAs, definition.noReset};
+  if (definition.tail != nullptr) format.tail = definition.tail;
   return &*formats->insert(std::move(format)).first;
 }
 
 }  // namespace
 
-ManLog::Rows::Rows(std::initializer_list<RowSpec> rows) {
+ManLog::Rows::Rows(std::initializer_list<RowDefinition> rows) {
   m_Formats.reserve(rows.size());
-  for (const RowSpec& spec : rows) m_Formats.push_back(shared(spec));
+  for (const RowDefinition& definition : rows) m_Formats.push_back(shared(definition));
 }
 
 ManLog::ManLog(const char* name, const mess& kind, const int64_t& period, bool in_second)

@@ -75,7 +75,7 @@ class ManLog {
   // A row's texts and modes, kept once for the whole process.
   struct Format;
   // One row as `add` takes it.
-  struct RowSpec {
+  struct RowDefinition {
     const char* head;
     int calcAs;
     int showAs;
@@ -87,7 +87,7 @@ class ManLog {
   // once, at their final size. The blocks do not refer to the list.
   class Rows {
    public:
-    Rows(std::initializer_list<RowSpec> rows);
+    Rows(std::initializer_list<RowDefinition> rows);
 
    private:
     friend class ManLog;

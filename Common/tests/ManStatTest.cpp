@@ -277,7 +277,7 @@ TEST_F(ManLogBlock, RowPositions) {
 // Rows alike in their head keep their own modes and tails, whether added one
 // at a time or given as a list, which the block outlives.
 TEST_F(ManLogBlock, RowsAlikeInTheirHeadKeepTheirOwnModesAndTails) {
-  const std::initializer_list<ManLog::RowSpec> specs = {
+  const std::initializer_list<ManLog::RowDefinition> definitions = {
       {"x ", CALC_SUM, SHOW_INT, false, nullptr},  {"x ", CALC_MAX, SHOW_INT, false, nullptr},
       {"x ", CALC_SUM, SHOW_REAL, false, nullptr}, {"x ", CALC_SUM, SHOW_INT, true, nullptr},
       {"x ", CALC_SUM, SHOW_INT, false, " a"},     {"x ", CALC_SUM, SHOW_INT, false, " b"},
@@ -287,14 +287,14 @@ TEST_F(ManLogBlock, RowsAlikeInTheirHeadKeepTheirOwnModesAndTails) {
     SCOPED_TRACE(listed ? "listed" : "added");
     std::unique_ptr<ManLog> block;
     if (listed) {
-      const auto rows = std::make_unique<ManLog::Rows>(specs);
+      const auto rows = std::make_unique<ManLog::Rows>(definitions);
       block = std::make_unique<ManLog>(nullptr, STAT_KIND, period, false, *rows);
     } else {
       block = std::make_unique<ManLog>(nullptr, STAT_KIND, period, false);
-      for (const ManLog::RowSpec& row : specs)
+      for (const ManLog::RowDefinition& row : definitions)
         block->add(row.head, row.calcAs, row.showAs, row.noReset, row.tail);
     }
-    for (int row = 0; row < static_cast<int>(specs.size()); ++row) {
+    for (int row = 0; row < static_cast<int>(definitions.size()); ++row) {
       block->set(5, row);
       block->set(7, row);
     }
@@ -303,7 +303,7 @@ TEST_F(ManLogBlock, RowsAlikeInTheirHeadKeepTheirOwnModesAndTails) {
               "(STAT at 2012.02.22 21:23:28.045) x 12\nx 7\nx 12.000\nx 12\nx 12 a\nx 12 b\n\n");
     EXPECT_EQ(block->current(0), 0.0);
     EXPECT_EQ(block->current(3), 12.0);
-    EXPECT_THROW(block->value(static_cast<int>(specs.size())), int);
+    EXPECT_THROW(block->value(static_cast<int>(definitions.size())), int);
   }
 }
 
