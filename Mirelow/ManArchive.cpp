@@ -11,6 +11,8 @@
 #include "ManGlobals.h"
 #include "ManKinds.h"
 #include "ManRoot.h"
+#include "ManSettingWarning.h"
+#include "ManTimeText.h"
 #include "ManClock.h"
 #include "Manager.hxx"
 #include "Resources.hxx"
@@ -23,6 +25,11 @@ constexpr int BIT = 1;
 constexpr int INT = 3;
 constexpr int FLOAT = 7;
 constexpr int TEXT = 16;
+
+// Operation modes written on the archive's commands 10, 20 and 100; 0 before any.
+constexpr int32_t OPERATION_RANGE = 210;
+constexpr int32_t OPERATION_CONTINUOUS = 220;
+constexpr int32_t OPERATION_HOLD = 200;
 
 // Reference times at or below this are unset (12 hours after the epoch).
 constexpr int64_t UNSET_TIME = 43200;
@@ -65,6 +72,12 @@ void ManArchive::connect() {
   answer->follow(archivePath("action.fileSwitch.progress"), INT, &setFileSwitchProgress);
   answer->follow(archivePath("size.maxDpElGet"), INT, &setMaxDpElGet);
   answer->follow(archivePath("size.maxValuesGet"), INT, &setMaxValuesGet);
+  // Written, never read: followed where it exists only to tell an operator's value
+  // apart. Without it only the commands that write it fail.
+  try {
+    answer->follow(dpeGetPath("Settings.arch_OperationMode"), INT, &checkOperationMode);
+  } catch (const dpeAnswerEx&) {
+  }
   answer->connect();
   dpeArchAnswer = std::move(answer);
   const CharString maxDpeNumber = dpeGetPath("Settings.sql_MaxDpeNumber");
@@ -79,8 +92,18 @@ void ManArchive::setDataPath(ManArchive& archive, const dpe_vars& value) {
   ManFiles::makeDirectory(path.str());
 }
 
+// A share of the time spent querying: above 0 it gives the pause after a query, and
+// nothing above 1 is left to pause.
 void ManArchive::setMaxCpuUsage(ManArchive& archive, const dpe_vars& value) {
-  archive.m_MaxCpuUsage = ManElements::real(value);
+  const double share = ManElements::real(value);
+  if (!(share > 0 && share <= 1)) {
+    archive.m_Warnings.warn(archive.name, "Settings.arch_MaxCpuUsage", ManSettingWarning::number(share),
+                            "is not a share of time above 0 and up to 1 and is refused; it stays " +
+                                ManSettingWarning::number(archive.m_MaxCpuUsage));
+    return;
+  }
+  archive.m_Warnings.accepted("Settings.arch_MaxCpuUsage");
+  archive.m_MaxCpuUsage = share;
 }
 
 // A negative step would read ranges that end before they start; 0 is a step of a
@@ -88,21 +111,43 @@ void ManArchive::setMaxCpuUsage(ManArchive& archive, const dpe_vars& value) {
 void ManArchive::setSqlPeriod(ManArchive& archive, const dpe_vars& value) {
   const int32_t period = ManElements::integer(value);
   if (period < 0) {
-    log(WTYP_ANY,
-        archive.name + " Settings.sql_Period: " + std::to_string(period).c_str() +
-            " is negative and is refused; it stays " + std::to_string(archive.m_SqlPeriod).c_str(),
-        false);
+    archive.m_Warnings.warn(
+        archive.name, "Settings.sql_Period", ManSettingWarning::number(int64_t{period}),
+        "is negative and is refused; it stays " + ManSettingWarning::number(int64_t{archive.m_SqlPeriod}));
     return;
   }
+  archive.m_Warnings.accepted("Settings.sql_Period");
   archive.m_SqlPeriod = period;
+}
+
+void ManArchive::checkOperationMode(ManArchive& archive, const dpe_vars& value) {
+  const int32_t mode = ManElements::integer(value);
+  if (mode == 0 || mode == OPERATION_RANGE || mode == OPERATION_CONTINUOUS || mode == OPERATION_HOLD) {
+    archive.m_Warnings.accepted("Settings.arch_OperationMode");
+    return;
+  }
+  archive.m_Warnings.warn(
+      archive.name, "Settings.arch_OperationMode", ManSettingWarning::number(int64_t{mode}),
+      "is no operation mode and changes nothing: the commands in State.st_CommandIn set it");
 }
 
 void ManArchive::setAlwaysUsePeriod(ManArchive& archive, const dpe_vars& value) {
   archive.m_AlwaysUsePeriod = ManElements::bit(value);
 }
 
+// Below 1 no query could name a DPE: the cycle would stop the manager as a
+// meaningless request.
 void ManArchive::setMaxDpeNumber(ManArchive& archive, const dpe_vars& value) {
-  archive.m_MaxDpeNumber = ManElements::integer(value);
+  const int32_t number = ManElements::integer(value);
+  if (number < 1) {
+    archive.m_Warnings.warn(archive.name, "Settings.sql_MaxDpeNumber",
+                            ManSettingWarning::number(int64_t{number}),
+                            "is no number of DPEs per query and is refused; it stays " +
+                                ManSettingWarning::number(int64_t{archive.m_MaxDpeNumber}));
+    return;
+  }
+  archive.m_Warnings.accepted("Settings.sql_MaxDpeNumber");
+  archive.m_MaxDpeNumber = number;
 }
 
 void ManArchive::setCommandIn(ManArchive& archive, const dpe_vars& value) {
@@ -219,7 +264,8 @@ void ManArchive::command() {
   switch (command) {
     case CMD_RANGE:
     case CMD_CONTINUOUS:
-      dpeAnswer::dpeSetValue(dpeGetPath("Settings.arch_OperationMode"), command == CMD_RANGE ? 210 : 220);
+      dpeAnswer::dpeSetValue(dpeGetPath("Settings.arch_OperationMode"),
+                             command == CMD_RANGE ? OPERATION_RANGE : OPERATION_CONTINUOUS);
       refsRead = dpeGetRefs(true);
       setState(refsRead ? ST_READY : ST_SUSPENDED, true);
       break;
@@ -231,10 +277,14 @@ void ManArchive::command() {
       setState(ST_FINISHED, true);
       break;
     case CMD_HOLD:
-      dpeAnswer::dpeSetValue(dpeGetPath("Settings.arch_OperationMode"), 200);
+      dpeAnswer::dpeSetValue(dpeGetPath("Settings.arch_OperationMode"), OPERATION_HOLD);
       setState(ST_FINISHED, true);
       break;
+    case 0:
+      break;
     default:
+      ManSettingWarning::warn(name, "State.st_CommandIn", ManSettingWarning::number(int64_t{command}),
+                              "is no command; the archive is not gathered");
       break;
   }
   m_Mode = command;
@@ -246,6 +296,11 @@ void ManArchive::command() {
     readRefTimes();
   }
   if (m_LastRefEnd - m_LastRefStart <= 0) {
+    if (m_LastRefEnd < m_LastRefStart) {
+      ManSettingWarning::warn(name, "Settings.arch_LastRefEnd", ManTimeText::seconds(m_LastRefEnd),
+                              "is before Settings.arch_LastRefStart " + ManTimeText::seconds(m_LastRefStart) +
+                                  "; it is set to the start: the range is empty");
+    }
     m_LastRefEnd = m_LastRefStart;
     writeRefEnd();
     if (m_Mode == CMD_RANGE) setState(ST_FINISHED, true);

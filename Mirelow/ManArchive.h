@@ -11,6 +11,7 @@
 #include "CharString.hxx"
 #include "ManLiveAnswer.h"
 #include "ManLogLines.h"
+#include "ManSettingWarning.h"
 #include "ManVector.h"
 #include "ManWallClockSteps.h"
 #include "yundlib.h"
@@ -108,6 +109,8 @@ class ManArchive : public iManArchive {
   static void setMaxCpuUsage(ManArchive& archive, const dpe_vars& value);
   static void setSqlPeriod(ManArchive& archive, const dpe_vars& value);
   static void setAlwaysUsePeriod(ManArchive& archive, const dpe_vars& value);
+  // Warns of an operation mode that Mirelow does not write.
+  static void checkOperationMode(ManArchive& archive, const dpe_vars& value);
   static void setMaxDpeNumber(ManArchive& archive, const dpe_vars& value);
   static void setCommandIn(ManArchive& archive, const dpe_vars& value);
   static void setOnlineValue(ManArchive& archive, const dpe_vars& value);
@@ -156,6 +159,7 @@ class ManArchive : public iManArchive {
   void checkRecord(dpe_dsc& record) const;
 
   CharString m_SettingsDp;
+  ManSettingWarning::Once m_Warnings;
   // Its live settings and the value archive's elements.
   std::unique_ptr<ManLiveAnswer<ManArchive>> dpeArchAnswer;
 

@@ -11,6 +11,7 @@
 #include "LogMask.h"
 #include "ManKinds.h"
 #include "ManOsError.h"
+#include "ManSettingWarning.h"
 #include "ManSettingsText.h"
 #include "Resources.hxx"
 #include "dpeAnswer.h"
@@ -26,6 +27,7 @@ constexpr int DYN_TEXT = 17;
 // The send queue's mutex: every Mirelow of a computer shares this key.
 constexpr int32_t MUTEX_KEY = 80000;
 constexpr int32_t DEFAULT_MAX_SEND_TIME_MS = 30000;
+constexpr int32_t MAX_PORT = 65535;
 
 const char* const HOST_LIST = "Settings.tcp_RemoteHostList:_original.._value";
 const char* const PORT_LIST = "Settings.tcp_RemotePortList:_original.._value";
@@ -106,6 +108,8 @@ void ManRoot::dpeSetNum() {
 
 void ManRoot::dpeGetSettings() {
   DpIdentifier id;
+  // The platform would only tell that the empty name does not exist.
+  if (g_rootManDpe.isEmpty()) throw dpeAnswerEx("No manager datapoint: the option -db is missing");
   dpeAnswer::dpeExists(g_rootManDpe, id);
   m_ConfigPath = Resources::getProjDir() + dpeAnswer::dpeGetTextValue(dpeGetPath("Settings.man_ConfigPath"));
   pvector<char*> archList;
@@ -120,6 +124,7 @@ void ManRoot::dpeGetSettings() {
   m_RemoteHosts = toTexts(hosts);
   m_RemotePorts.clear();
   for (int i = 0; i < ports.len(); ++i) m_RemotePorts.push_back(ports.get(i));
+  if (m_RemoteHosts.size() == m_RemotePorts.size()) leaveOutUnusablePorts();
   if (m_RemoteHosts.empty() || m_RemoteHosts.size() != m_RemotePorts.size()) {
     m_RemoteHosts.clear();
     m_RemotePorts.clear();
@@ -128,6 +133,26 @@ void ManRoot::dpeGetSettings() {
     useRemote(host, port);
     throw dpeAnswerEx(CharString(HOST_LIST) + ", " + PORT_LIST + " are wrong");
   }
+}
+
+// No connection can be made to such a port: its host is left out with a warning
+// rather than tried in vain every send.
+void ManRoot::leaveOutUnusablePorts() {
+  size_t kept = 0;
+  for (size_t i = 0; i < m_RemotePorts.size(); ++i) {
+    const int32_t port = m_RemotePorts[i];
+    if (port >= 1 && port <= MAX_PORT) {
+      m_RemoteHosts[kept] = m_RemoteHosts[i];
+      m_RemotePorts[kept] = port;
+      ++kept;
+      continue;
+    }
+    ManSettingWarning::warn(
+        g_rootManDpe, "Settings.tcp_RemotePortList", ManSettingWarning::number(int64_t{port}),
+        "is no port and is refused; its host " + ManEscape::forLog(m_RemoteHosts[i]) + " is left out");
+  }
+  m_RemoteHosts.resize(kept);
+  m_RemotePorts.resize(kept);
 }
 
 bool ManRoot::isHostListError(const dpeAnswerEx& ex) {

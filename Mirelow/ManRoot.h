@@ -154,6 +154,8 @@ class ManRoot : public Manager, public iManSettings {
   void followMaxSendTime();
   // Connects the live settings and writes the start-up values; throws dpeAnswerEx.
   void connectSettings();
+  // Takes the pairs whose port is outside 1 to 65535 out of the candidate lists.
+  void leaveOutUnusablePorts();
   // True for the failure of the remote host and port lists, which is only a warning.
   static bool isHostListError(const dpeAnswerEx& ex);
   // Restart wait, state 1090 and event 10002.

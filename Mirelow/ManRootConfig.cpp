@@ -19,14 +19,11 @@ const char* const CONFIG_PREFIX = "ManRoot::config - ";
 int ManRoot::config() {
   if (m_ConfigRead && m_ConfigPath == m_LastConfigPath) return 0;
   pvector<CharString*> lines;
-  CharString path = m_ConfigPath;
   CharString reason;
-  const ManFileConfig::Read read = ManFileConfig::readFileConfig(path, lines, reason);
-  if (read != ManFileConfig::READ) {
-    CharString text = CharString(CONFIG_PREFIX) + "error parsing config file";
-    // A file that cannot be opened keeps the plain text; a refused one is named.
-    if (read == ManFileConfig::REFUSED) text += " " + path + ": " + reason;
-    event(ETYP_ANY, EV_CONFIG, text);
+  if (ManFileConfig::readFileConfig(m_ConfigPath, lines, reason) != ManFileConfig::READ) {
+    event(ETYP_ANY, EV_CONFIG,
+          CharString(CONFIG_PREFIX) + "error parsing config file " + ManEscape::forLog(m_ConfigPath) + ": " +
+              reason);
     return -1;
   }
   int total = 0;

@@ -10,6 +10,7 @@
 #include "ManKinds.h"
 #include "ManParser.h"
 #include "ManRoot.h"
+#include "ManSettingWarning.h"
 #include "ManSignal.h"
 #include "SignalLine.h"
 #include "dpeAnswer.h"
@@ -144,7 +145,11 @@ void ManRoot::command() {
     case CMD_HOLD:
       s_Hold = true;
       break;
+    case 0:
+      break;
     default:
+      ManSettingWarning::warn(g_rootManDpe, "State.st_CommandIn", ManSettingWarning::number(int64_t{command}),
+                              "is no command; nothing is done");
       break;
   }
   m_LastCommand = command;

@@ -39,6 +39,8 @@ CharString ManRoot::dpeGetPath(const char* element) {
 bool ManRoot::dpeGetSettings() {
   try {
     DpIdentifier id;
+    // The platform would only tell that the empty name does not exist.
+    if (g_rootManDpe.isEmpty()) throw dpeAnswerEx("No manager datapoint: the option -db is missing");
     dpeAnswer::dpeExists(g_rootManDpe, id);
     g_manConfigPath = Resources::getProjDir() + readText("man_ConfigPath");
     g_manNumPeriod = readInt("man_NumPeriod");

@@ -481,8 +481,14 @@ TEST_F(CycleTest, ANegativePeriodIsRefusedAndTheRangeIsReadWithThePeriodBefore) 
     write("MirArch1.Settings.sql_Period", IntegerVar(-60));
     deliver();
     EXPECT_EQ(arch.sqlPeriod(), c.kept);
-    EXPECT_TRUE(contains(takeLog(), ") Arch1 Settings.sql_Period: -60 is negative and is refused; it stays " +
-                                        std::to_string(c.kept) + "\n"));
+    // Refused at start, the value was told then: the same value again is not.
+    const std::string told = ") Arch1 Settings.sql_Period: -60 is negative and is refused; it stays ";
+    const std::string log = takeLog();
+    if (c.atStart) {
+      EXPECT_FALSE(contains(log, told)) << log;
+    } else {
+      EXPECT_TRUE(contains(log, told + std::to_string(c.kept) + "\n")) << log;
+    }
     for (int pass = 0; pass < 5; ++pass) {
       ASSERT_NO_THROW(arch.gather()) << pass;
       PlatformClock::advance(100);

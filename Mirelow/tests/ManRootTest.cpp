@@ -85,12 +85,7 @@ TEST_F(StartedTest, ManagerCommandsActOnceAndRecordOnlyWhatSucceeded) {
 
 TEST_F(StartedTest, ACommandWhoseConfigurationFailsStopsWithoutBeingRecorded) {
   ManRoot& manager = started();
-  write("Mir.Settings.man_ConfigPath", TextVar("missing.cfg"));
-  commandManager(manager, 10);
-  EXPECT_TRUE(s_Exit);
-  EXPECT_EQ(manager.lastCommand(), 0);
-  EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{10210}));
-  EXPECT_TRUE(contains(takeLog(), ") ManRoot::config - error parsing config file\n"));
+  expectConfigurationRefused(manager, "missing.cfg", directory + "/missing.cfg: file doesn't exist");
 }
 
 // An empty path names the project directory.

@@ -1,6 +1,7 @@
 // The run from the connection to the orderly end or the suspension.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 
 #include "ManGlobals.h"
@@ -134,7 +135,8 @@ struct SuspendCase {
   const char* storeWithout;  // a line left out of the store
   bool writeConfigFile;
   int32_t event;
-  const char* text;
+  const char* text;            // "<project>" stands for the project directory
+  const char* manDpe = "Mir";  // -db
 };
 
 // Shown by its name in test listings.
@@ -148,16 +150,20 @@ TEST_P(SuspendTest, AStartUpFailureSuspendsWithoutTheRestartWait) {
   const SuspendCase& c = GetParam();
   if (c.writeConfigFile) writeConfig(CONFIG);
   if (c.storeWithout != nullptr) reloadStoreWithout({c.storeWithout});
+  g_rootManDpe = c.manDpe;
   ManRoot& manager = makeRoot();
   s_Hold = true;
   manager.run();
   const std::string log = takeLog();
-  EXPECT_TRUE(contains(log, c.text)) << log;
+  std::string text = c.text;
+  const size_t project = text.find("<project>");
+  if (project != std::string::npos) text.replace(project, std::strlen("<project>"), directory);
+  EXPECT_TRUE(contains(log, text)) << log;
   EXPECT_TRUE(contains(log, ") Archive Manager has been suspended by a critical fault\n")) << log;
   EXPECT_FALSE(contains(log, "Wait ")) << log;
   EXPECT_FALSE(contains(log, "finished")) << log;
   EXPECT_EQ(manager.state(), 1200);
-  if (c.storeWithout == nullptr) {
+  if (c.storeWithout == nullptr && g_rootManDpe == "Mir") {
     EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{c.event, 10003}));
   }
 }
@@ -167,8 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SuspendCase{"SettingMissing", "man_ArchList", true, 10212,
                                   ") Mir.Settings.man_ArchList:_original.._value"},
                       SuspendCase{"NoManagerDatapoint", "Mir.", true, 10212, ") Mir doesn't exist\n"},
+                      SuspendCase{"NoDbOption", nullptr, true, 10212,
+                                  ") No manager datapoint: the option -db is missing\n", ""},
                       SuspendCase{"NoConfigFile", nullptr, false, 10210,
-                                  ") ManRoot::config - error parsing config file\n"}),
+                                  ") ManRoot::config - error parsing config file <project>/mirelow.cfg: file "
+                                  "doesn't exist\n"}),
     [](const ::testing::TestParamInfo<SuspendCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -62,6 +62,7 @@ struct SettingCase {
   std::vector<std::pair<std::string, const char*>> overrides;
   bool read;
   const char* line;  // the one line printed, "" for none
+  const char* db = "Selvane1";  // -db
 };
 
 TEST_F(SettingsTest, EdgeCasesOfTheSettingsTable) {
@@ -71,11 +72,14 @@ TEST_F(SettingsTest, EdgeCasesOfTheSettingsTable) {
        "(WARN at 2012.02.22 21:23:28.045) Selvane1.Settings.zavo_Class:_original.._value doesn't exist\n"},
       {"missing element", {{"man_NumPeriod", nullptr}}, false,
        "(ERRO at 2012.02.22 21:23:28.045) Selvane1.Settings.man_NumPeriod:_original.._value doesn't exist\n"},
+      {"no -db", {}, false, "(ERRO at 2012.02.22 21:23:28.045) No manager datapoint: the option -db is missing\n",
+       ""},
   };
   for (const SettingCase& c : cases) {
     Platform::reset();
     ZavoServerControls::reset();
     loadWith(c.overrides);
+    g_rootManDpe = c.db;
     ManRoot root(0, nullptr);
     bool read = false;
     const std::string out = printed([&] { read = root.dpeGetSettings(); });

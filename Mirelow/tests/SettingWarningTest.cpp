@@ -1,0 +1,196 @@
+// Settings whose values cannot be meant are told with the archive (or the manager's
+// datapoint), the setting and the value; usable values pass without a word.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "BitVar.hxx"
+#include "DynVar.hxx"
+#include "FloatVar.hxx"
+#include "IntegerVar.hxx"
+#include "ManGlobals.h"
+#include "ManTimeText.h"
+#include "StartedFixture.h"
+#include "TimeVar.hxx"
+
+namespace {
+
+// 2024-01-15 07:00:00 UTC, the store's arch_LastRefStart.
+constexpr int64_t REF_START = 1705302000;
+
+struct WarningCase {
+  const char* name;
+  const char* element;  // written as the operator writes it; null: nothing
+  std::shared_ptr<Variable> value;
+  int32_t managerCommand;  // applied after the write; 0: none
+  int32_t archiveCommand;  // the same for the archive
+  // The warning lines, after the time; "<start>" and "<start - 1 h>" stand for local times.
+  std::vector<std::string> warnings;
+  std::function<void(ManRoot&)> check;  // what became of the value
+};
+
+std::ostream& operator<<(std::ostream& out, const WarningCase& c) {
+  return out << c.name;
+}
+
+std::shared_ptr<Variable> ports(std::initializer_list<int32_t> values) {
+  auto list = std::make_shared<DynVar>(INTEGER_VAR);
+  for (int32_t value : values) list->append(IntegerVar(value));
+  return list;
+}
+
+void replace(std::string& text, const std::string& placeholder, const std::string& by) {
+  const size_t at = text.find(placeholder);
+  if (at != std::string::npos) text.replace(at, placeholder.size(), by);
+}
+
+ManArchive& arch1(ManRoot& manager) {
+  return *manager.archive("Arch1");
+}
+
+class SettingWarningTest : public StartedTest, public ::testing::WithParamInterface<WarningCase> {
+ protected:
+  // The warning lines of the log, each from after the time on.
+  std::vector<std::string> warnings() {
+    std::vector<std::string> lines;
+    const std::string log = takeLog();
+    for (size_t at = log.find("(WARN at "); at != std::string::npos; at = log.find("(WARN at ", at + 1)) {
+      const size_t text = log.find(") ", at) + 2;
+      lines.push_back(log.substr(text, log.find('\n', text) - text));
+    }
+    return lines;
+  }
+};
+
+TEST_P(SettingWarningTest, TellsTheArchiveTheSettingAndTheValue) {
+  const WarningCase& c = GetParam();
+  // No range in progress: a resume index past the records would be warned of.
+  write("MirArch1.Settings.arch_LastDpe", IntegerVar(-1));
+  ManRoot& manager = started();
+  ManArchive& archive = arch1(manager);
+  archive.online(false);
+  takeLog();
+  if (c.element != nullptr) {
+    write(c.element, *c.value);
+    deliver();
+  }
+  if (c.managerCommand != 0) commandManager(manager, c.managerCommand);
+  if (c.archiveCommand != 0) {
+    write("MirArch1.State.st_CommandIn", IntegerVar(c.archiveCommand));
+    deliver();
+    archive.command();
+  }
+  // The archive's settings come again with every change of another of its elements.
+  write("MirArch1.Settings.sql_AlwaysUsePeriod", BitVar(true));
+  deliver();
+  std::vector<std::string> expected = c.warnings;
+  for (std::string& line : expected) {
+    replace(line, "<start - 1 h>", ManTimeText::seconds(REF_START - 3600).str());
+    replace(line, "<start>", ManTimeText::seconds(REF_START).str());
+  }
+  EXPECT_EQ(warnings(), expected);
+  EXPECT_FALSE(s_Exit);
+  c.check(manager);
+}
+
+// A refused value is told once, and again after a usable one.
+TEST_F(SettingWarningTest, ARefusedValueIsToldAgainAfterAUsableOne) {
+  ManArchive& archive = arch1(started());
+  for (double share : {-1.0, 0.7, -1.0}) {
+    write("MirArch1.Settings.arch_MaxCpuUsage", FloatVar(share));
+    deliver();
+  }
+  const std::string refused = "Arch1 Settings.arch_MaxCpuUsage: -1 is not a share of time above 0 and up to 1 and ";
+  EXPECT_EQ(warnings(), (std::vector<std::string>{refused + "is refused; it stays 0.5",
+                                                  refused + "is refused; it stays 0.7"}));
+  EXPECT_EQ(archive.maxCpuUsage(), 0.7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingWarningTest,
+    ::testing::Values(
+        WarningCase{"ManagerCommandUnknown", nullptr, nullptr, 12345, 0,
+                    {"Mir State.st_CommandIn: 12345 is no command; nothing is done"},
+                    [](ManRoot& manager) {
+                      EXPECT_EQ(manager.lastCommand(), 12345);
+                      EXPECT_FALSE(s_Hold);
+                    }},
+        WarningCase{"ManagerCommandHold", nullptr, nullptr, 100, 0, {},
+                    [](ManRoot&) { EXPECT_TRUE(s_Hold); }},
+        WarningCase{"ArchiveCommandUnknown", nullptr, nullptr, 0, 12345,
+                    {"Arch1 State.st_CommandIn: 12345 is no command; the archive is not gathered"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).mode(), 12345); }},
+        WarningCase{"ArchiveCommandsWriteTheirOperationMode", nullptr, nullptr, 0, 10, {},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).state(), 1010); }},
+        WarningCase{"RangeEndBeforeItsStart", "MirArch1.Settings.arch_LastRefEnd",
+                    std::make_shared<TimeVar>(REF_START - 3600, 0), 0, 10,
+                    {"Arch1 Settings.arch_LastRefEnd: <start - 1 h> is before Settings.arch_LastRefStart "
+                     "<start>; it is set to the start: the range is empty"},
+                    [](ManRoot& manager) {
+                      EXPECT_EQ(arch1(manager).lastRefEnd(), REF_START);
+                      EXPECT_EQ(arch1(manager).state(), 1090);
+                    }},
+        WarningCase{"RangeEndAtItsStart", "MirArch1.Settings.arch_LastRefEnd",
+                    std::make_shared<TimeVar>(REF_START, 0), 0, 10, {},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).state(), 1090); }},
+        WarningCase{"OperationModeOfTheOperator", "MirArch1.Settings.arch_OperationMode",
+                    std::make_shared<IntegerVar>(77), 0, 0,
+                    {"Arch1 Settings.arch_OperationMode: 77 is no operation mode and changes nothing: the "
+                     "commands in State.st_CommandIn set it"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).mode(), 0); }},
+        WarningCase{"CpuShareNegative", "MirArch1.Settings.arch_MaxCpuUsage",
+                    std::make_shared<FloatVar>(-1), 0, 0,
+                    {"Arch1 Settings.arch_MaxCpuUsage: -1 is not a share of time above 0 and up to 1 and is "
+                     "refused; it stays 0.5"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
+        WarningCase{"CpuShareAboveOne", "MirArch1.Settings.arch_MaxCpuUsage",
+                    std::make_shared<FloatVar>(1.5), 0, 0,
+                    {"Arch1 Settings.arch_MaxCpuUsage: 1.5 is not a share of time above 0 and up to 1 and is "
+                     "refused; it stays 0.5"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
+        WarningCase{"CpuShareWhole", "MirArch1.Settings.arch_MaxCpuUsage",
+                    std::make_shared<FloatVar>(1), 0, 0, {},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 1.0); }},
+        WarningCase{"DpesPerQueryZero", "MirArch1.Settings.sql_MaxDpeNumber",
+                    std::make_shared<IntegerVar>(0), 0, 0,
+                    {"Arch1 Settings.sql_MaxDpeNumber: 0 is no number of DPEs per query and is refused; it "
+                     "stays 50"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxDpeNumber(), 50); }},
+        WarningCase{"DpesPerQueryNegative", "MirArch1.Settings.sql_MaxDpeNumber",
+                    std::make_shared<IntegerVar>(-3), 0, 0,
+                    {"Arch1 Settings.sql_MaxDpeNumber: -3 is no number of DPEs per query and is refused; it "
+                     "stays 50"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxDpeNumber(), 50); }},
+        WarningCase{"DpesPerQueryOne", "MirArch1.Settings.sql_MaxDpeNumber",
+                    std::make_shared<IntegerVar>(1), 0, 0, {},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxDpeNumber(), 1); }},
+        WarningCase{"PeriodNegative", "MirArch1.Settings.sql_Period", std::make_shared<IntegerVar>(-60), 0, 0,
+                    {"Arch1 Settings.sql_Period: -60 is negative and is refused; it stays 60"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).sqlPeriod(), 60); }},
+        WarningCase{"PortBeyondTheLast", "Mir.Settings.tcp_RemotePortList", ports({1001, 70000}), 10, 0,
+                    {"Mir Settings.tcp_RemotePortList: 70000 is no port and is refused; its host h2 is left "
+                     "out"},
+                    [](ManRoot& manager) {
+                      EXPECT_EQ(manager.remoteHosts(), std::vector<CharString>{"h1"});
+                      EXPECT_EQ(manager.remotePorts(), std::vector<int32_t>{1001});
+                    }},
+        // With no pair left the lists are wrong: the single host and port are taken.
+        WarningCase{"NoPortLeft", "Mir.Settings.tcp_RemotePortList", ports({0, 70000}), 10, 0,
+                    {"Mir Settings.tcp_RemotePortList: 0 is no port and is refused; its host h1 is left out",
+                     "Mir Settings.tcp_RemotePortList: 70000 is no port and is refused; its host h2 is left "
+                     "out"},
+                    [](ManRoot& manager) {
+                      EXPECT_TRUE(manager.remoteHosts().empty());
+                      EXPECT_TRUE(manager.remotePorts().empty());
+                    }},
+        WarningCase{"PortsAtTheEnds", "Mir.Settings.tcp_RemotePortList", ports({1, 65535}), 10, 0, {},
+                    [](ManRoot& manager) {
+                      EXPECT_EQ(manager.remotePorts(), (std::vector<int32_t>{1, 65535}));
+                    }}),
+    [](const ::testing::TestParamInfo<WarningCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
