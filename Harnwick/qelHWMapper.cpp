@@ -118,10 +118,16 @@ qelHWObject* qelHWMapper::registerAddress(const DpIdentifier& dpId, const Periph
   auto conn = std::make_unique<qelConn>(async);
   const int id = conn->Mapper(dpId, &conf, hw.get());
   std::unique_ptr<mapHw2Kiv> mapping(hw->m_pMapper);
-  if (id >= 0) conn->createAccess(id);
-  // A connection is never without its acquisition method.
-  if (id < 0 || conn->m_Apm == nullptr) {
+  if (id < 0) {
     log(ETYP_ANY, addressLine(address, " - wrong HWAddress"), true);
+    return nullptr;
+  }
+  // A connection is never without its acquisition method. The address itself is
+  // fine: the library could not make the method's object for it.
+  conn->createAccess(id);
+  if (conn->m_Apm == nullptr) {
+    log(ETYP_ANY, addressLine(address, " - the client library made no acquisition object, address refused"),
+        true);
     return nullptr;
   }
   addHWObject(hw.get());

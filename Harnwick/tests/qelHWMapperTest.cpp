@@ -139,7 +139,9 @@ TEST_F(qelHWMapperTest, AcquisitionMethodThatCannotBeMadeRefusesTheAddress) {
   PeriphAddr* conf = config("D$P$tg/a:plain", 1002);
   const std::string logged = printed([&] { EXPECT_FALSE(add("A.i1", conf)); });
   const size_t reason = logged.find("D$P - no memory\n");
-  const size_t refusal = logged.find("qelHWMapper::addDpPa on D$P$tg/a:plain - wrong HWAddress\n");
+  const size_t refusal = logged.find(
+      "qelHWMapper::addDpPa on D$P$tg/a:plain - the client library made no acquisition object, address "
+      "refused\n");
   EXPECT_NE(reason, std::string::npos) << logged;
   EXPECT_NE(refusal, std::string::npos) << logged;
   EXPECT_LT(reason, refusal);
