@@ -63,7 +63,10 @@ TEST_F(qelStatisticsTest, MaskChoosesTheBlocksShownEachPeriod) {
 TEST_F(qelStatisticsTest, ServiceBlockIsShownOnlyForPeriodsWithValues) {
   theRsrc.setArgs("-m 10000");
   qelStatistics statistics(*theService);
-  printed([&] { statistics.turn(); });
+  // The first turn shows the block whatever it got: nothing yet, so its figures are 0.
+  const std::string first = printed([&] { statistics.turn(); });
+  EXPECT_EQ(titles(first), std::vector<std::string>{"PVSS workProc statistics"});
+  EXPECT_NE(first.find("\n            numb of properties: 0\n"), std::string::npos) << first;
   for (bool fed : {true, false, true}) {
     if (fed) feed(*theService);
     PlatformClock::advance(PERIOD_MS);
