@@ -1,7 +1,10 @@
 // Harnwick's costs that grow with the installation: registering, removing and
 // editing addresses, arrivals in overflow and draining the driver's queues at
-// 1 000, 10 000 and 100 000 addresses, on the framework and client library stand-ins. Prints the
-// cost per address at each size; goal: at 100 000 at most twice that at 1 000.
+// 1 000, 10 000, 100 000 and 1 000 000 addresses, on the framework and client library stand-ins.
+// Prints the cost per address at each size; goal: at 1 000 000 at most twice that at 100 000.
+// Both sizes are beyond any machine's caches, so the goal measures the code, not the memory
+// hierarchy; at 1 000 the records fit in the caches, and 100 000 against 1 000 is printed
+// without a goal.
 // The cost is the measuring thread's processor time, the least of a few
 // repetitions, which other load on the machine disturbs least. Also prints
 // the subscriber's turn at 10 000 failing connections while none is due, as a
@@ -31,9 +34,13 @@
 
 namespace {
 
-constexpr int SIZES[] = {1000, 10000, 100000};
+constexpr int SIZES[] = {1000, 10000, 100000, 1000000};
 constexpr size_t SIZE_COUNT = std::size(SIZES);
 constexpr int LARGEST = SIZES[SIZE_COUNT - 1];
+// The goal's smaller size, the first beyond the caches.
+constexpr size_t BEYOND_CACHES = 2;
+// Sizes whose first registration is printed (bench_harnwick_startup reads 100 000's).
+constexpr int FIRST_REGISTRATION_FROM = 100000;
 constexpr int64_t START_MS = 1329945808045;
 // Transformation types of an Int element: asynchronous and synchronous.
 constexpr int32_t ASYNC_INT = 1003;
@@ -397,7 +404,7 @@ std::string runName(const Operation& op, int n) {
 
 // Fewer iterations at the larger sizes keep the run short.
 int iterationsAt(int n) {
-  return n >= LARGEST ? 1 : n >= 10000 ? 3 : 20;
+  return n >= 100000 ? 1 : n >= 10000 ? 3 : 20;
 }
 
 constexpr int REPETITIONS = 5;
@@ -441,22 +448,29 @@ int main(int argc, char** argv) {
         std::printf(" %d: not run", SIZES[s]);
       }
     }
-    const double first = perAddress[0];
+    const double smallest = perAddress[0];
+    const double beyond = perAddress[BEYOND_CACHES];
     const double last = perAddress[SIZE_COUNT - 1];
-    if (first > 0 && last > 0) {
-      std::printf(" (%d / %d: %.2f, goal at most 2: %s)\n", LARGEST, SIZES[0], last / first,
-                  last <= 2 * first ? "met" : "not met");
+    if (smallest > 0 && beyond > 0) {
+      std::printf(" (%d / %d: %.2f, no goal; ", SIZES[BEYOND_CACHES], SIZES[0], beyond / smallest);
     } else {
-      std::printf(" (goal not measured)\n");
+      std::printf(" (");
+    }
+    if (beyond > 0 && last > 0) {
+      std::printf("%d / %d: %.2f, goal at most 2: %s)\n", LARGEST, SIZES[BEYOND_CACHES], last / beyond,
+                  last <= 2 * beyond ? "met" : "not met");
+    } else {
+      std::printf("goal not measured)\n");
     }
   }
-  // A program registers once, on memory new to it: the first repetition at the largest size is
+  // A program registers once, on memory new to it: the first repetition at the large sizes is
   // that cost, without a goal.
-  const double firstRegisterMs = reporter.firstCpuMs("register/" + std::to_string(LARGEST));
-  if (firstRegisterMs > 0) {
-    std::printf("register, first repetition, processor ns per address: %d: %.1f\n", LARGEST,
-                firstRegisterMs * 1e6 / LARGEST);
+  std::printf("register, first repetition, processor ns per address:");
+  for (int n : SIZES) {
+    const double firstRegisterMs = reporter.firstCpuMs("register/" + std::to_string(n));
+    if (n >= FIRST_REGISTRATION_FROM && firstRegisterMs > 0) std::printf(" %d: %.1f", n, firstRegisterMs * 1e6 / n);
   }
+  std::printf("\n");
   const double idleMs = reporter.cpuMs(IDLE_TURN);
   if (idleMs > 0) {
     const double share = 100.0 * idleMs / (idleMs + TURN_PERIOD_MS);

@@ -1,0 +1,179 @@
+#ifndef ZAVO_BENCH_HARNWICKRUN_H
+#define ZAVO_BENCH_HARNWICKRUN_H
+
+// Harnwick run as a large installation runs it: from the command line, on a project that
+// bench/harnwick-project generates in a folder of the run's own, its log read line by line.
+#include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace harnwick_run {
+
+using Clock = std::chrono::steady_clock;
+
+// The bound of any one wait on the program.
+constexpr int BOUND_S = 600;
+
+// A folder of the run's own, removed with the object.
+class Folder {
+ public:
+  Folder() {
+    const char* dir = std::getenv("TMPDIR");
+    path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/harnwick_run_XXXXXX";
+    if (mkdtemp(path_.data()) == nullptr) std::abort();
+  }
+  ~Folder() { run({"rm", "-rf", path_}); }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Runs a program to its end; its exit code, -1 when it did not end normally.
+  static int run(std::vector<std::string> args) {
+    pid_t pid = 0;
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+ private:
+  std::string path_;
+};
+
+// A child program whose standard output is read line by line.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> args) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    fd_ = pipeFds[0];
+  }
+  ~Child() {
+    stop();
+    close(fd_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+  // The next line; false at the end of the output or at `deadline`.
+  bool nextLine(std::string& line, Clock::time_point deadline) {
+    for (;;) {
+      const size_t end = buffer_.find('\n', scanned_);
+      if (end != std::string::npos) {
+        line.assign(buffer_, 0, end);
+        buffer_.erase(0, end + 1);
+        scanned_ = 0;
+        return true;
+      }
+      scanned_ = buffer_.size();
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      pollfd ready{fd_, POLLIN, 0};
+      if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
+      char chunk[65536];
+      const ssize_t got = read(fd_, chunk, sizeof(chunk));
+      if (got <= 0) return false;
+      buffer_.append(chunk, static_cast<size_t>(got));
+    }
+  }
+
+  // Stops the program and waits for it; its peak resident memory in kilobytes.
+  long stop() {
+    if (pid_ <= 0) return 0;
+    kill(pid_, SIGTERM);
+    // Drains what it still writes, so that it never waits on a full pipe.
+    std::string line;
+    while (nextLine(line, Clock::now() + std::chrono::seconds(BOUND_S))) {
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid_, &status, 0, &usage);
+    pid_ = -1;
+    return usage.ru_maxrss;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::string buffer_;
+  size_t scanned_ = 0;
+};
+
+// What bench/harnwick-project makes of a project.
+struct Project {
+  int addresses = 0;
+  int periodMs = 1000;
+  const char* driverDp = "HarnwickBig";
+  std::string args = "-m 0";
+  int statMs = 0;
+};
+
+// The project generated in `folder`; false when the generator failed.
+inline bool generate(const Folder& folder, const Project& project) {
+  std::vector<std::string> command{"bash",     HARNWICK_PROJECT_SCRIPT, "--period", std::to_string(project.periodMs),
+                                   "--db",     project.driverDp,        "--args",   project.args};
+  if (project.statMs > 0) {
+    command.push_back("--stat-ms");
+    command.push_back(std::to_string(project.statMs));
+  }
+  command.push_back(std::to_string(project.addresses));
+  command.push_back(folder.path());
+  return Folder::run(std::move(command)) == 0;
+}
+
+// The program started on the project in `folder` as the command line starts it; null when it
+// could not be started.
+inline std::unique_ptr<Child> start(const Folder& folder, const Project& project) {
+  auto child = std::make_unique<Child>(
+      std::vector<std::string>{HARNWICK_PROGRAM, "-path", folder.path(), "-db", project.driverDp});
+  return child->started() ? std::move(child) : nullptr;
+}
+
+// Whether `line` logs a subscription that succeeded.
+inline bool subscribedLine(const std::string& line) {
+  static const std::string KEY = "kivSubscribe: ";
+  static const std::string OK = " - ok";
+  return line.size() > OK.size() && line.compare(line.size() - OK.size(), OK.size(), OK) == 0 &&
+         line.find(KEY) != std::string::npos;
+}
+
+// The process's resident memory now, in kilobytes; 0 when it cannot be read.
+inline long residentKb(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/statm";
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "r"), std::fclose);
+  long pages = 0;
+  long resident = 0;
+  if (!file || std::fscanf(file.get(), "%ld %ld", &pages, &resident) != 2) return 0;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace harnwick_run
+
+#endif
