@@ -1,9 +1,10 @@
 # shellcheck shell=bash
 # Named, timed steps for scripts/test, scripts/windows-test and scripts/i386-test (sourced,
 # after `set -euo pipefail`). `step <name> <command> [argument...]` prints "== <name>", runs
-# the command under the script's errexit and keeps how long it took. The outermost script
-# prints every step's duration and the total when it ends, also when a step fails (that step
-# marked so); a script it calls adds its steps to the same summary, through the record that
+# the command under the script's errexit and prints and keeps how long it took (a run cut
+# short from outside still shows its finished steps). The outermost script prints every
+# step's duration and the total when it ends, also when a step fails (that step marked so);
+# a script it calls adds its steps to the same summary, through the record that
 # ZAVO_STEP_TIMES names.
 
 step_name=
@@ -32,6 +33,7 @@ step() {  # <name> <command> [argument...]
   step_start=$(date +%s)
   "$@"
   steps_record "$step_name"
+  echo "== $step_name: $(steps_duration $(($(date +%s) - step_start)))"
   step_name=
 }
 
