@@ -74,8 +74,8 @@ inline int runBenchmarksWithRatios(int argc, char** argv, std::initializer_list<
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   for (const BenchRatio& r : ratios) {
-    const double ratio =
-        r.counter != nullptr ? reporter.counterRatio(r.path, r.counter, r.baseline) : reporter.ratio(r.path, r.baseline);
+    const double ratio = r.counter != nullptr ? reporter.counterRatio(r.path, r.counter, r.baseline)
+                                              : reporter.ratio(r.path, r.baseline);
     if (ratio <= 0) continue;
     if (r.goal != nullptr) {
       std::printf("%s: %.2f (%s)\n", r.what, ratio, r.goal);
