@@ -4,6 +4,8 @@
 add_custom_target(threaded_tests)
 # libFuzzer executables (BUILD_FUZZERS=ON).
 add_custom_target(fuzzers)
+# Test executables that run programs of the build (label "programs"), with those programs.
+add_custom_target(program_tests)
 
 # GoogleTest and GoogleMock, parsed once for every test executable instead of once per test
 # source. An executable itself, so that it is compiled position-independent the same way as the
@@ -71,6 +73,28 @@ function(zavo_add_tests name)
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   endif()
+endfunction()
+
+# zavo_add_program_tests(<name> SOURCES <files...> [LIBRARIES <targets...>]
+#                        PROGRAMS <NAME>=<target>...)
+#
+# Tests that run programs of the build as child processes (RunningProgram.h): each case is a
+# ctest labelled "programs", and the executable joins the target "program_tests". Every
+# program is built with it, its path given to the sources as the definition <NAME>.
+function(zavo_add_program_tests name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;PROGRAMS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE running_program ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main
+                        Threads::Threads)
+  foreach(program ${ARG_PROGRAMS})
+    string(REPLACE "=" ";" pair ${program})
+    list(GET pair 0 definition)
+    list(GET pair 1 target)
+    target_compile_definitions(${name} PRIVATE ${definition}="$<TARGET_FILE:${target}>")
+    add_dependencies(${name} ${target})
+  endforeach()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS programs)
+  add_dependencies(program_tests ${name})
 endfunction()
 
 # zavo_add_fuzz_target(<name> SOURCES <files...> LIBRARIES <targets...>)

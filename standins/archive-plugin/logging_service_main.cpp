@@ -1,5 +1,6 @@
-// The logging-service stand-in for the demo: listens on a loopback port, answers
-// every delivery from the words given (then "OK"), prints each file it receives.
+// The logging-service stand-in for the demo: listens on a loopback port (0: any free
+// one), answers every delivery from the words given (then "OK"), prints each file it
+// receives. A port that is not 0 ... 65535 gets the usage line and status 2.
 //
 //   YundLoggingService <port> [word...]
 #include <csignal>
@@ -18,14 +19,16 @@ void onSignal(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  char* end = nullptr;
+  const long port = argc >= 2 ? std::strtol(argv[1], &end, 10) : -1;
+  if (argc < 2 || end == argv[1] || *end != '\0' || port < 0 || port > 65535) {
     std::fprintf(stderr, "usage: %s <port> [word...]\n", argv[0]);
     return 2;
   }
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   try {
-    LoggingService service(static_cast<uint16_t>(std::atoi(argv[1])));
+    LoggingService service(static_cast<uint16_t>(port));
     service.script(std::vector<std::string>(argv + 2, argv + argc));
     std::printf("logging service on 127.0.0.1:%u\n", static_cast<unsigned>(service.port()));
     std::fflush(stdout);

@@ -1,7 +1,9 @@
 // A tiny client of the server stand-in's line protocol (README.md): sends each line given
 // (or, without any, each line of standard input) to 127.0.0.1:<port> and prints every
-// line the server sends. It ends once every request is answered, unless a subscription
-// was accepted: then it prints the updates until it is interrupted or the server closes.
+// line the server sends. Each line is one request, also each line of an argument that
+// holds line breaks and a last line of the input without one. It ends once every request
+// is answered, unless a subscription was accepted: then it prints the updates until it is
+// interrupted or the server closes.
 // Exit status: 0 when every reply was "ok", 1 otherwise, 2 when it could not connect.
 //
 //   ZavoLineClient <port> [line...]
@@ -35,6 +37,34 @@ bool startsWith(const std::string& text, const char* start) {
   return text.compare(0, std::strlen(start), start) == 0;
 }
 
+// The requests sent, in order; whether each asks for a subscription.
+class Requests {
+ public:
+  explicit Requests(int fd) : fd_(fd) {}
+
+  // Sends each line of `text` that a line break ends and keeps the rest in `text`.
+  bool sendEnded(std::string& text) {
+    for (size_t at; (at = text.find('\n')) != std::string::npos; text.erase(0, at + 1)) {
+      const std::string line = text.substr(0, at);
+      if (!sendLine(fd_, line)) return false;
+      subscribing_.push_back(startsWith(line, "sub "));
+    }
+    return true;
+  }
+  // Sends every line of `text`, the last one also without a line break after it.
+  bool sendAll(std::string text) {
+    if (text.empty() || text.back() != '\n') text += '\n';
+    return sendEnded(text);
+  }
+
+  size_t count() const { return subscribing_.size(); }
+  bool subscribes(size_t request) const { return request < subscribing_.size() && subscribing_[request]; }
+
+ private:
+  int fd_;
+  std::vector<bool> subscribing_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,23 +83,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "127.0.0.1:%ld: %s\n", port, std::strerror(errno));
     return 2;
   }
-  std::vector<std::string> lines(argv + 2, argv + argc);
-  const bool fromInput = lines.empty();
-  size_t asked = 0;
-  std::vector<bool> subscribing;  // per request
-  for (const std::string& line : lines) {
-    if (!sendLine(fd, line)) return 2;
-    subscribing.push_back(startsWith(line, "sub "));
-    ++asked;
+  Requests requests(fd);
+  for (int i = 2; i < argc; ++i) {
+    if (!requests.sendAll(argv[i])) return 2;
   }
-  bool inputOpen = fromInput;
+  bool inputOpen = argc == 2;
   size_t answered = 0;
   bool allOk = true;
   bool subscribed = false;
   std::string received;
   std::string typed;
   for (;;) {
-    if (!inputOpen && answered == asked && !subscribed) break;
+    if (!inputOpen && answered == requests.count() && !subscribed) break;
     pollfd polled[2] = {{fd, POLLIN, 0}, {inputOpen ? STDIN_FILENO : -1, POLLIN, 0}};
     if (poll(polled, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -78,13 +103,12 @@ int main(int argc, char** argv) {
     if (polled[1].revents & (POLLIN | POLLHUP)) {
       char buffer[4096];
       const ssize_t got = read(STDIN_FILENO, buffer, sizeof(buffer));
-      if (got <= 0) inputOpen = false;
-      if (got > 0) typed.append(buffer, static_cast<size_t>(got));
-      for (size_t at; (at = typed.find('\n')) != std::string::npos; typed.erase(0, at + 1)) {
-        const std::string line = typed.substr(0, at);
-        if (!sendLine(fd, line)) return 2;
-        subscribing.push_back(startsWith(line, "sub "));
-        ++asked;
+      if (got > 0) {
+        typed.append(buffer, static_cast<size_t>(got));
+        if (!requests.sendEnded(typed)) return 2;
+      } else {
+        inputOpen = false;
+        if (!typed.empty() && !requests.sendAll(typed)) return 2;
       }
     }
     if (!(polled[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -99,10 +123,10 @@ int main(int argc, char** argv) {
       if (startsWith(line, "update ")) continue;
       const bool ok = line == "ok" || startsWith(line, "ok ");
       allOk = allOk && ok;
-      if (answered < subscribing.size() && subscribing[answered] && ok) subscribed = true;
+      if (requests.subscribes(answered) && ok) subscribed = true;
       ++answered;
     }
   }
   close(fd);
-  return allOk && answered == asked ? 0 : 1;
+  return allOk && answered == requests.count() ? 0 : 1;
 }

@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const std::string& workingFolder,
-                               const std::vector<std::string>& environment) {
+                               const std::vector<std::string>& environment, const std::string& input) {
   // Everything the child needs is made before the fork: another thread may hold the
   // allocator's lock at that moment, and the child only calls what is safe then.
   std::vector<char*> argv;
@@ -32,6 +32,17 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const 
   }
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
+  // The input waits whole in its pipe before the program starts: no write blocks, and
+  // none meets a program that has already ended.
+  int in[2];
+  if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
+  const bool written = write(in[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
+  close(in[1]);
+  if (!written) {
+    close(in[0]);
+    throw std::runtime_error("input larger than a pipe holds");
+  }
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::fflush(nullptr);
@@ -44,12 +55,14 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const 
     // A program that aborts on a signal leaves no core file behind.
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    dup2(in[0], STDIN_FILENO);
     dup2(fds[1], STDOUT_FILENO);
     dup2(fds[1], STDERR_FILENO);
     if (chdir(workingFolder.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  close(in[0]);
   close(fds[1]);
   output_ = fds[0];
   fcntl(output_, F_SETFL, O_NONBLOCK);

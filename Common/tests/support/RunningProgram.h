@@ -1,8 +1,9 @@
 // A program of the build run as a child process, as a user runs it: its own working
-// folder, no core dumps, standard output and error read while it runs. Every wait is
-// bounded by real time; the destructor kills what still runs.
-#ifndef EXAMPLES_TESTS_RUNNINGPROGRAM_H
-#define EXAMPLES_TESTS_RUNNINGPROGRAM_H
+// folder, no core dumps, standard output and error read while it runs, standard input
+// given whole and then closed. Every wait is bounded by real time; the destructor kills
+// what still runs.
+#ifndef COMMON_TESTS_SUPPORT_RUNNINGPROGRAM_H
+#define COMMON_TESTS_SUPPORT_RUNNINGPROGRAM_H
 
 #include <sys/types.h>
 
@@ -14,9 +15,9 @@
 
 class RunningProgram {
  public:
-  // `environment`: NAME=value entries added to this process's.
+  // `environment`: NAME=value entries added to this process's; `input`: its standard input.
   RunningProgram(const std::vector<std::string>& arguments, const std::string& workingFolder,
-                 const std::vector<std::string>& environment = {});
+                 const std::vector<std::string>& environment = {}, const std::string& input = {});
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
