@@ -22,10 +22,6 @@ bool isBlank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-bool isDigit(char c, bool hex) {
-  return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
-}
-
 // The end of a hexadecimal number from its first digit: digits with at most one point, then
 // perhaps 'p', a sign and the digits of a power of two (a second sign ends the number there).
 const char* hexNumberEnd(const char* at) {

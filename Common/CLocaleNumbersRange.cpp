@@ -15,11 +15,6 @@ int digitValue(char c) {
   return -1;
 }
 
-bool isDigit(char c, bool hex) {
-  const int value = digitValue(c);
-  return value >= 0 && (hex || value < 10);
-}
-
 // The digits of mantissa × 5^power in base 10, most significant first, none leading: the
 // decimal digits of mantissa × 2^-power scaled by 10^power.
 std::vector<int> decimalDigitsOf(uint64_t mantissa, int power) {
@@ -54,6 +49,11 @@ std::vector<int> hexDigitsOf(uint64_t value) {
 }
 
 }  // namespace
+
+bool isDigit(char c, bool hex) {
+  const int value = digitValue(c);
+  return value >= 0 && (hex || value < 10);
+}
 
 int64_t orderOf(const char* first, const char* last, bool hex) {
   int64_t order = 0;

@@ -9,6 +9,9 @@
 
 namespace CLocaleNumbers {
 
+// A decimal digit, or a hexadecimal one when hex.
+bool isDigit(char c, bool hex);
+
 // The text's order of magnitude: a number that is not zero lies below base^order and at or
 // above base^(order - 1), base 10, or 2 when hex (then below 2^order, at or above 2^(order - 4)).
 int64_t orderOf(const char* first, const char* last, bool hex);

@@ -159,14 +159,9 @@ TEST(CLocaleNumbers, TextsReadAsTheCLibraryReadsThem) {
       "1.17549435e-38",
       "0x1p-1074",
       "0x1p-1075",
-      "0x1.8p-1074",
       "0x1p-149",
-      "0x1.8p-149",
-      "0x1.fffffffffffffp-1023",
       "0x1.fffffffffffff8p-1023",
-      "-0x1.fffffep-127",
       "0x1.ffffffp-127",
-      "0x1.fffffe8p-127",
       "1.40129846432481707092372958328991613128026194187651577175706828388979108268586060148663818836212158"
       "203125e-45",
       "1.1754942106924410754870294448492873488270524287458933338571745305715888704756189042655023513361811637"
@@ -178,6 +173,34 @@ TEST(CLocaleNumbers, TextsReadAsTheCLibraryReadsThem) {
                                       [](const char* s, char** end) { return std::strtod(s, end); });
     expectReadAsTheCLibrary<uint32_t>(text, CLocaleNumbers::toFloat,
                                       [](const char* s, char** end) { return std::strtof(s, end); });
+  }
+}
+
+// A hexadecimal text whose subnormal result is not exact, or which reaches the smallest normal
+// number only by rounding: glibc reports the underflow, MinGW-w64's strtod does not. The readers
+// report it on every system.
+TEST(CLocaleNumbers, HexadecimalUnderflowReportedAsGlibcReportsIt) {
+  struct Case {
+    const char* text;
+    uint32_t floatBits;
+    bool floatOutOfRange;
+    uint64_t doubleBits;
+    bool doubleOutOfRange;
+  };
+  const Case cases[] = {
+      {"0x1.8p-1074", 0x00000000, true, 0x0000000000000002, true},
+      {"0x1.8p-149", 0x00000002, true, 0x36a8000000000000, false},
+      {"0x1.fffffffffffffp-1023", 0x00000000, true, 0x0010000000000000, true},
+      {"-0x1.fffffep-127", 0x80800000, true, 0xb80fffffe0000000, false},
+      {"0x1.fffffe8p-127", 0x00800000, true, 0x380fffffe8000000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const long read = static_cast<long>(std::strlen(c.text));
+    EXPECT_EQ(readingOf<uint32_t>(c.text, CLocaleNumbers::toFloat),
+              (Reading<uint32_t>{c.floatBits, read, c.floatOutOfRange}));
+    EXPECT_EQ(readingOf<uint64_t>(c.text, CLocaleNumbers::toDouble),
+              (Reading<uint64_t>{c.doubleBits, read, c.doubleOutOfRange}));
   }
 }
 
