@@ -1,5 +1,6 @@
 // The number texts as every system reads them: the bits are those of the correctly rounded
-// value (glibc's strtod and strtof), on Linux and under Windows alike.
+// value (glibc's strtod and strtof), on Linux and under Windows alike; the characters taken and
+// ERANGE are those of the system's own strtod and strtof.
 #include <gtest/gtest.h>
 
 #include <cerrno>
