@@ -1,7 +1,9 @@
 // The floating-point readers, one source for every system: std::from_chars rounds each text
 // once, correctly and without a locale, where the C runtimes differ in their last bit, in the
 // forms they know (hexadecimal, infinity, NaN) and, on Windows, have no float reader at all.
+#include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -9,6 +11,7 @@
 #include <type_traits>
 
 #include "CLocaleNumbers.h"
+#include "CLocaleNumbersRange.h"
 
 namespace CLocaleNumbers {
 
@@ -19,36 +22,35 @@ bool isBlank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-bool isDigit(char c, bool hex) {
-  return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+// The end of a hexadecimal number from its first digit: digits with at most one point, then
+// perhaps 'p', a sign and the digits of a power of two (a second sign ends the number there).
+const char* hexNumberEnd(const char* at) {
+  bool point = false;
+  for (; isDigit(*at, true) || (*at == '.' && !point); ++at) point = point || *at == '.';
+  if (*at != 'p' && *at != 'P') return at;
+  const char* digit = at + ((at[1] == '-' || at[1] == '+') ? 2 : 1);
+  if (*digit < '0' || *digit > '9') return at;
+  while (*digit >= '0' && *digit <= '9') ++digit;
+  return digit;
 }
 
-// Out of its type's range, a number either overflowed or underflowed: the number text
-// [first, last) lies below base^order and at or above base^(order - 1), base 10 or 2.
-long orderOf(const char* first, const char* last, bool hex) {
-  constexpr long kBound = 1L << 24;  // far beyond every type's range, far from overflowing
-  long order = 0;
-  bool significant = false;
-  bool fraction = false;
-  const char* at = first;
-  for (; at != last && (isDigit(*at, hex) || *at == '.'); ++at) {
-    if (*at == '.') {
-      fraction = true;
-      continue;
-    }
-    significant = significant || *at != '0';
-    // The integer digits from the first significant one; the zeros after the point before it.
-    if (!fraction && significant && order < kBound) ++order;
-    if (fraction && !significant && order > -kBound) --order;
+// Whether the C library reports the number text [first, last), read as magnitude (its sign
+// dropped), as beyond the range (ERANGE) though it is not out of it: when the number is not
+// exactly the magnitude and lies below the smallest normal number even when rounded to the
+// type's precision with no bound on the exponent (glibc looks for tininess after rounding).
+template <class T>
+bool underflows(const char* first, const char* last, bool hex, T magnitude) {
+  using Limits = std::numeric_limits<T>;
+  constexpr int kDigits = Limits::digits;
+  constexpr int kSmallestNormal = Limits::min_exponent - 1;  // Limits::min() is 2^this
+  if (!(magnitude <= Limits::min())) return false;
+  if (magnitude == Limits::min()) {
+    // Half-way between it and the number one step below it at the type's precision.
+    const uint64_t halfWay = (uint64_t{1} << (kDigits + 1)) - 1;
+    return compareWithBinary(first, last, hex, halfWay, kSmallestNormal - kDigits - 1) < 0;
   }
-  long exponent = 0;
-  if (at != last) {
-    const bool negative = at[1] == '-';
-    for (at += (at[1] == '-' || at[1] == '+') ? 2 : 1; at != last && exponent < kBound; ++at)
-      exponent = exponent * 10 + (*at - '0');
-    if (negative) exponent = -exponent;
-  }
-  return (hex ? 4 * order : order) + exponent;
+  const auto steps = static_cast<uint64_t>(magnitude / Limits::denorm_min());
+  return compareWithBinary(first, last, hex, steps, kSmallestNormal - kDigits + 1) != 0;
 }
 
 // A decimal number whose digits make an integer that the type holds exactly, scaled by a
@@ -60,8 +62,9 @@ template <class T>
 const char* readExactly(const char* first, const char* last, T& value) {
   constexpr int kMantissaBits = std::numeric_limits<T>::digits;
   constexpr int kLargestPower = std::is_same_v<T, float> ? 10 : 22;
+  constexpr long long kWrittenBound = 1LL << 56;
   uint64_t mantissa = 0;
-  long exponent = 0;
+  long long exponent = 0;
   bool fraction = false;
   bool digits = false;
   const char* at = first;
@@ -79,51 +82,53 @@ const char* readExactly(const char* first, const char* last, T& value) {
   if (at != last && (*at == 'e' || *at == 'E')) {
     const char* digit = at + ((at[1] == '-' || at[1] == '+') ? 2 : 1);
     if (digit != last && *digit >= '0' && *digit <= '9') {
-      long written = 0;
-      for (; digit != last && *digit >= '0' && *digit <= '9' && written <= kLargestPower * 2; ++digit)
-        written = written * 10 + (*digit - '0');
-      if (digit != last && *digit >= '0' && *digit <= '9') return nullptr;
+      // However long it is written; it stops growing far beyond the powers of this step.
+      long long written = 0;
+      for (; digit != last && *digit >= '0' && *digit <= '9'; ++digit)
+        if (written < kWrittenBound) written = written * 10 + (*digit - '0');
       exponent += at[1] == '-' ? -written : written;
       at = digit;
     }
   }
   if (exponent < -kLargestPower || exponent > kLargestPower) return nullptr;
   T power = 1;
-  for (long i = 0; i < (exponent < 0 ? -exponent : exponent); ++i) power *= 10;
+  for (long long i = 0; i < (exponent < 0 ? -exponent : exponent); ++i) power *= 10;
   const T integer = static_cast<T>(mantissa);
   value = exponent < 0 ? integer / power : integer * power;
   return at;
 }
 
 // As strtod and strtof: blanks skipped, a sign, then a decimal or "0x" hexadecimal number,
-// an infinity or a NaN; beyond the type's range, infinity or zero of the number's sign.
+// an infinity or a NaN; beyond the type's range, infinity or zero of the number's sign and
+// ERANGE, as for a number that is not exact and below the normal ones; end may be null.
 template <class T>
 T readFloat(const char* text, char** end) {
   const char* at = text;
   while (isBlank(*at)) ++at;
   const bool negative = *at == '-';
   if (*at == '-' || *at == '+') ++at;
-  const char* const last = at + std::strlen(at);
-  const bool hex = at[0] == '0' && (at[1] == 'x' || at[1] == 'X') && at[2] != '-';
+  // "0x" without a hexadecimal digit after it is the number 0 before the 'x'.
+  const bool hex = at[0] == '0' && (at[1] == 'x' || at[1] == 'X') &&
+                   (isDigit(at[2], true) || (at[2] == '.' && isDigit(at[3], true)));
   const char* const number = hex ? at + 2 : at;
+  const char* const last = hex ? hexNumberEnd(number) : number + std::strlen(number);
   T value = 0;
   std::from_chars_result result{number, std::errc::invalid_argument};
   if (const char* read = hex ? nullptr : readExactly(number, last, value)) {
     result = {read, std::errc{}};
   } else if (*number != '-') {  // from_chars takes a sign of its own: a second one is no number
     result = std::from_chars(number, last, value, hex ? std::chars_format::hex : std::chars_format::general);
+    if (result.ec == std::errc{} && underflows(number, result.ptr, hex, std::fabs(value))) errno = ERANGE;
   }
   if (result.ec == std::errc::invalid_argument) {
-    // "0x" without hexadecimal digits is the number 0 before the 'x'.
-    if (!hex) {
-      *end = const_cast<char*>(text);
-      return 0;
-    }
-    result.ptr = at + 1;
-  } else if (result.ec == std::errc::result_out_of_range) {
-    value = orderOf(number, result.ptr, hex) > 0 ? std::numeric_limits<T>::infinity() : 0;
+    if (end != nullptr) *end = const_cast<char*>(text);
+    return 0;
   }
-  *end = const_cast<char*>(result.ptr);
+  if (result.ec == std::errc::result_out_of_range) {
+    value = orderOf(number, result.ptr, hex) > 0 ? std::numeric_limits<T>::infinity() : 0;
+    errno = ERANGE;
+  }
+  if (end != nullptr) *end = const_cast<char*>(result.ptr);
   return negative ? -value : value;
 }
 

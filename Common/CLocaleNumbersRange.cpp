@@ -1,0 +1,116 @@
+#include "CLocaleNumbersRange.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace CLocaleNumbers {
+
+namespace {
+
+int digitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The digits of mantissa × 5^power in base 10, most significant first, none leading: the
+// decimal digits of mantissa × 2^-power scaled by 10^power.
+std::vector<int> decimalDigitsOf(uint64_t mantissa, int power) {
+  constexpr uint32_t kLimb = 1000000000;  // nine decimal digits a limb, the lowest first
+  std::vector<uint32_t> limbs;
+  for (; mantissa != 0; mantissa /= kLimb) limbs.push_back(static_cast<uint32_t>(mantissa % kLimb));
+  for (; power > 0; power -= 13) {
+    uint64_t factor = 1;
+    for (int i = 0; i < (power < 13 ? power : 13); ++i) factor *= 5;
+    uint64_t carry = 0;
+    for (uint32_t& limb : limbs) {
+      carry += limb * factor;
+      limb = static_cast<uint32_t>(carry % kLimb);
+      carry /= kLimb;
+    }
+    for (; carry != 0; carry /= kLimb) limbs.push_back(static_cast<uint32_t>(carry % kLimb));
+  }
+  std::vector<int> digits;
+  for (size_t limb = limbs.size(); limb-- > 0;) {
+    for (uint32_t unit = kLimb / 10; unit != 0; unit /= 10) {
+      const int digit = static_cast<int>(limbs[limb] / unit % 10);
+      if (digit != 0 || !digits.empty()) digits.push_back(digit);
+    }
+  }
+  return digits;
+}
+
+std::vector<int> hexDigitsOf(uint64_t value) {
+  std::vector<int> digits;
+  for (; value != 0; value >>= 4) digits.insert(digits.begin(), static_cast<int>(value & 0xf));
+  return digits;
+}
+
+}  // namespace
+
+bool isDigit(char c, bool hex) {
+  const int value = digitValue(c);
+  return value >= 0 && (hex || value < 10);
+}
+
+int64_t orderOf(const char* first, const char* last, bool hex) {
+  int64_t order = 0;
+  bool significant = false;
+  bool fraction = false;
+  const char* at = first;
+  for (; at != last && (isDigit(*at, hex) || *at == '.'); ++at) {
+    if (*at == '.') {
+      fraction = true;
+      continue;
+    }
+    significant = significant || *at != '0';
+    // The integer digits from the first significant one; the zeros after the point before it.
+    if (!fraction && significant) ++order;
+    if (fraction && !significant) --order;
+  }
+  // The written exponent stops growing far beyond every type's range and far from overflowing.
+  constexpr int64_t kBound = int64_t{1} << 56;
+  int64_t exponent = 0;
+  if (at != last) {
+    const bool negative = at[1] == '-';
+    for (at += (at[1] == '-' || at[1] == '+') ? 2 : 1; at != last; ++at)
+      if (exponent < kBound) exponent = exponent * 10 + (*at - '0');
+    if (negative) exponent = -exponent;
+  }
+  return (hex ? 4 * order : order) + exponent;
+}
+
+int compareWithBinary(const char* first, const char* last, bool hex, uint64_t mantissa, int exponent) {
+  const int64_t order = orderOf(first, last, hex);
+  // The binary number's digits in the text's base and the place of its last one: 10^unit, or
+  // 2^unit in steps of four bits lined up with the text's hexadecimal digits.
+  std::vector<int> digits;
+  int64_t unit = exponent;
+  if (hex) {
+    const int shift = static_cast<int>(((exponent - order) % 4 + 4) % 4);
+    digits = hexDigitsOf(mantissa << shift);
+    unit = exponent - shift;
+  } else {
+    digits = decimalDigitsOf(mantissa, -exponent);
+  }
+  // The text's significant digits down to the binary number's last place, then what is below it.
+  const int64_t count = (order - unit) / (hex ? 4 : 1);
+  const char* at = first;
+  while (at != last && (*at == '0' || *at == '.')) ++at;
+  if (at == last || !isDigit(*at, hex)) return mantissa == 0 ? 0 : -1;
+  if (mantissa == 0) return 1;
+  if (count != static_cast<int64_t>(digits.size()))
+    return count > static_cast<int64_t>(digits.size()) ? 1 : -1;
+  for (int digit : digits) {
+    while (at != last && *at == '.') ++at;
+    const int textDigit = at != last && isDigit(*at, hex) ? digitValue(*at++) : 0;
+    if (textDigit != digit) return textDigit > digit ? 1 : -1;
+  }
+  for (; at != last && (isDigit(*at, hex) || *at == '.'); ++at)
+    if (*at != '0' && *at != '.') return 1;
+  return 0;
+}
+
+}  // namespace CLocaleNumbers
