@@ -21,10 +21,11 @@ class dpe_vars;
 
 // Datapoint access with waiting. A request is sent with an answer object and
 // the platform is dispatched in 10 ms slices, for at most 30 s, until the
-// answer has arrived. The state is the process's one: a request made from a
-// callback while another waits nests inside it, and the outer one still ends
-// on its own answer, whether that came before, meanwhile or later. No request
-// is made while the platform-access lock is held, so none from `modify`.
+// answer has arrived. There is one request state per process: a request made
+// from a callback while another waits nests inside it, and the outer one still
+// ends on its own answer, whether that came before the nested one, meanwhile
+// or later. No request is made while the platform-access lock is held, so
+// none from `modify`.
 //
 // An answer object also keeps connected elements, each with the caller's
 // holder, which the answers to gets and the hotlinks fill; `modify` is called
@@ -38,6 +39,8 @@ class dpe_vars;
 // their hotlinks need. The platform answers in the order it took the
 // requests, so the object counts its connect answers still to come: only the
 // last connect's own ends its wait, and no connect answer ends another wait.
+// After a connect that the platform took and never answered, the answers of
+// the object's later connects are taken for those of the older ones.
 class dpeAnswer : public HotLinkWaitForAnswer {
  public:
   using dpeGetFunc = void (*)(dpe_vars* holder, const Variable* value);
