@@ -26,7 +26,7 @@ void dpeAnswer::connect() {
         if (taken) ++m_UnansweredConnects;
         return taken;
       },
-      nullptr, "dpeAnswer::connect - ");
+      "dpeAnswer::connect - ");
 }
 
 void dpeAnswer::disconnect() {

@@ -170,11 +170,10 @@ class dpeAnswer : public HotLinkWaitForAnswer {
   // again behind `prefix`.
   static void request(std::unique_ptr<WaitForAnswer> answer, const Send& send, const char* refused,
                       const char* prefix);
-  // A waited request: the state 0, `send` with `answer`, the wait for the
-  // answer that it receives. A send refused on the spot raises `refused`, or
-  // ends as a time-out when that is null; a failed wait is raised again behind
-  // `prefix`.
-  static void awaitRequest(WaitForAnswer* answer, const Send& send, const char* refused, const char* prefix);
+  // A waited request with `answer`, which stays the caller's: the state 0,
+  // `send`, the wait for the answer. A send refused on the spot ends as a
+  // time-out; a failed wait is raised again behind `prefix`.
+  static void awaitRequest(WaitForAnswer* answer, const Send& send, const char* prefix);
   // A request of this object's description, with an answer object of its own
   // that hands the answer to this object.
   void requestForDesc(const Send& send, const char* refused, const char* prefix);

@@ -85,6 +85,16 @@ void waitFor(const Waiting& wait, int timeout) {
   throw dpeAnswerEx("dpGet/Set/Connect timeout");
 }
 
+// The wait of a request for its answer, at most 30 s; a failure raised again
+// behind `prefix`.
+void waitForRequest(const Waiting& wait, const char* prefix) {
+  try {
+    waitFor(wait, REQUEST_TIMEOUT_MS);
+  } catch (const dpeAnswerEx& e) {
+    throw dpeAnswerEx(CharString(prefix) + e.mess());
+  }
+}
+
 }  // namespace
 
 int dpeAnswer::state() {
@@ -121,26 +131,19 @@ void dpeAnswer::settleForCaller(DpMsgAnswer& message) {
   if (wait != nullptr || Waiting::none()) Waiting::end(wait, answered(message));
 }
 
-void dpeAnswer::awaitRequest(WaitForAnswer* answer, const Send& send, const char* refused, const char* prefix) {
+void dpeAnswer::awaitRequest(WaitForAnswer* answer, const Send& send, const char* prefix) {
   const Waiting wait(answer);
   state(0);
-  if (!send(answer) && refused != nullptr) throw dpeAnswerEx(refused);
-  try {
-    waitFor(wait, REQUEST_TIMEOUT_MS);
-  } catch (const dpeAnswerEx& e) {
-    throw dpeAnswerEx(CharString(prefix) + e.mess());
-  }
+  send(answer);
+  waitForRequest(wait, prefix);
 }
 
 void dpeAnswer::request(std::unique_ptr<WaitForAnswer> answer, const Send& send, const char* refused,
                         const char* prefix) {
-  awaitRequest(
-      answer.get(),
-      [&](WaitForAnswer* sent) {
-        if (!send(sent)) return false;
-        // Taken: the platform's from now on, lost answer or not.
-        answer.release();
-        return true;
-      },
-      refused, prefix);
+  const Waiting wait(answer.get());
+  state(0);
+  if (!send(answer.get())) throw dpeAnswerEx(refused);
+  // Taken: the platform's from now on, lost answer or not.
+  answer.release();
+  waitForRequest(wait, prefix);
 }
