@@ -1,6 +1,5 @@
 #include "ManClock.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,48 +22,56 @@ int64_t systemSteadyMs() {
 
 // The steady reading across bindings. Unbound, it is the system's steady clock,
 // shifted on so as not to fall behind what a binding counted; bound, it goes on
-// from the last reading and counts the source's forward steps. Neither a
-// binding nor an unbinding sets it back.
+// from the last reading and counts the source's forward steps. The binding is
+// kept here, under the lock, so that a reader that saw the source before an
+// unbinding does not bind it again; and since such a reader may still read
+// either side of a rebinding, no reading is handed out below the latest one.
 class SteadyReading {
  public:
   // Lock-free: the program's own threads read it on the system clock.
-  int64_t unbound() const { return systemSteadyMs() + offset_.load(std::memory_order_relaxed); }
+  int64_t unbound() { return handOut(systemSteadyMs() + offset_.load(std::memory_order_relaxed)); }
 
-  int64_t bound(ManClock::Source source) {
+  int64_t bound() {
     std::lock_guard<std::mutex> lock(mutex_);
-    const int64_t now = source();
-    if (fresh_ || source != source_) {
-      // The first reading of a binding counts no step: after the system's
-      // clock it goes on from that clock's reading, after another source from
-      // the last count.
-      if (source_ == nullptr) total_ = std::max(total_, unbound());
-      source_ = source;
-      fresh_ = false;
-    } else if (now > last_) {
-      total_ += now - last_;
-    }
+    // Unbound since the caller looked.
+    if (source_ == nullptr) return unbound();
+    const int64_t now = source_();
+    // The first reading of a binding counts no step.
+    if (!fresh_ && now > last_) total_ += now - last_;
+    fresh_ = false;
     last_ = now;
+    total_ = handOut(total_);
     return total_;
   }
 
-  // Called before `next` is bound; null: the system's clock.
-  void rebind(ManClock::Source next) {
+  // Null: the system's clock.
+  void bind(ManClock::Source next) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (next != nullptr) {
-      fresh_ = true;
-      return;
-    }
-    if (source_ != nullptr) {
-      const int64_t behind = total_ - systemSteadyMs();
+    if (next == nullptr) {
+      const int64_t behind = latest_.load() - systemSteadyMs();
       if (behind > offset_.load(std::memory_order_relaxed)) offset_.store(behind, std::memory_order_relaxed);
+    } else if (source_ == nullptr) {
+      // After the system's clock a binding goes on from that clock's reading.
+      total_ = unbound();
     }
-    source_ = nullptr;
+    source_ = next;
+    fresh_ = true;
   }
 
  private:
+  // The reading to hand out: `reading`, or the latest handed out when that is ahead.
+  int64_t handOut(int64_t reading) {
+    int64_t latest = latest_.load();
+    while (reading > latest) {
+      if (latest_.compare_exchange_weak(latest, reading)) return reading;
+    }
+    return latest;
+  }
+
   std::mutex mutex_;
   std::atomic<int64_t> offset_{0};
-  // The source last read; null while the system's clock is read.
+  std::atomic<int64_t> latest_{INT64_MIN};
+  // The bound source; null while the system's clock is read.
   ManClock::Source source_ = nullptr;
   bool fresh_ = false;
   int64_t last_ = 0;
@@ -76,9 +83,8 @@ SteadyReading g_steady;
 }  // namespace
 
 int64_t steadyTimeMs() {
-  const ManClock::Source source = g_source.load(std::memory_order_relaxed);
-  if (source == &wallClockMs) return g_steady.unbound();
-  return g_steady.bound(source);
+  if (g_source.load(std::memory_order_relaxed) == &wallClockMs) return g_steady.unbound();
+  return g_steady.bound();
 }
 
 int64_t timeLongLong() {
@@ -86,7 +92,7 @@ int64_t timeLongLong() {
 }
 
 void ManClock::bind(Source source) {
-  g_steady.rebind(source);
+  g_steady.bind(source);
   g_source = source != nullptr ? source : &wallClockMs;
 }
 

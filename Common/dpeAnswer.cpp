@@ -21,12 +21,12 @@ void dpeAnswer::connect() {
   // A refused connect is not raised: it ends as a time-out.
   awaitRequest(
       this,
-      [this] {
+      [this](WaitForAnswer*) {
         const bool taken = Manager::dpConnect(m_connList, Manager::eventId, this, true);
         if (taken) ++m_UnansweredConnects;
         return taken;
       },
-      nullptr, "dpeAnswer::connect - ");
+      "dpeAnswer::connect - ");
 }
 
 void dpeAnswer::disconnect() {

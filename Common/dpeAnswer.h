@@ -21,8 +21,11 @@ class dpe_vars;
 
 // Datapoint access with waiting. A request is sent with an answer object and
 // the platform is dispatched in 10 ms slices, for at most 30 s, until the
-// answer has arrived: one waited request at a time per process, never from
-// inside a callback or while the platform-access lock is held.
+// answer has arrived. There is one request state per process: a request made
+// from a callback while another waits nests inside it, and the outer one still
+// ends on its own answer, whether that came before the nested one, meanwhile
+// or later. No request is made while the platform-access lock is held, so
+// none from `modify`.
 //
 // An answer object also keeps connected elements, each with the caller's
 // holder, which the answers to gets and the hotlinks fill; `modify` is called
@@ -33,9 +36,11 @@ class dpe_vars;
 // the request is waited for, so a request whose answer never came costs only
 // itself. A description's object receives the answers of its gets and sets
 // through such an object; its connects go out with the object itself, which
-// their hotlinks need, and it counts their answers still to come, so that a
-// late one ends no other wait. A request made from a callback while another
-// waits keeps that one's state meanwhile and gives it back when it ends.
+// their hotlinks need. The platform answers in the order it took the
+// requests, so the object counts its connect answers still to come: only the
+// last connect's own ends its wait, and no connect answer ends another wait.
+// After a connect that the platform took and never answered, the answers of
+// the object's later connects are taken for those of the older ones.
 class dpeAnswer : public HotLinkWaitForAnswer {
  public:
   using dpeGetFunc = void (*)(dpe_vars* holder, const Variable* value);
@@ -54,11 +59,11 @@ class dpeAnswer : public HotLinkWaitForAnswer {
   ~dpeAnswer() override = default;
 
   // The answer callback and the hotlink callback. Every failure inside is
-  // logged: nothing escapes into the platform's dispatch. An answer sent to
-  // the object itself ends its connect's wait; once no connect of it is still
-  // to be answered, it is that of a request the caller sent with it, and ends
-  // the caller's wait (the request pattern) or, when nothing waits, sets the
-  // state.
+  // logged: nothing escapes into the platform's dispatch. A connect answer
+  // sent to the object itself is its own connect's while one is still to be
+  // answered; any other answer is that of a request the caller sent with it,
+  // and ends the caller's wait (the request pattern) or, when nothing waits,
+  // sets the state.
   using HotLinkWaitForAnswer::hotLinkCallBack;
   void hotLinkCallBack(DpMsgAnswer& answer) override;
   void hotLinkCallBack(DpHLGroup& group) override;
@@ -165,27 +170,25 @@ class dpeAnswer : public HotLinkWaitForAnswer {
   // again behind `prefix`.
   static void request(std::unique_ptr<WaitForAnswer> answer, const Send& send, const char* refused,
                       const char* prefix);
-  // A waited request: the state 0, `send`, the wait for the answer that
-  // `answer` receives. A send refused on the spot raises `refused`, or ends as
-  // a time-out when that is null; a failed wait is raised again behind `prefix`.
-  static void awaitRequest(const WaitForAnswer* answer, const std::function<bool()>& send,
-                           const char* refused, const char* prefix);
+  // A waited request with `answer`, which stays the caller's: the state 0,
+  // `send`, the wait for the answer. A send refused on the spot ends as a
+  // time-out; a failed wait is raised again behind `prefix`.
+  static void awaitRequest(WaitForAnswer* answer, const Send& send, const char* prefix);
   // A request of this object's description, with an answer object of its own
   // that hands the answer to this object.
   void requestForDesc(const Send& send, const char* refused, const char* prefix);
   // A by-name request with a one-element answer object.
   static void requestByName(const CharString& name, dpe_vars* holder, const Send& send, const char* refused,
                             const char* prefix);
-  // Takes an answer in: 1 when its request is done, -1 when it failed.
-  using Answered = std::function<int()>;
-  // Hands the result of `answered` to the wait for the answer that `answer`
-  // received; false, without calling it, when none waits for it.
-  static bool settle(const WaitForAnswer* answer, const Answered& answered);
-  // Hands it to the innermost wait of the request pattern, whose answer object
-  // is the caller's, or to the state when nothing waits; drops it, without
-  // calling it, while only the toolkit's own requests wait.
-  static void settleForCaller(const Answered& answered);
-  // The answer callback proper.
+  // Hands `owner`'s reading of the answer that `answer` received to the wait
+  // for it; false, without reading it, when none waits for it.
+  static bool settle(const WaitForAnswer* answer, dpeAnswer& owner, DpMsgAnswer& message);
+  // Hands this object's reading of the answer to the innermost wait of the
+  // request pattern, whose answer object is the caller's, or to the state when
+  // nothing waits; drops it, without reading it, while only the toolkit's own
+  // requests wait.
+  void settleForCaller(DpMsgAnswer& message);
+  // The answer callback proper: 1 when the request is done, -1 when it failed.
   int answered(DpMsgAnswer& answer);
 
   // The values of a get answer, and the description's update; false when

@@ -16,7 +16,7 @@ class dpeAnswer::ByNameAnswer : public dpeAnswer {
   using dpeAnswer::hotLinkCallBack;
 
   void hotLinkCallBack(DpMsgAnswer& answer) override {
-    settle(this, [&] { return answered(answer); });
+    settle(this, *this, answer);
   }
 };
 

@@ -35,12 +35,14 @@ bool guarded(const Body& body) {
 }  // namespace
 
 void dpeAnswer::hotLinkCallBack(DpMsgAnswer& answer) {
-  // The platform answers an object's requests in the order it took them: while
-  // a connect of this object is unanswered, this is its answer, late or not.
-  const bool ofConnect = m_UnansweredConnects > 0;
-  if (ofConnect) --m_UnansweredConnects;
-  const auto result = [&] { return answered(answer); };
-  if (!settle(this, result) && !ofConnect) settleForCaller(result);
+  // The platform answers in the order it took the requests: while a connect of
+  // this object is unanswered, a connect answer is that of the oldest, and only
+  // the newest connect's own may end the connect's wait, if it still waits.
+  if (answer.isAnswerOn() == DP_MSG_CONNECT && m_UnansweredConnects > 0) {
+    if (--m_UnansweredConnects == 0) settle(this, *this, answer);
+    return;
+  }
+  settleForCaller(answer);
 }
 
 int dpeAnswer::answered(DpMsgAnswer& answer) {

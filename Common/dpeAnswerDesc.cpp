@@ -18,7 +18,7 @@ class dpeAnswer::RequestAnswer : public WaitForAnswer {
 
   // After the wait has given up, the owner and its holders may be gone.
   void callBack(DpMsgAnswer& answer) override {
-    settle(this, [&] { return m_Owner.answered(answer); });
+    settle(this, m_Owner, answer);
   }
 
  private:

@@ -16,9 +16,10 @@ int32_t m_State = 0;
 
 // The wait of one request, from before its state is set to 0 until it ends;
 // the innermost is the one that the state belongs to. A request made from a
-// callback while another waits nests inside it: meanwhile it keeps the outer
-// request's state, which the outer's own answer may still set, and gives it
-// back when it ends.
+// callback while another waits nests inside it. The outer request's result
+// stays with its wait, whether its answer came before the nested request, which
+// sets the state to 0 first, or meanwhile, and the state takes it back when the
+// nested request ends.
 class Waiting {
  public:
   // `awaited`: the answer object whose answer ends the wait; null for the
@@ -29,7 +30,7 @@ class Waiting {
   }
   ~Waiting() {
     s_Innermost = m_Outer;
-    if (m_Outer != nullptr) m_State = m_OuterState;
+    if (m_Outer != nullptr) m_State = m_Outer->m_Result != 0 ? m_Outer->m_Result : m_OuterState;
   }
   Waiting(const Waiting&) = delete;
   Waiting& operator=(const Waiting&) = delete;
@@ -43,16 +44,16 @@ class Waiting {
 
   static bool none() { return s_Innermost == nullptr; }
 
-  // The innermost wait reads the state itself; an outer one finds its result
-  // kept for it by the wait nested in it. Null: nothing waits.
+  // Null: nothing waits, and the state takes the result.
   static void end(Waiting* wait, int32_t result) {
-    Waiting* inner = nullptr;
-    for (Waiting* outer = s_Innermost; outer != wait; outer = outer->m_Outer) inner = outer;
-    if (inner == nullptr) {
-      m_State = result;
-    } else {
-      inner->m_OuterState = result;
-    }
+    if (wait != nullptr) wait->m_Result = result;
+    if (wait == s_Innermost) m_State = result;
+  }
+
+  // The state of the innermost wait: its own result once its answer came.
+  int32_t state() const {
+    if (m_Result != 0) m_State = m_Result;
+    return m_State;
   }
 
  private:
@@ -61,13 +62,14 @@ class Waiting {
   const WaitForAnswer* m_Awaited;
   Waiting* m_Outer;
   int32_t m_OuterState;
+  int32_t m_Result = 0;
 };
 
 Waiting* Waiting::s_Innermost = nullptr;
 
-// Dispatches until the state says the innermost request is done or has failed,
-// or `timeout` milliseconds have passed.
-void waitForState(int timeout) {
+// Dispatches until `wait`, the innermost, is done or has failed, or `timeout`
+// milliseconds have passed.
+void waitFor(const Waiting& wait, int timeout) {
   // On the toolkit's steady clock, so that a clock set back does not lengthen the wait.
   // The start is the one clock read before the first slice: no time has
   // passed yet, so it needs no check.
@@ -75,11 +77,22 @@ void waitForState(int timeout) {
   if (timeout > 0) {
     do {
       dpeAnswer::Dispatch(DISPATCH_SLICE_MS);
-      if (m_State == -1) throw dpeAnswerEx("dpGet/Set/Connect failure");
-      if (m_State == 1) return;
+      const int32_t state = wait.state();
+      if (state == -1) throw dpeAnswerEx("dpGet/Set/Connect failure");
+      if (state == 1) return;
     } while (steadyTimeMs() - start < timeout);
   }
   throw dpeAnswerEx("dpGet/Set/Connect timeout");
+}
+
+// The wait of a request for its answer, at most 30 s; a failure raised again
+// behind `prefix`.
+void waitForRequest(const Waiting& wait, const char* prefix) {
+  try {
+    waitFor(wait, REQUEST_TIMEOUT_MS);
+  } catch (const dpeAnswerEx& e) {
+    throw dpeAnswerEx(CharString(prefix) + e.mess());
+  }
 }
 
 }  // namespace
@@ -94,7 +107,7 @@ void dpeAnswer::state(int value) {
 
 void dpeAnswer::dpe_wait(int timeout) {
   const Waiting pattern(nullptr);
-  waitForState(timeout);
+  waitFor(pattern, timeout);
 }
 
 void dpeAnswer::Dispatch(int32_t ms) {
@@ -106,40 +119,31 @@ void dpeAnswer::grDispatch(int64_t ms) {
   while (steadyTimeMs() - start < ms) Dispatch(DISPATCH_SLICE_MS);
 }
 
-bool dpeAnswer::settle(const WaitForAnswer* answer, const Answered& answered) {
+bool dpeAnswer::settle(const WaitForAnswer* answer, dpeAnswer& owner, DpMsgAnswer& message) {
   Waiting* wait = Waiting::of(answer);
   if (wait == nullptr) return false;
-  Waiting::end(wait, answered());
+  Waiting::end(wait, owner.answered(message));
   return true;
 }
 
-void dpeAnswer::settleForCaller(const Answered& answered) {
+void dpeAnswer::settleForCaller(DpMsgAnswer& message) {
   Waiting* wait = Waiting::of(nullptr);
-  if (wait != nullptr || Waiting::none()) Waiting::end(wait, answered());
+  if (wait != nullptr || Waiting::none()) Waiting::end(wait, answered(message));
 }
 
-void dpeAnswer::awaitRequest(const WaitForAnswer* answer, const std::function<bool()>& send,
-                             const char* refused, const char* prefix) {
+void dpeAnswer::awaitRequest(WaitForAnswer* answer, const Send& send, const char* prefix) {
   const Waiting wait(answer);
   state(0);
-  if (!send() && refused != nullptr) throw dpeAnswerEx(refused);
-  try {
-    waitForState(REQUEST_TIMEOUT_MS);
-  } catch (const dpeAnswerEx& e) {
-    throw dpeAnswerEx(CharString(prefix) + e.mess());
-  }
+  send(answer);
+  waitForRequest(wait, prefix);
 }
 
 void dpeAnswer::request(std::unique_ptr<WaitForAnswer> answer, const Send& send, const char* refused,
                         const char* prefix) {
-  WaitForAnswer* sent = answer.get();
-  awaitRequest(
-      sent,
-      [&] {
-        if (!send(sent)) return false;
-        // Taken: the platform's from now on, lost answer or not.
-        answer.release();
-        return true;
-      },
-      refused, prefix);
+  const Waiting wait(answer.get());
+  state(0);
+  if (!send(answer.get())) throw dpeAnswerEx(refused);
+  // Taken: the platform's from now on, lost answer or not.
+  answer.release();
+  waitForRequest(wait, prefix);
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "ManLogFixture.h"
 
 namespace {
@@ -101,6 +105,46 @@ TEST(SteadyTimeSystem, NeverGoesBackOnTheSystemClock) {
     ASSERT_GE(now, last);
     last = now;
   }
+}
+
+// A virtual clock that stands still: bound, the steady reading does not move.
+int64_t standingNow() {
+  return 1700000000000;
+}
+
+// One thread reads the steady clock while another binds a source, unbinds it,
+// lets the system's clock run on a little and binds the source again, round
+// after round: no reading is below the one before it.
+TEST(SteadyTimeThreads, NeverGoesBackWhileAnotherThreadRebinds) {
+  std::atomic<bool> done{false};
+  std::atomic<int64_t> reads{0};
+  std::atomic<int64_t> furthestBack{0};
+  std::thread reader([&] {
+    int64_t last = steadyTimeMs();
+    while (!done.load()) {
+      const int64_t now = steadyTimeMs();
+      if (last - now > furthestBack.load()) furthestBack = last - now;
+      last = now;
+      ++reads;
+    }
+  });
+  const auto readsOn = [&reads] {
+    const int64_t from = reads.load();
+    while (reads.load() < from + 3) std::this_thread::yield();
+  };
+  for (int round = 0; round < 100; ++round) {
+    ManClock::bind(&standingNow);
+    readsOn();
+    ManClock::bind(nullptr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ManClock::bind(&standingNow);
+    readsOn();
+  }
+  done = true;
+  reader.join();
+  ManClock::bind(nullptr);
+  EXPECT_EQ(furthestBack.load(), 0);
 }
 
 // Log line times in the log fixture's zone, Central European Time with summer time.

@@ -2,7 +2,10 @@
 // abandoned requests.
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "ManClock.h"
 #include "dpeAnswerFixture.h"
@@ -114,15 +117,22 @@ int32_t toolkitGet() {
   return dpeAnswer::dpeGetIntValue("Mgr.num");
 }
 
+// The request pattern: the state, a get of the element sent with `answer`, the
+// wait; false when the platform refused the get.
+bool requestPatternGet(dpeAnswer& answer) {
+  DpIdentifier id;
+  dpeAnswer::dpeExists("Mgr.num", id);
+  dpeAnswer::state(0);
+  if (!Manager::dpGet(id, Manager::eventId, &answer, false)) return false;
+  dpeAnswer::dpe_wait(30000);
+  return true;
+}
+
 int32_t requestPatternGet() {
   int32_t value = 0;
   dpe_vars holder(3, &value, 1, true);
   dpeAnswer answer("Mgr.num", &holder);
-  DpIdentifier id;
-  dpeAnswer::dpeExists("Mgr.num", id);
-  dpeAnswer::state(0);
-  EXPECT_TRUE(Manager::dpGet(id, Manager::eventId, &answer, false));
-  dpeAnswer::dpe_wait(30000);
+  EXPECT_TRUE(requestPatternGet(answer));
   return value;
 }
 
@@ -184,10 +194,12 @@ class DpeAnswerLateAnswer : public DpeAnswerWait {
               "dpeAnswer::get - dpeAnswer::dpeGetDescValue - dpGet/Set/Connect timeout");
   }
 
-  static DpReaction lateError() {
+  static DpReaction lateError() { return errorAfter(40000); }
+
+  static DpReaction errorAfter(int64_t ms) {
     return DpReaction::answer(
         [](const DpRequest&, DpMsgAnswer& answer) { answer.appendGroup(AnswerGroup(ErrClass(7, "gone"))); },
-        40000);
+        ms);
   }
 
   int32_t value = 0;
@@ -381,6 +393,110 @@ TEST_F(DpeAnswerLateAnswer, ConnectThatGaveUpDoesNotEndAWaitOfTheRequestPattern)
     EXPECT_LT(elapsedMs() - start, c.waited + 100);
     EXPECT_EQ(got, c.value);
     desc.answer().disconnect();
+  }
+}
+
+// An answer object that runs `then` when its answer comes.
+class RunsOnAnswer : public WaitForAnswer {
+ public:
+  explicit RunsOnAnswer(std::function<void()> then) : m_Then(std::move(then)) {}
+  void callBack(DpMsgAnswer&) override { m_Then(); }
+
+ private:
+  std::function<void()> m_Then;
+};
+
+// A description of the element, with a holder of its own.
+struct NumDesc {
+  NumDesc() { desc.answer().add("Mgr.num", &holder); }
+
+  int32_t value = 0;
+  dpe_vars holder{3, &value, 1, true};
+  RecordingDesc desc;
+};
+
+// Answers out of turn: a connect's late answer while the object's next connect
+// waits, the answer after a connect that was never answered, and a request
+// made from a callback that runs after the waited answer came in the same
+// dispatch. Each request ends on its own answer, when that comes.
+TEST_F(DpeAnswerLateAnswer, RequestEndsOnItsOwnAnswerOnly) {
+  struct Case {
+    const char* name;
+    std::function<void(NumDesc&)> stage;
+    std::function<void(NumDesc&)> request;
+    const char* failure;
+    int64_t waited;
+  };
+  const auto connectThatGivesUp = [](const DpReaction& late) {
+    return [late](NumDesc& d) {
+      Platform::script(DpRequestKind::Connect, late);
+      EXPECT_EQ(failureOf([&] { d.desc.answer().connect(); }), "dpeAnswer::connect - dpGet/Set/Connect timeout");
+    };
+  };
+  const auto connectAnswered = [](const DpReaction& answer) {
+    return [answer](NumDesc& d) {
+      Platform::script(DpRequestKind::Connect, answer);
+      d.desc.answer().connect();
+    };
+  };
+  // The description is connected; a change of its element reaches its update
+  // in the get's first dispatch, which sends a request whose answer comes
+  // right after the get's, at 1 s; that answer's callback runs `inner`.
+  const auto fromCallbackAfterTheGetsAnswer = [](int32_t (*get)(), std::function<void()> inner) {
+    return [get, inner](NumDesc& d) {
+      RunsOnAnswer then(inner);
+      d.desc.onUpdate = [&then] {
+        DpIdentifier id;
+        dpeAnswer::dpeExists("Mgr.text", id);
+        Platform::script(DpRequestKind::Get, DpReaction::deliver(1000));
+        EXPECT_TRUE(Manager::dpGet(id, Manager::eventId, &then, false));
+      };
+      Platform::writeAsOtherManager("Mgr.num", IntegerVar(42));
+      Platform::script(DpRequestKind::Get, DpReaction::deliver(1000));
+      EXPECT_EQ(get(), 42);
+      d.desc.onUpdate = nullptr;
+    };
+  };
+  const auto connect = [](NumDesc& d) { d.desc.answer().connect(); };
+  const auto patternGet = [] { EXPECT_EQ(requestPatternGet(), 42); };
+  const auto refusedPatternGet = [] {
+    Platform::script(DpRequestKind::Get, DpReaction::refuse());
+    dpeAnswer answer;
+    EXPECT_FALSE(requestPatternGet(answer));
+  };
+  const auto toolkitSet = [] { dpeAnswer::dpeSetValue("Mgr.text", "seen"); };
+  const std::vector<Case> cases = {
+      {"late success of a connect, the next one answered with an error",
+       connectThatGivesUp(DpReaction::deliver(40000)), connectAnswered(errorAfter(15000)),
+       "dpeAnswer::connect - dpGet/Set/Connect failure", 15000},
+      {"late error of a connect, the next one answered with success", connectThatGivesUp(errorAfter(40000)),
+       connectAnswered(DpReaction::deliver(15000)), "<no failure>", 15000},
+      {"a connect never answered, then the request pattern with the description's object",
+       connectThatGivesUp(DpReaction::silence()),
+       [](NumDesc& d) {
+         EXPECT_TRUE(requestPatternGet(d.desc.answer()));
+         EXPECT_EQ(d.value, 7);
+       },
+       "<no failure>", 0},
+      {"the request pattern in a callback during the toolkit's get", connect,
+       fromCallbackAfterTheGetsAnswer(&toolkitGet, patternGet), "<no failure>", 1000},
+      {"the request pattern in a callback during the request pattern's get", connect,
+       fromCallbackAfterTheGetsAnswer(&requestPatternGet, patternGet), "<no failure>", 1000},
+      {"a refused request pattern in a callback during the toolkit's get", connect,
+       fromCallbackAfterTheGetsAnswer(&toolkitGet, refusedPatternGet), "<no failure>", 1000},
+      {"the toolkit's set in a callback during the toolkit's get", connect,
+       fromCallbackAfterTheGetsAnswer(&toolkitGet, toolkitSet), "<no failure>", 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("Mgr.num", IntegerVar(7));
+    NumDesc d;
+    c.stage(d);
+    const int64_t start = elapsedMs();
+    EXPECT_EQ(failureOf([&] { c.request(d); }), c.failure);
+    EXPECT_GE(elapsedMs() - start, c.waited);
+    EXPECT_LT(elapsedMs() - start, c.waited + 100);
+    d.desc.answer().disconnect();
   }
 }
 
