@@ -372,7 +372,7 @@ void SimLibrary::pseudo(const std::string& device, const std::string& property, 
 }
 
 void SimLibrary::tick(int64_t nowMs) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
+  SimHoldRecord::Guard lock(m_Mutex, m_StepHolds);
   m_Model.stepDue(
       nowMs, kMaxCatchUp,
       [this](const std::string&, const SimDevice& device, const std::string&, const SimProperty& property) {

@@ -18,6 +18,7 @@
 #include "SimCallLog.h"
 #include "SimEngine.h"
 #include "SimGate.h"
+#include "SimHoldRecord.h"
 #include "SimModel.h"
 #include "SimRequest.h"
 #include "SimRules.h"
@@ -102,6 +103,7 @@ class SimLibrary {
   void keepCalls(bool keep) { m_Calls.keep(keep); }
   std::vector<SimSetRequest> setRequests() const;
   std::vector<signed char> token();
+  SimHolds stepHolds() { return m_StepHolds.take(); }
 
  private:
   struct Handle {
@@ -182,6 +184,7 @@ class SimLibrary {
   SimRules<SimReplyFailure> m_ReplyFailures;
   SimRules<SimTokenFailure> m_TokenFailures;
   SimGate m_Gate;
+  SimHoldRecord m_StepHolds;
   // Last, so that its thread stops before the rest goes.
   SimEngine m_Engine;
 };

@@ -94,6 +94,10 @@ void ZavoSim::keepCalls(bool keep) {
   SimLibrary::instance().keepCalls(keep);
 }
 
+SimHolds ZavoSim::stepHolds() {
+  return SimLibrary::instance().stepHolds();
+}
+
 std::vector<SimSetRequest> ZavoSim::setRequests() {
   return SimLibrary::instance().setRequests();
 }
