@@ -1,6 +1,5 @@
 #include "SimEngine.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -66,8 +65,7 @@ void SimEngine::post(uint64_t handle, int64_t dueMs, Job job) {
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Jobs.push_back(Pending{dueMs, ++m_Posted, handle, std::move(job)});
-    std::push_heap(m_Jobs.begin(), m_Jobs.end(), later);
+    m_Jobs[dueMs].push_back(Pending{handle, std::move(job)});
     // A wake costs a system call: one pending is enough, and a job due after the
     // thread looks again anyway needs none.
     if (!m_Wake && !(m_Sleeping && dueMs > m_LooksAgainMs)) {
@@ -80,12 +78,6 @@ void SimEngine::post(uint64_t handle, int64_t dueMs, Job job) {
 
 void SimEngine::forget(uint64_t handle) {
   std::unique_lock<std::mutex> lock(m_Mutex);
-  const auto kept = std::remove_if(m_Jobs.begin(), m_Jobs.end(),
-                                   [handle](const Pending& pending) { return pending.handle == handle; });
-  if (kept != m_Jobs.end()) {
-    m_Jobs.erase(kept, m_Jobs.end());
-    std::make_heap(m_Jobs.begin(), m_Jobs.end(), later);
-  }
   if (onThread()) return;
   m_Changed.wait(lock, [&] { return !(m_JobRunning && m_Running == handle); });
 }
@@ -128,10 +120,11 @@ void SimEngine::runDue(int64_t nowMs) {
     Pending next;
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
-      if (m_Stop || m_Jobs.empty() || m_Jobs.front().dueMs > nowMs) return;
-      std::pop_heap(m_Jobs.begin(), m_Jobs.end(), later);
-      next = std::move(m_Jobs.back());
-      m_Jobs.pop_back();
+      if (m_Stop || m_Jobs.empty() || m_Jobs.begin()->first > nowMs) return;
+      std::deque<Pending>& bucket = m_Jobs.begin()->second;
+      next = std::move(bucket.front());
+      bucket.pop_front();
+      if (bucket.empty()) m_Jobs.erase(m_Jobs.begin());
       m_Running = next.handle;
       m_JobRunning = true;
     }

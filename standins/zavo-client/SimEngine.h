@@ -3,18 +3,21 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
-#include <vector>
 
 // The library's delivery thread. Jobs are callbacks into the driver, each
 // due at an instant of the platform stand-in's clock and tied to a handle
 // (0: none); they run on this thread in the order of their instants and,
 // within one instant, of posting, so each handle sees its callbacks in
-// order. No lock of the engine is held while a job or the tick runs.
+// order. Jobs wait in one bucket per instant: posting and taking one cost a
+// look-up among the instants pending, however many jobs wait. No lock of the
+// engine is held while a job or the tick runs.
 //
 // Every pass first calls the tick with the current instant (it steps the
 // simulated devices and posts their updates), then runs the jobs due.
@@ -33,8 +36,9 @@ class SimEngine {
   void stop();
 
   void post(uint64_t handle, int64_t dueMs, Job job);
-  // Drops the handle's jobs and waits until none of them runs (unless called
-  // from a job, which then is the one running).
+  // Waits until no job of the handle runs (unless called from a job, which
+  // then is the one running). Jobs of the handle posted before still run: each
+  // looks whether its handle is still there.
   void forget(uint64_t handle);
   // Waits until everything due now has run; false when the thread does not
   // run, when called from a job, or after `boundMs` of real time.
@@ -42,15 +46,9 @@ class SimEngine {
 
  private:
   struct Pending {
-    int64_t dueMs;
-    uint64_t number;  // of posting
     uint64_t handle;
     Job job;
   };
-  // Orders the heap of jobs with the first due on top.
-  static bool later(const Pending& a, const Pending& b) {
-    return a.dueMs != b.dueMs ? a.dueMs > b.dueMs : a.number > b.number;
-  }
 
   void run();
   void runDue(int64_t nowMs);
@@ -59,9 +57,8 @@ class SimEngine {
   Tick m_Tick;
   std::mutex m_Mutex;
   std::condition_variable m_Changed;
-  // A heap in one block, reused as jobs come and go: a job allocates no entry of its own.
-  std::vector<Pending> m_Jobs;
-  uint64_t m_Posted = 0;
+  // The jobs by their instant, each bucket in the order of posting.
+  std::map<int64_t, std::deque<Pending>> m_Jobs;
   uint64_t m_Running = 0;  // handle of the running job; 0: none or no handle
   bool m_JobRunning = false;
   uint64_t m_Passes = 0;

@@ -1,0 +1,163 @@
+#include "SimDevices.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "SimGenerator.h"
+#include "SimValue.h"
+#include "kivData.h"
+
+SimDevices::SimDevices() = default;
+
+void SimDevices::addProperty(const std::string& device, const std::string& property, int64_t periodMs,
+                             int64_t startMs) {
+  place(device, property, SimProperty(periodMs, startMs));
+}
+
+void SimDevices::place(const std::string& device, const std::string& name, SimProperty&& property) {
+  std::unique_lock<std::shared_mutex> names(m_NamesMutex);
+  const SimModel::Found existing = m_Model.find(device, name);
+  SimSchedule::Due due{};
+  if (existing.property != nullptr) {
+    // Assigned in place under its lock: the stepping may hold it; entries of the schedule
+    // keep pointing at a property of that name.
+    SimSource* source = &m_Sources[existing.property];
+    std::lock_guard<std::mutex> lock(lockOf(source));
+    *existing.property = std::move(property);
+    due = {existing.property->nextDueMs(), existing.device, existing.property, source};
+  } else {
+    SimProperty& placed = m_Model.place(device, name, std::move(property));
+    due = {placed.nextDueMs(), m_Model.device(device), &placed, &m_Sources[&placed]};
+  }
+  std::lock_guard<std::mutex> schedule(m_ScheduleMutex);
+  m_Schedule.add(due);
+}
+
+void SimDevices::addTag(const std::string& device, const std::string& property, const std::string& tag,
+                        SimValue value, std::unique_ptr<SimGenerator> generator) {
+  std::shared_lock<std::shared_mutex> names(m_NamesMutex);
+  const SimModel::Found found = m_Model.find(device, property);
+  if (found.property == nullptr) throw std::invalid_argument("unknown property " + device + "$" + property);
+  std::lock_guard<std::mutex> lock(lockOf(&m_Sources.at(found.property)));
+  found.property->addTag(tag, std::move(value), std::move(generator));
+}
+
+void SimDevices::merge(SimModel&& other) {
+  // Made before any lock is taken: a model taken whole keeps its properties where they are.
+  std::unordered_map<const SimProperty*, SimSource> sources;
+  SimSchedule schedule;
+  other.forEach([&](const std::string&, SimDevice& device, const std::string&, SimProperty& property) {
+    schedule.add({property.nextDueMs(), &device, &property, &sources[&property]});
+  });
+  {
+    std::unique_lock<std::shared_mutex> names(m_NamesMutex);
+    if (m_Model.takeWhole(std::move(other))) {
+      m_Sources = std::move(sources);
+      std::lock_guard<std::mutex> lock(m_ScheduleMutex);
+      m_Schedule.merge(std::move(schedule));
+      return;
+    }
+  }
+  other.forEach([this](const std::string& device, SimDevice&, const std::string& name, SimProperty& property) {
+    place(device, name, std::move(property));
+  });
+}
+
+SimDevices::Found SimDevices::find(const std::string& device, const std::string& property) {
+  std::shared_lock<std::shared_mutex> names(m_NamesMutex);
+  Found found;
+  found.names = m_Model.find(device, property);
+  if (found.names.property != nullptr) found.source = &m_Sources.at(found.names.property);
+  return found;
+}
+
+SimDevice* SimDevices::device(const std::string& name) {
+  std::shared_lock<std::shared_mutex> names(m_NamesMutex);
+  return m_Model.device(name);
+}
+
+size_t SimDevices::deviceCount() {
+  std::shared_lock<std::shared_mutex> names(m_NamesMutex);
+  return m_Model.deviceCount();
+}
+
+kivData SimDevices::values(const std::string& device, const std::string& property) {
+  const Found found = find(device, property);
+  if (found.source == nullptr) return kivData();
+  std::unique_ptr<kivData> data;
+  {
+    std::lock_guard<std::mutex> lock(lockOf(found.source));
+    data.reset(found.names.property->data());
+  }
+  return *data;
+}
+
+std::mutex& SimDevices::lockOf(const SimSource* source) {
+  // Sources are nodes of some tens of bytes: the low bits say little.
+  return m_Stripes[(reinterpret_cast<uintptr_t>(source) >> 5) % kStripes];
+}
+
+void SimDevices::subscribe(const std::shared_ptr<SimHandle>& handle) {
+  handle->subscribed = true;
+  auto& subscribers = handle->source->subscribers;
+  const auto at = std::upper_bound(subscribers.begin(), subscribers.end(), handle->id,
+                                   [](uint64_t id, const std::shared_ptr<SimHandle>& each) { return id < each->id; });
+  subscribers.insert(at, handle);
+}
+
+void SimDevices::unsubscribe(SimHandle& handle) {
+  if (!handle.subscribed) return;
+  handle.subscribed = false;
+  auto& subscribers = handle.source->subscribers;
+  subscribers.erase(std::remove_if(subscribers.begin(), subscribers.end(),
+                                   [&handle](const std::shared_ptr<SimHandle>& each) { return each.get() == &handle; }),
+                    subscribers.end());
+}
+
+void SimDevices::step(int64_t nowMs, int maxSteps, const Publish& publish) {
+  std::vector<SimSchedule::Due> due;
+  std::vector<SimUpdate> updates;
+  for (;;) {
+    due.clear();
+    {
+      SimHoldRecord::Guard lock(m_ScheduleMutex, m_Holds);
+      m_Schedule.take(nowMs, kChunk, due);
+    }
+    if (due.empty()) return;
+    for (SimSchedule::Due& each : due) stepOne(each, nowMs, maxSteps, publish, updates);
+    SimHoldRecord::Guard lock(m_ScheduleMutex, m_Holds);
+    for (const SimSchedule::Due& each : due) {
+      if (each.ms > nowMs) m_Schedule.add(each);
+    }
+  }
+}
+
+void SimDevices::stepOne(SimSchedule::Due& due, int64_t nowMs, int maxSteps, const Publish& publish,
+                         std::vector<SimUpdate>& updates) {
+  SimHoldRecord::Guard lock(lockOf(due.source), m_Holds);
+  SimProperty& property = *due.property;
+  if (property.nextDueMs() != due.ms) {
+    // Stale: the property was replaced, or stepped already by another entry of this instant.
+    due.ms = nowMs;
+    return;
+  }
+  for (int steps = 1; property.stepIfDue(nowMs); ++steps) {
+    if (due.device->connected) {
+      std::shared_ptr<const kivData> data;
+      for (const std::shared_ptr<SimHandle>& handle : due.source->subscribers) {
+        if (handle->onChange && handle->lastVersion == property.version()) continue;
+        handle->lastVersion = property.version();
+        if (!data) data.reset(property.data());
+        updates.push_back({handle, data});
+      }
+      if (!updates.empty()) publish(updates);
+      updates.clear();
+    }
+    if (steps == maxSteps) {
+      property.restartAfter(nowMs);
+      break;
+    }
+  }
+  due.ms = property.nextDueMs();
+}
