@@ -18,7 +18,7 @@ void SimDevices::addProperty(const std::string& device, const std::string& prope
 void SimDevices::place(const std::string& device, const std::string& name, SimProperty&& property) {
   std::unique_lock<std::shared_mutex> names(m_NamesMutex);
   const SimModel::Found existing = m_Model.find(device, name);
-  SimSchedule::Due due{};
+  Due due{};
   if (existing.property != nullptr) {
     // Assigned in place under its lock: the stepping may hold it; entries of the schedule
     // keep pointing at a property of that name.
@@ -31,7 +31,7 @@ void SimDevices::place(const std::string& device, const std::string& name, SimPr
     due = {placed.nextDueMs(), m_Model.device(device), &placed, &m_Sources[&placed]};
   }
   std::lock_guard<std::mutex> schedule(m_ScheduleMutex);
-  m_Schedule.add(due);
+  m_Schedule.add(due.ms, due);
 }
 
 void SimDevices::addTag(const std::string& device, const std::string& property, const std::string& tag,
@@ -46,9 +46,9 @@ void SimDevices::addTag(const std::string& device, const std::string& property, 
 void SimDevices::merge(SimModel&& other) {
   // Made before any lock is taken: a model taken whole keeps its properties where they are.
   std::unordered_map<const SimProperty*, SimSource> sources;
-  SimSchedule schedule;
+  SimBuckets<Due> schedule;
   other.forEach([&](const std::string&, SimDevice& device, const std::string&, SimProperty& property) {
-    schedule.add({property.nextDueMs(), &device, &property, &sources[&property]});
+    schedule.add(property.nextDueMs(), {property.nextDueMs(), &device, &property, &sources[&property]});
   });
   {
     std::unique_lock<std::shared_mutex> names(m_NamesMutex);
@@ -116,24 +116,26 @@ void SimDevices::unsubscribe(SimHandle& handle) {
 }
 
 void SimDevices::step(int64_t nowMs, int maxSteps, const Publish& publish) {
-  std::vector<SimSchedule::Due> due;
+  std::vector<Due> due;
   std::vector<SimUpdate> updates;
   for (;;) {
     due.clear();
     {
       SimHoldRecord::Guard lock(m_ScheduleMutex, m_Holds);
-      m_Schedule.take(nowMs, kChunk, due);
+      while (due.size() < kChunk && !m_Schedule.empty() && m_Schedule.firstMs() <= nowMs) {
+        due.push_back(m_Schedule.takeFirst());
+      }
     }
     if (due.empty()) return;
-    for (SimSchedule::Due& each : due) stepOne(each, nowMs, maxSteps, publish, updates);
+    for (Due& each : due) stepOne(each, nowMs, maxSteps, publish, updates);
     SimHoldRecord::Guard lock(m_ScheduleMutex, m_Holds);
-    for (const SimSchedule::Due& each : due) {
-      if (each.ms > nowMs) m_Schedule.add(each);
+    for (const Due& each : due) {
+      if (each.ms > nowMs) m_Schedule.add(each.ms, each);
     }
   }
 }
 
-void SimDevices::stepOne(SimSchedule::Due& due, int64_t nowMs, int maxSteps, const Publish& publish,
+void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, const Publish& publish,
                          std::vector<SimUpdate>& updates) {
   SimHoldRecord::Guard lock(lockOf(due.source), m_Holds);
   SimProperty& property = *due.property;

@@ -15,7 +15,7 @@
 #include "SimHandle.h"
 #include "SimHoldRecord.h"
 #include "SimModel.h"
-#include "SimSchedule.h"
+#include "SimBuckets.h"
 
 class kivData;
 class SimGenerator;
@@ -68,13 +68,22 @@ class SimDevices {
   SimHolds holds() { return m_Holds.take(); }
 
  private:
+  // A property's next step. A property replaced keeps its place (so the entry stays valid) but
+  // not its instant: an entry whose instant is not the property's is stale.
+  struct Due {
+    int64_t ms;
+    SimDevice* device;
+    SimProperty* property;
+    SimSource* source;
+  };
+
   static constexpr size_t kStripes = 256;
   // Properties taken from the schedule at once.
   static constexpr size_t kChunk = 1024;
 
   // The property placed under the names' lock, scheduled and given its source.
   void place(const std::string& device, const std::string& name, SimProperty&& property);
-  void stepOne(SimSchedule::Due& due, int64_t nowMs, int maxSteps, const Publish& publish,
+  void stepOne(Due& due, int64_t nowMs, int maxSteps, const Publish& publish,
                std::vector<SimUpdate>& updates);
 
   std::shared_mutex m_NamesMutex;
@@ -82,7 +91,8 @@ class SimDevices {
   // Node-based: a source stays where it is as others come.
   std::unordered_map<const SimProperty*, SimSource> m_Sources;
   std::mutex m_ScheduleMutex;
-  SimSchedule m_Schedule;
+  // When the properties step next.
+  SimBuckets<Due> m_Schedule;
   std::array<std::mutex, kStripes> m_Stripes;
   SimHoldRecord m_Holds;
 };

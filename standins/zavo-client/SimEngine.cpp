@@ -65,7 +65,7 @@ void SimEngine::post(uint64_t handle, int64_t dueMs, Job job) {
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Jobs[dueMs].push_back(Pending{handle, std::move(job)});
+    m_Jobs.add(dueMs, Pending{handle, std::move(job)});
     // A wake costs a system call: one pending is enough, and a job due after the
     // thread looks again anyway needs none.
     if (!m_Wake && !(m_Sleeping && dueMs > m_LooksAgainMs)) {
@@ -120,11 +120,8 @@ void SimEngine::runDue(int64_t nowMs) {
     Pending next;
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
-      if (m_Stop || m_Jobs.empty() || m_Jobs.begin()->first > nowMs) return;
-      std::deque<Pending>& bucket = m_Jobs.begin()->second;
-      next = std::move(bucket.front());
-      bucket.pop_front();
-      if (bucket.empty()) m_Jobs.erase(m_Jobs.begin());
+      if (m_Stop || m_Jobs.empty() || m_Jobs.firstMs() > nowMs) return;
+      next = m_Jobs.takeFirst();
       m_Running = next.handle;
       m_JobRunning = true;
     }

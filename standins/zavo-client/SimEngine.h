@@ -3,20 +3,19 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "SimBuckets.h"
+
 // The library's delivery thread. Jobs are callbacks into the driver, each
 // due at an instant of the platform stand-in's clock and tied to a handle
 // (0: none); they run on this thread in the order of their instants and,
 // within one instant, of posting, so each handle sees its callbacks in
-// order. Jobs wait in one bucket per instant: posting and taking one cost a
-// look-up among the instants pending, however many jobs wait. No lock of the
+// order. Jobs wait in one bucket per instant (SimBuckets). No lock of the
 // engine is held while a job or the tick runs.
 //
 // Every pass first calls the tick with the current instant (it steps the
@@ -57,8 +56,7 @@ class SimEngine {
   Tick m_Tick;
   std::mutex m_Mutex;
   std::condition_variable m_Changed;
-  // The jobs by their instant, each bucket in the order of posting.
-  std::map<int64_t, std::deque<Pending>> m_Jobs;
+  SimBuckets<Pending> m_Jobs;
   uint64_t m_Running = 0;  // handle of the running job; 0: none or no handle
   bool m_JobRunning = false;
   uint64_t m_Passes = 0;
