@@ -4,9 +4,9 @@
 // handle whose reply handler only counts, on the system clock and with the call record on, as the
 // driver runs it. While the updates flow, a caller's thread keeps calling the access method's
 // `in`, opening a handle (`qelHandle`) and subscribing it (`monitorOn`).
-// Prints the updates delivered a second over whole periods, the longest hold of the stepping's lock
-// and its share of the time, and the longest of each caller's call.
-// Goals: at least 1 000 000 updates a second; the stepping's lock held at most 10 ms at a time;
+// Prints the updates delivered a second over whole periods, the longest hold of the stepping's
+// locks and their share of the time, and the longest of each caller's call.
+// Goals: at least 1 000 000 updates a second; the stepping's locks held at most 10 ms at a time;
 // no caller's call waits behind the stepping (none over 10 ms).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -148,7 +148,8 @@ struct Figures {
   double registrationUs = 0;
   double updatesPerSecond = 0;
   double longestHoldMs = 0;
-  double heldShare = 0;
+  double arrivalsShare = 0;
+  double propertiesShare = 0;
   CallerWaits waits;
 };
 Figures g_Figures;
@@ -195,7 +196,8 @@ void BM_Updates(benchmark::State& state) {
     state.SetIterationTime(seconds);
     figures.updatesPerSecond = delivered / seconds;
     figures.longestHoldMs = holds.longestNs / 1e6;
-    figures.heldShare = holds.totalNs / (seconds * 1e9);
+    figures.arrivalsShare = holds.arrivalsNs / (seconds * 1e9);
+    figures.propertiesShare = holds.propertiesNs / (seconds * 1e9);
     figures.waits = waits;
     g_Figures = figures;
     g_Measured = true;
@@ -225,8 +227,10 @@ int main(int argc, char** argv) {
               f.registrationUs);
   std::printf("goal updates a second from %d properties at least %.0f: %.0f: %s\n", PROPERTIES, GOAL_UPDATES,
               f.updatesPerSecond, verdict(f.updatesPerSecond >= GOAL_UPDATES * 0.99));
-  std::printf("goal stepping's lock held at most %.0f ms at a time: longest %.2f ms, held %.1f %% of the time: %s\n",
-              GOAL_MS, f.longestHoldMs, f.heldShare * 100, verdict(f.longestHoldMs <= GOAL_MS));
+  std::printf(
+      "goal stepping's locks held at most %.0f ms at a time: longest %.2f ms; held %.1f %% of the time the "
+      "new properties' list's, %.1f %% one of the properties' (each its own): %s\n",
+      GOAL_MS, f.longestHoldMs, f.arrivalsShare * 100, f.propertiesShare * 100, verdict(f.longestHoldMs <= GOAL_MS));
   const double longestCall = std::max({f.waits.inMs, f.waits.openMs, f.waits.monitorOnMs});
   std::printf("goal a caller's call at most %.0f ms: longest in %.2f ms, qelHandle %.2f ms, monitorOn %.2f ms: %s\n",
               GOAL_MS, f.waits.inMs, f.waits.openMs, f.waits.monitorOnMs, verdict(longestCall <= GOAL_MS));

@@ -23,15 +23,15 @@ void SimDevices::place(const std::string& device, const std::string& name, SimPr
     // Assigned in place under its lock: the stepping may hold it; entries of the schedule
     // keep pointing at a property of that name.
     SimSource* source = &m_Sources[existing.property];
-    std::lock_guard<std::mutex> lock(lockOf(source));
+    std::lock_guard<std::mutex> lock(source->mutex);
     *existing.property = std::move(property);
     due = {existing.property->nextDueMs(), existing.device, existing.property, source};
   } else {
     SimProperty& placed = m_Model.place(device, name, std::move(property));
     due = {placed.nextDueMs(), m_Model.device(device), &placed, &m_Sources[&placed]};
   }
-  std::lock_guard<std::mutex> schedule(m_ScheduleMutex);
-  m_Schedule.add(due.ms, due);
+  std::lock_guard<std::mutex> arrivals(m_ArrivalsMutex);
+  m_Arrivals.add(due.ms, due);
 }
 
 void SimDevices::addTag(const std::string& device, const std::string& property, const std::string& tag,
@@ -39,7 +39,7 @@ void SimDevices::addTag(const std::string& device, const std::string& property, 
   std::shared_lock<std::shared_mutex> names(m_NamesMutex);
   const SimModel::Found found = m_Model.find(device, property);
   if (found.property == nullptr) throw std::invalid_argument("unknown property " + device + "$" + property);
-  std::lock_guard<std::mutex> lock(lockOf(&m_Sources.at(found.property)));
+  std::lock_guard<std::mutex> lock(m_Sources.at(found.property).mutex);
   found.property->addTag(tag, std::move(value), std::move(generator));
 }
 
@@ -54,8 +54,8 @@ void SimDevices::merge(SimModel&& other) {
     std::unique_lock<std::shared_mutex> names(m_NamesMutex);
     if (m_Model.takeWhole(std::move(other))) {
       m_Sources = std::move(sources);
-      std::lock_guard<std::mutex> lock(m_ScheduleMutex);
-      m_Schedule.merge(std::move(schedule));
+      std::lock_guard<std::mutex> lock(m_ArrivalsMutex);
+      m_Arrivals.merge(std::move(schedule));
       return;
     }
   }
@@ -87,15 +87,10 @@ kivData SimDevices::values(const std::string& device, const std::string& propert
   if (found.source == nullptr) return kivData();
   std::unique_ptr<kivData> data;
   {
-    std::lock_guard<std::mutex> lock(lockOf(found.source));
+    std::lock_guard<std::mutex> lock(found.source->mutex);
     data.reset(found.names.property->data());
   }
   return *data;
-}
-
-std::mutex& SimDevices::lockOf(const SimSource* source) {
-  // Sources are nodes of some tens of bytes: the low bits say little.
-  return m_Stripes[(reinterpret_cast<uintptr_t>(source) >> 5) % kStripes];
 }
 
 void SimDevices::subscribe(const std::shared_ptr<SimHandle>& handle) {
@@ -115,29 +110,44 @@ void SimDevices::unsubscribe(SimHandle& handle) {
                     subscribers.end());
 }
 
+SimHolds SimDevices::holds() {
+  const SimHoldRecord::Taken arrivals = m_ArrivalHolds.take();
+  const SimHoldRecord::Taken properties = m_PropertyHolds.take();
+  SimHolds holds;
+  holds.longestNs = std::max(arrivals.longestNs, properties.longestNs);
+  holds.arrivalsNs = arrivals.totalNs;
+  holds.propertiesNs = properties.totalNs;
+  return holds;
+}
+
 void SimDevices::step(int64_t nowMs, int maxSteps, const Publish& publish) {
-  std::vector<Due> due;
-  std::vector<SimUpdate> updates;
+  std::vector<Due>& due = m_Due;
+  std::vector<SimUpdate>& updates = m_Updates;
+  {
+    // Taken whole: the lock is held for no work that grows.
+    SimBuckets<Due> arrived;
+    {
+      SimHoldRecord::Guard lock(m_ArrivalsMutex, m_ArrivalHolds);
+      arrived.merge(std::move(m_Arrivals));
+    }
+    m_Schedule.merge(std::move(arrived));
+  }
   for (;;) {
     due.clear();
-    {
-      SimHoldRecord::Guard lock(m_ScheduleMutex, m_Holds);
-      while (due.size() < kChunk && !m_Schedule.empty() && m_Schedule.firstMs() <= nowMs) {
-        due.push_back(m_Schedule.takeFirst());
-      }
+    while (due.size() < kChunk && !m_Schedule.empty() && m_Schedule.firstMs() <= nowMs) {
+      due.push_back(m_Schedule.takeFirst());
     }
     if (due.empty()) return;
-    for (Due& each : due) stepOne(each, nowMs, maxSteps, publish, updates);
-    SimHoldRecord::Guard lock(m_ScheduleMutex, m_Holds);
+    for (Due& each : due) stepOne(each, nowMs, maxSteps, updates);
+    if (!updates.empty()) publish(updates);
     for (const Due& each : due) {
       if (each.ms > nowMs) m_Schedule.add(each.ms, each);
     }
   }
 }
 
-void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, const Publish& publish,
-                         std::vector<SimUpdate>& updates) {
-  SimHoldRecord::Guard lock(lockOf(due.source), m_Holds);
+void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, std::vector<SimUpdate>& updates) {
+  SimHoldRecord::Guard lock(due.source->mutex, m_PropertyHolds);
   SimProperty& property = *due.property;
   if (property.nextDueMs() != due.ms) {
     // Stale: the property was replaced, or stepped already by another entry of this instant.
@@ -150,11 +160,14 @@ void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, const Publish& p
       for (const std::shared_ptr<SimHandle>& handle : due.source->subscribers) {
         if (handle->onChange && handle->lastVersion == property.version()) continue;
         handle->lastVersion = property.version();
-        if (!data) data.reset(property.data());
+        if (!data) {
+          // With its count in one block.
+          auto made = std::make_shared<kivData>();
+          property.fill(*made);
+          data = std::move(made);
+        }
         updates.push_back({handle, data});
       }
-      if (!updates.empty()) publish(updates);
-      updates.clear();
     }
     if (steps == maxSteps) {
       property.restartAfter(nowMs);

@@ -1,7 +1,6 @@
 #ifndef ZAVO_CLIENT_SIMDEVICES_H
 #define ZAVO_CLIENT_SIMDEVICES_H
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +14,7 @@
 #include "SimHandle.h"
 #include "SimHoldRecord.h"
 #include "SimModel.h"
+#include "ZavoSim.h"
 #include "SimBuckets.h"
 
 class kivData;
@@ -25,12 +25,14 @@ class SimValue;
 // schedule, and the handles subscribed to each. Its locks are its own, none held for long, and
 // the library's lock is none of them:
 // - the names (shared): looked up by opening handles, changed by the controls only;
-// - the schedule: held while a chunk of due properties is taken or put back;
-// - one lock per property (shared by a fixed share of them): its values and its subscribers.
-// So a caller waits behind the stepping of one property at most, never behind a whole pass.
+// - the properties added since the last pass (arrivals), taken over whole by the next;
+// - one lock per property (SimSource): its values and its subscribers.
+// The schedule itself is the stepping's alone.
+// So a caller waits behind the stepping of its own property at most, never behind a pass.
 class SimDevices {
  public:
-  // Told the updates of one step of a property, under the property's lock; posts them in order.
+  // Told the updates of a chunk of steps, in the order of the steps, under no lock; takes them
+  // (leaving the vector empty) and posts them in order.
   using Publish = std::function<void(std::vector<SimUpdate>&)>;
   struct Found {
     SimModel::Found names;
@@ -54,18 +56,16 @@ class SimDevices {
   // The property's current data set; empty when unknown.
   kivData values(const std::string& device, const std::string& property);
 
-  // The lock of the source's property: its values, its subscribers and their subscription state.
-  std::mutex& lockOf(const SimSource* source);
   // Both with the property's lock held; a handle subscribed once only.
   void subscribe(const std::shared_ptr<SimHandle>& handle);
   void unsubscribe(SimHandle& handle);
 
   // Steps the properties due by `nowMs`, each as often as it is due but at most `maxSteps` times
-  // (then its next step is a period after `nowMs`), a chunk of them at a time; the updates of a
-  // connected device's property go to `publish` after each step.
+  // (then its next step is a period after `nowMs`), a chunk of them at a time; the updates of
+  // connected devices' properties go to `publish` after each chunk. One caller at a time.
   void step(int64_t nowMs, int maxSteps, const Publish& publish);
   // The holds of the stepping's locks since the last call.
-  SimHolds holds() { return m_Holds.take(); }
+  SimHolds holds();
 
  private:
   // A property's next step. A property replaced keeps its place (so the entry stays valid) but
@@ -77,24 +77,26 @@ class SimDevices {
     SimSource* source;
   };
 
-  static constexpr size_t kStripes = 256;
   // Properties taken from the schedule at once.
   static constexpr size_t kChunk = 1024;
 
   // The property placed under the names' lock, scheduled and given its source.
   void place(const std::string& device, const std::string& name, SimProperty&& property);
-  void stepOne(Due& due, int64_t nowMs, int maxSteps, const Publish& publish,
-               std::vector<SimUpdate>& updates);
+  void stepOne(Due& due, int64_t nowMs, int maxSteps, std::vector<SimUpdate>& updates);
 
   std::shared_mutex m_NamesMutex;
   SimModel m_Model;
-  // Node-based: a source stays where it is as others come.
+  // Node-based: a source (and its lock) stays where it is as others come.
   std::unordered_map<const SimProperty*, SimSource> m_Sources;
-  std::mutex m_ScheduleMutex;
-  // When the properties step next.
+  std::mutex m_ArrivalsMutex;
+  SimBuckets<Due> m_Arrivals;
+  SimHoldRecord m_ArrivalHolds;
+  // When the properties step next, the chunk stepped and its updates: the stepping's alone, kept
+  // from pass to pass, so that a pass allocates nothing large (see SimBuckets).
   SimBuckets<Due> m_Schedule;
-  std::array<std::mutex, kStripes> m_Stripes;
-  SimHoldRecord m_Holds;
+  std::vector<Due> m_Due;
+  std::vector<SimUpdate> m_Updates;
+  SimHoldRecord m_PropertyHolds;
 };
 
 #endif

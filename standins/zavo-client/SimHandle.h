@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,9 +16,11 @@ class kivDeviceHandle;
 class kivReplyHandler;
 struct SimHandle;
 
-// What the library keeps per property beside the model: the handles subscribed to it, in the
-// order they were opened. Guarded by the property's lock (SimDevices::lockOf).
+// What the library keeps per property beside the model: the property's lock, over its values,
+// its subscribers and their subscription state, and the handles subscribed to it, in the order
+// they were opened.
 struct SimSource {
+  std::mutex mutex;
   std::vector<std::shared_ptr<SimHandle>> subscribers;
 };
 

@@ -8,8 +8,8 @@ void SimHoldRecord::add(Clock::duration held) {
   }
 }
 
-SimHolds SimHoldRecord::take() {
-  SimHolds holds;
+SimHoldRecord::Taken SimHoldRecord::take() {
+  Taken holds;
   holds.longestNs = m_LongestNs.exchange(0, std::memory_order_relaxed);
   holds.totalNs = m_TotalNs.exchange(0, std::memory_order_relaxed);
   return holds;

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <mutex>
 
-#include "ZavoSim.h"
-
 // The holds of one lock by one holder: the longest and their sum, so that a
 // benchmark sees whether the holder keeps others waiting.
 class SimHoldRecord {
@@ -32,9 +30,14 @@ class SimHoldRecord {
     Clock::time_point m_Start;
   };
 
+  struct Taken {
+    int64_t longestNs = 0;
+    int64_t totalNs = 0;
+  };
+
   void add(Clock::duration held);
   // The holds since the last call, and a fresh start.
-  SimHolds take();
+  Taken take();
 
  private:
   std::atomic<int64_t> m_LongestNs{0};

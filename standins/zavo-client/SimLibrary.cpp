@@ -157,7 +157,7 @@ void SimLibrary::close(uint64_t id) {
   // that saw it still open is waited for.
   closed->open = false;
   {
-    std::lock_guard<std::mutex> lock(m_Devices.lockOf(closed->source));
+    std::lock_guard<std::mutex> lock(closed->source->mutex);
     m_Devices.unsubscribe(*closed);
   }
   m_Engine.forget(id);
@@ -170,7 +170,7 @@ void SimLibrary::setSync(const qelHandler& handler, const kivData& request) {
   checkConnected(*handle, "qelSetSync");
   std::string refused;
   {
-    std::lock_guard<std::mutex> lock(m_Devices.lockOf(handle->source));
+    std::lock_guard<std::mutex> lock(handle->source->mutex);
     refused = handle->property->set(request, kTokenTag);
   }
   if (!refused.empty()) throw qelHandlerEx(("qelSetSync: " + refused).c_str());
@@ -198,7 +198,7 @@ void SimLibrary::monitorOn(const qelHandler& handler) {
   const int64_t delayMs = m_Scripts.delayOf(*handle->deviceName);
   // Subscribed and its first update posted under the property's lock: the
   // updates of the steps after it are posted after it.
-  std::lock_guard<std::mutex> lock(m_Devices.lockOf(handle->source));
+  std::lock_guard<std::mutex> lock(handle->source->mutex);
   if (handle->subscribed || !handle->open) return;
   m_Devices.subscribe(handle);
   handle->onChange = handler.m_OnChange;
@@ -216,7 +216,7 @@ void SimLibrary::monitorOn(const qelHandler& handler) {
 void SimLibrary::monitorOff(const qelHandler& handler) {
   check("apm::monitorOff", handler.m_Device, handler.m_Property);
   const std::shared_ptr<SimHandle> handle = handleOf(handler);
-  std::lock_guard<std::mutex> lock(m_Devices.lockOf(handle->source));
+  std::lock_guard<std::mutex> lock(handle->source->mutex);
   m_Devices.unsubscribe(*handle);
 }
 
@@ -224,7 +224,7 @@ kivData* SimLibrary::read(const qelHandler& handler) {
   check("apm::syncGet", handler.m_Device, handler.m_Property);
   const std::shared_ptr<SimHandle> handle = handleOf(handler);
   checkConnected(*handle, "syncGet");
-  std::lock_guard<std::mutex> lock(m_Devices.lockOf(handle->source));
+  std::lock_guard<std::mutex> lock(handle->source->mutex);
   return handle->property->data();
 }
 
@@ -311,7 +311,7 @@ void SimLibrary::setConnected(const std::string& device, bool connected) {
     }
   }
   for (const std::shared_ptr<SimHandle>& handle : handles) {
-    std::lock_guard<std::mutex> lock(m_Devices.lockOf(handle->source));
+    std::lock_guard<std::mutex> lock(handle->source->mutex);
     if (!handle->subscribed) continue;
     // Back again, the next step is delivered whatever changed.
     handle->lastVersion.reset();
@@ -344,15 +344,26 @@ void SimLibrary::tick(int64_t nowMs) {
 }
 
 void SimLibrary::publish(std::vector<SimUpdate>& updates) {
-  const int64_t dueMs = PlatformClock::nowMs();
-  for (SimUpdate& update : updates) {
-    const uint64_t id = update.handle->id;
-    m_Engine.post(id, dueMs, [this, update = std::move(update)] {
-      SimHandle& target = *update.handle;
-      if (!target.open || !target.subscribed) return;
-      deliver(target, replyOf(target, [&update](SimProperty&) { return reply(update.data); }));
-    });
+  // Both run on the delivery thread: the spare batches need no lock.
+  std::shared_ptr<std::vector<SimUpdate>> batch;
+  if (m_SpareBatches.empty()) {
+    batch = std::make_shared<std::vector<SimUpdate>>();
+  } else {
+    batch = std::move(m_SpareBatches.back());
+    m_SpareBatches.pop_back();
   }
+  batch->swap(updates);
+  m_Engine.post(0, PlatformClock::nowMs(), [this, batch] {
+    for (const SimUpdate& update : *batch) {
+      m_Engine.runAs(update.handle->id, [&] {
+        SimHandle& target = *update.handle;
+        if (!target.open || !target.subscribed) return;
+        deliver(target, replyOf(target, [&update](SimProperty&) { return reply(update.data); }));
+      });
+    }
+    batch->clear();
+    m_SpareBatches.push_back(batch);
+  });
 }
 
 void SimLibrary::post(std::shared_ptr<SimHandle> handle, int64_t delayMs, Step step) {
@@ -361,7 +372,7 @@ void SimLibrary::post(std::shared_ptr<SimHandle> handle, int64_t delayMs, Step s
     if (!handle->open) return;
     Delivery delivery;
     {
-      std::lock_guard<std::mutex> lock(m_Devices.lockOf(handle->source));
+      std::lock_guard<std::mutex> lock(handle->source->mutex);
       delivery = step(*handle);
     }
     deliver(*handle, delivery);

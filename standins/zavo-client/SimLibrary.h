@@ -137,7 +137,8 @@ class SimLibrary {
   // Posts a delivery to the handle after `delayMs`; dropped when the handle
   // is closed first.
   void post(std::shared_ptr<SimHandle> handle, int64_t delayMs, Step step);
-  // Posts the updates of one step; dropped when their handle is closed or unsubscribed first.
+  // Posts the updates of a chunk of steps as one job; each is dropped when its handle is closed
+  // or unsubscribed first.
   void publish(std::vector<SimUpdate>& updates);
   void deliver(const SimHandle& handle, const Delivery& delivery);
   // A reply of the handle's property made by `success`, unless the device is
@@ -162,6 +163,9 @@ class SimLibrary {
   std::mutex m_AccessMutex;
   std::map<uint64_t, Enrolled> m_Accesses;
   SimDevices m_Devices;
+  // Batches of updates delivered, kept for the next ones (as many as a pass posts at most), so
+  // that a steady flow allocates nothing large (see SimBuckets). Delivery thread only.
+  std::vector<std::shared_ptr<std::vector<SimUpdate>>> m_SpareBatches;
   SimScripts m_Scripts;
   SimCallLog m_Calls;
   SimRules<SimFailure> m_Failures;

@@ -51,10 +51,13 @@ struct SimSetRequest {
   kivData entries;
 };
 
-// How long the stepping of the devices held its lock: the longest hold and the sum of all.
+// How the stepping of the devices held its locks: the longest hold of any, and the sums of the
+// holds of the lock of the properties added (taken over by each pass) and of the properties'
+// locks (one per property) together.
 struct SimHolds {
   int64_t longestNs = 0;
-  int64_t totalNs = 0;
+  int64_t arrivalsNs = 0;
+  int64_t propertiesNs = 0;
 };
 
 // Controls of the simulated devices behind the client library, for tests and
