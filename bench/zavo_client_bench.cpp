@@ -24,6 +24,7 @@
 
 #include "ManCommon.h"
 #include "PlatformClock.hxx"
+#include "TestProp.h"
 #include "ZavoSim.h"
 #include "kivReplyHandler.h"
 #include "qelLib.h"
@@ -55,20 +56,6 @@ class Driver : public iqelDriver {
   pmapper<qelContextFilt*>* filters() const override { return nullptr; }
   void pseudo(const iqelProp* prop) const override { delete prop; }
   void watchdog(const iqelProp* prop) const override { delete prop; }
-};
-
-class Prop : public iqelProp {
- public:
-  Prop(std::string device, std::string property) : m_Device(std::move(device)), m_Property(std::move(property)) {}
-  iqelProp* dup() const override { return new Prop(m_Device, m_Property); }
-  pmapper<imapHw2Kiv*>* settings() const override { return nullptr; }
-  const char* device() const override { return m_Device.c_str(); }
-  const char* property() const override { return m_Property.c_str(); }
-  const char* filter() const override { return nullptr; }
-
- private:
-  std::string m_Device;
-  std::string m_Property;
 };
 
 std::atomic<long> g_Delivered{0};
@@ -125,7 +112,7 @@ struct CallerWaits {
 // Calls `in`, opens a handle and subscribes it, again and again until `stop`, a millisecond apart.
 CallerWaits callUntil(const std::atomic<bool>& stop, apm& method) {
   CallerWaits longest;
-  Prop prop("D0", "P");
+  TestProp prop("D0", "P");
   qelTag tag("v");
   imapHw2Kiv map(nullptr, "dp", "D0$P$v");
   for (int i = 0; !stop; ++i) {
@@ -163,7 +150,7 @@ void BM_Updates(benchmark::State& state) {
     qellib_Init(&driver);
     const int64_t startMs = loadDevices();
     apm* slot = nullptr;
-    Prop prop("D0", "P");
+    TestProp prop("D0", "P");
     qellib_apmCreate(slot, 0, &prop);
     const std::unique_ptr<apm> method(slot);
     std::vector<std::unique_ptr<Handle>> handles;

@@ -11,11 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "SimBuckets.h"
 #include "SimHandle.h"
 #include "SimHoldRecord.h"
 #include "SimModel.h"
 #include "ZavoSim.h"
-#include "SimBuckets.h"
 
 class kivData;
 class SimGenerator;
