@@ -55,6 +55,9 @@ class SimEngine {
       m_Changed.notify_all();
     }
   }
+  // From the tick: runs the jobs due by `nowMs` at once, so that what a pass
+  // makes is delivered while it goes on, not kept until it ends.
+  void runDue(int64_t nowMs);
   // Waits until everything due now has run; false when the thread does not
   // run, when called from a job, or after `boundMs` of real time.
   bool settle(int64_t boundMs);
@@ -66,7 +69,6 @@ class SimEngine {
   };
 
   void run();
-  void runDue(int64_t nowMs);
   bool onThread() const { return std::this_thread::get_id() == m_Thread.get_id(); }
   // Runs the tick or a job; what it lets escape is reported, the thread goes on.
   template <class Call>

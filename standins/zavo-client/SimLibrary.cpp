@@ -353,7 +353,8 @@ void SimLibrary::publish(std::vector<SimUpdate>& updates) {
     m_SpareBatches.pop_back();
   }
   batch->swap(updates);
-  m_Engine.post(0, PlatformClock::nowMs(), [this, batch] {
+  const int64_t nowMs = PlatformClock::nowMs();
+  m_Engine.post(0, nowMs, [this, batch] {
     for (const SimUpdate& update : *batch) {
       m_Engine.runAs(update.handle->id, [&] {
         SimHandle& target = *update.handle;
@@ -364,6 +365,9 @@ void SimLibrary::publish(std::vector<SimUpdate>& updates) {
     batch->clear();
     m_SpareBatches.push_back(batch);
   });
+  // Delivered before the next chunk is stepped: the pass's data sets are made and freed a chunk
+  // at a time, so the memory they take neither grows with the properties nor leaves the caches.
+  m_Engine.runDue(nowMs);
 }
 
 void SimLibrary::post(std::shared_ptr<SimHandle> handle, int64_t delayMs, Step step) {

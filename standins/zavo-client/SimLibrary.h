@@ -137,8 +137,8 @@ class SimLibrary {
   // Posts a delivery to the handle after `delayMs`; dropped when the handle
   // is closed first.
   void post(std::shared_ptr<SimHandle> handle, int64_t delayMs, Step step);
-  // Posts the updates of a chunk of steps as one job; each is dropped when its handle is closed
-  // or unsubscribed first.
+  // Posts the updates of a chunk of steps as one job and runs what is due; each update is
+  // dropped when its handle is closed or unsubscribed first. On the delivery thread.
   void publish(std::vector<SimUpdate>& updates);
   void deliver(const SimHandle& handle, const Delivery& delivery);
   // A reply of the handle's property made by `success`, unless the device is
