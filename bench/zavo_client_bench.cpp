@@ -63,7 +63,9 @@ std::atomic<long> g_Delivered{0};
 // A reply handler that does nothing but count.
 class CountingReply : public kivReplyHandler {
  public:
-  void handleReply(const kivRequest&, const kivData&) override { g_Delivered.fetch_add(1, std::memory_order_relaxed); }
+  void handleReply(const kivRequest&, const kivData&) override {
+    g_Delivered.fetch_add(1, std::memory_order_relaxed);
+  }
 };
 
 // The caller's handles' reply handler: told nothing it counts.
@@ -81,8 +83,8 @@ class Handle : public qelHandler {
 // The devices of a generated project, read from a file of their own; the instant their periods start.
 int64_t loadDevices() {
   const char* dir = std::getenv("TMPDIR");
-  const std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/zavo_client_bench_" +
-                           std::to_string(getpid()) + ".txt";
+  const std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
+                           "/zavo_client_bench_" + std::to_string(getpid()) + ".txt";
   {
     std::ofstream file(path);
     for (int i = 0; i < PROPERTIES; ++i) {
@@ -217,9 +219,11 @@ int main(int argc, char** argv) {
   std::printf(
       "goal stepping's locks held at most %.0f ms at a time: longest %.2f ms; held %.1f %% of the time the "
       "new properties' list's, %.1f %% one of the properties' (each its own): %s\n",
-      GOAL_MS, f.longestHoldMs, f.arrivalsShare * 100, f.propertiesShare * 100, verdict(f.longestHoldMs <= GOAL_MS));
+      GOAL_MS, f.longestHoldMs, f.arrivalsShare * 100, f.propertiesShare * 100,
+      verdict(f.longestHoldMs <= GOAL_MS));
   const double longestCall = std::max({f.waits.inMs, f.waits.openMs, f.waits.monitorOnMs});
-  std::printf("goal a caller's call at most %.0f ms: longest in %.2f ms, qelHandle %.2f ms, monitorOn %.2f ms: %s\n",
-              GOAL_MS, f.waits.inMs, f.waits.openMs, f.waits.monitorOnMs, verdict(longestCall <= GOAL_MS));
+  std::printf(
+      "goal a caller's call at most %.0f ms: longest in %.2f ms, qelHandle %.2f ms, monitorOn %.2f ms: %s\n",
+      GOAL_MS, f.waits.inMs, f.waits.openMs, f.waits.monitorOnMs, verdict(longestCall <= GOAL_MS));
   return 0;
 }

@@ -59,9 +59,8 @@ void SimDevices::merge(SimModel&& other) {
       return;
     }
   }
-  other.forEach([this](const std::string& device, SimDevice&, const std::string& name, SimProperty& property) {
-    place(device, name, std::move(property));
-  });
+  other.forEach([this](const std::string& device, SimDevice&, const std::string& name,
+                       SimProperty& property) { place(device, name, std::move(property)); });
 }
 
 SimDevices::Found SimDevices::find(const std::string& device, const std::string& property) {
@@ -96,8 +95,9 @@ kivData SimDevices::values(const std::string& device, const std::string& propert
 void SimDevices::subscribe(const std::shared_ptr<SimHandle>& handle) {
   handle->subscribed = true;
   auto& subscribers = handle->source->subscribers;
-  const auto at = std::upper_bound(subscribers.begin(), subscribers.end(), handle->id,
-                                   [](uint64_t id, const std::shared_ptr<SimHandle>& each) { return id < each->id; });
+  const auto at =
+      std::upper_bound(subscribers.begin(), subscribers.end(), handle->id,
+                       [](uint64_t id, const std::shared_ptr<SimHandle>& each) { return id < each->id; });
   subscribers.insert(at, handle);
 }
 
@@ -105,9 +105,10 @@ void SimDevices::unsubscribe(SimHandle& handle) {
   if (!handle.subscribed) return;
   handle.subscribed = false;
   auto& subscribers = handle.source->subscribers;
-  subscribers.erase(std::remove_if(subscribers.begin(), subscribers.end(),
-                                   [&handle](const std::shared_ptr<SimHandle>& each) { return each.get() == &handle; }),
-                    subscribers.end());
+  subscribers.erase(
+      std::remove_if(subscribers.begin(), subscribers.end(),
+                     [&handle](const std::shared_ptr<SimHandle>& each) { return each.get() == &handle; }),
+      subscribers.end());
 }
 
 SimHolds SimDevices::holds() {

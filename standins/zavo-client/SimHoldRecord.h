@@ -15,7 +15,8 @@ class SimHoldRecord {
   // Holds the mutex for its life and adds the hold to the record.
   class Guard {
    public:
-    Guard(std::mutex& mutex, SimHoldRecord& record) : m_Lock(mutex), m_Record(record), m_Start(Clock::now()) {}
+    Guard(std::mutex& mutex, SimHoldRecord& record)
+        : m_Lock(mutex), m_Record(record), m_Start(Clock::now()) {}
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
     ~Guard() {

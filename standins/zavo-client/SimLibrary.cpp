@@ -121,7 +121,8 @@ void SimLibrary::open(qelHandler& handler) {
   const std::string deviceName = orEmpty(handler.m_Device);
   const std::string propertyName = orEmpty(handler.m_Property);
   const SimDevices::Found found = m_Devices.find(deviceName, propertyName);
-  if (found.names.device == nullptr) throw qelHandlerExCrit(("qelHandle: unknown device " + deviceName).c_str());
+  if (found.names.device == nullptr)
+    throw qelHandlerExCrit(("qelHandle: unknown device " + deviceName).c_str());
   if (found.names.property == nullptr) {
     throw qelHandlerEx(("qelHandle: unknown property " + deviceName + "$" + propertyName).c_str());
   }
@@ -372,15 +373,16 @@ void SimLibrary::publish(std::vector<SimUpdate>& updates) {
 
 void SimLibrary::post(std::shared_ptr<SimHandle> handle, int64_t delayMs, Step step) {
   const uint64_t id = handle->id;
-  m_Engine.post(id, PlatformClock::nowMs() + delayMs, [this, handle = std::move(handle), step = std::move(step)] {
-    if (!handle->open) return;
-    Delivery delivery;
-    {
-      std::lock_guard<std::mutex> lock(handle->source->mutex);
-      delivery = step(*handle);
-    }
-    deliver(*handle, delivery);
-  });
+  m_Engine.post(id, PlatformClock::nowMs() + delayMs,
+                [this, handle = std::move(handle), step = std::move(step)] {
+                  if (!handle->open) return;
+                  Delivery delivery;
+                  {
+                    std::lock_guard<std::mutex> lock(handle->source->mutex);
+                    delivery = step(*handle);
+                  }
+                  deliver(*handle, delivery);
+                });
 }
 
 void SimLibrary::deliver(const SimHandle& handle, const Delivery& delivery) {

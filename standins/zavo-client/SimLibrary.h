@@ -18,9 +18,9 @@
 #include "SimEngine.h"
 #include "SimGate.h"
 #include "SimHandle.h"
-#include "SimScripts.h"
 #include "SimRequest.h"
 #include "SimRules.h"
+#include "SimScripts.h"
 #include "ZavoSim.h"
 #include "kivKivService.h"
 

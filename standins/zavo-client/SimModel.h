@@ -40,7 +40,8 @@ class SimModel {
   template <class Each>
   void forEach(Each each) {
     for (auto& [deviceName, device] : m_Devices) {
-      for (auto& [propertyName, property] : device.properties) each(deviceName, device, propertyName, property);
+      for (auto& [propertyName, property] : device.properties)
+        each(deviceName, device, propertyName, property);
     }
   }
   size_t deviceCount() const { return m_Devices.size(); }

@@ -245,7 +245,8 @@ bool SimValue::add(double step) {
       }
       break;
     case Kind::Text:
-      for (std::string& element : m_Texts) assign(element, numberText(std::strtod(element.c_str(), nullptr) + step));
+      for (std::string& element : m_Texts)
+        assign(element, numberText(std::strtod(element.c_str(), nullptr) + step));
       break;
   }
   return changed;

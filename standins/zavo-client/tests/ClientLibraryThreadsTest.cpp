@@ -388,7 +388,8 @@ class StepGate {
   }
   bool waitEntered() {
     std::unique_lock<std::mutex> lock(m_Mutex);
-    return m_Changed.wait_for(lock, std::chrono::milliseconds(ZavoSim::kSettleBoundMs), [this] { return m_Entered; });
+    return m_Changed.wait_for(lock, std::chrono::milliseconds(ZavoSim::kSettleBoundMs),
+                              [this] { return m_Entered; });
   }
   void release() {
     std::lock_guard<std::mutex> lock(m_Mutex);

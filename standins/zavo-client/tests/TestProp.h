@@ -9,7 +9,8 @@
 // A property record of the test's own, standing for the driver's.
 class TestProp : public iqelProp {
  public:
-  TestProp(std::string device, std::string property) : m_Device(std::move(device)), m_Property(std::move(property)) {}
+  TestProp(std::string device, std::string property)
+      : m_Device(std::move(device)), m_Property(std::move(property)) {}
   iqelProp* dup() const override { return new TestProp(m_Device, m_Property); }
   pmapper<imapHw2Kiv*>* settings() const override { return nullptr; }
   const char* device() const override { return m_Device.c_str(); }
