@@ -163,7 +163,7 @@ class SimLibrary {
   std::mutex m_AccessMutex;
   std::map<uint64_t, Enrolled> m_Accesses;
   SimDevices m_Devices;
-  // Batches of updates delivered, kept for the next ones (as many as a pass posts at most), so
+  // Batches of updates delivered, kept for the next ones (as many as ever waited at once), so
   // that a steady flow allocates nothing large (see SimBuckets). Delivery thread only.
   std::vector<std::shared_ptr<std::vector<SimUpdate>>> m_SpareBatches;
   SimScripts m_Scripts;
