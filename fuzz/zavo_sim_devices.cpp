@@ -18,12 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::runtime_error&) {
     return 0;
   }
-  // Four seconds of steps (at most three per property and pass), each giving its data set.
+  // Four seconds of steps (at most three per property and second), each giving its data set.
   for (int64_t now = 1000; now <= 4000; now += 1000) {
-    model.stepDue(now, 3,
-                  [](const std::string&, const SimDevice&, const std::string&, const SimProperty& property) {
-                    std::unique_ptr<kivData> values(property.data());
-                  });
+    model.forEach([now](const std::string&, SimDevice&, const std::string&, SimProperty& property) {
+      for (int steps = 0; steps < 3 && property.stepIfDue(now); ++steps) {
+        std::unique_ptr<kivData> values(property.data());
+      }
+    });
   }
   return 0;
 }

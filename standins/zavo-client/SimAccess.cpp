@@ -40,14 +40,14 @@ SimAccess::SimAccess(int id, const iqelProp& prop)
       m_Device(textOf(prop.device())),
       m_Property(textOf(prop.property())),
       m_Template(prop.dup()),
-      m_Number(SimLibrary::instance().enrol(this)) {}
+      m_Number(SimLibrary::instance().enrol(m_Device, m_Property, *m_Template)) {}
 
 SimAccess::SimAccess(const SimAccess& other)
     : apm(other),
       m_Device(other.m_Device),
       m_Property(other.m_Property),
       m_Template(other.m_Template->dup()),
-      m_Number(SimLibrary::instance().enrol(this)) {}
+      m_Number(SimLibrary::instance().enrol(m_Device, m_Property, *m_Template)) {}
 
 SimAccess::~SimAccess() {
   if (SimLibrary* library = SimLibrary::existing()) library->withdraw(m_Number);
@@ -76,7 +76,7 @@ bool SimAccess::validate(iqelProp*, bool, imapHw2Kiv*) {
 
 bool SimAccess::in(iqelProp* prop, qelTag* tag, imapHw2Kiv* map) {
   check("apm::in");
-  const SimIn step = SimLibrary::instance().nextIn(m_Device);
+  const SimIn step = SimLibrary::instance().scripts().nextIn(m_Device);
   if (step.kind == SimIn::Kind::ClearValid) tag->valid = false;
   if (!tag->valid) return true;
   if (step.kind == SimIn::Kind::DeviceTime) {
@@ -115,10 +115,6 @@ void SimAccess::asyncGet(qelHandler& handle, const imapHw2Kiv*) {
 bool SimAccess::watchdog() {
   check("apm::watchdog");
   return SimLibrary::instance().watchdogKeeps(m_Device);
-}
-
-iqelProp* SimAccess::newProperty() const {
-  return m_Template->dup();
 }
 
 void SimAccess::check(const char* operation) const {

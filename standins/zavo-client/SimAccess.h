@@ -12,7 +12,7 @@
 // property's stamp tag. The indexed method takes, for a mapping with
 // qualifiers, the element of the received array that the first qualifier
 // numbers (decimal, from 0). Each keeps a tagless copy of the property it
-// was made for, from which pseudo properties are made.
+// was made for, enrolled with the library, which makes pseudo properties of it.
 class SimAccess : public apm {
  public:
   static constexpr int DEFAULT = 0;
@@ -40,11 +40,6 @@ class SimAccess : public apm {
   kivData* syncGet(qelHandler& handle, const imapHw2Kiv* map) override;
   void asyncGet(qelHandler& handle, const imapHw2Kiv* map) override;
   bool watchdog() override;
-
-  const std::string& device() const { return m_Device; }
-  const std::string& property() const { return m_Property; }
-  // A new, tagless property record of this method's property.
-  iqelProp* newProperty() const;
 
  private:
   SimAccess(int id, const iqelProp& prop);

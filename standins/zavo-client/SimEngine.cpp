@@ -1,6 +1,5 @@
 #include "SimEngine.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -66,8 +65,7 @@ void SimEngine::post(uint64_t handle, int64_t dueMs, Job job) {
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Jobs.push_back(Pending{dueMs, ++m_Posted, handle, std::move(job)});
-    std::push_heap(m_Jobs.begin(), m_Jobs.end(), later);
+    m_Jobs.add(dueMs, Pending{handle, std::move(job)});
     // A wake costs a system call: one pending is enough, and a job due after the
     // thread looks again anyway needs none.
     if (!m_Wake && !(m_Sleeping && dueMs > m_LooksAgainMs)) {
@@ -80,14 +78,12 @@ void SimEngine::post(uint64_t handle, int64_t dueMs, Job job) {
 
 void SimEngine::forget(uint64_t handle) {
   std::unique_lock<std::mutex> lock(m_Mutex);
-  const auto kept = std::remove_if(m_Jobs.begin(), m_Jobs.end(),
-                                   [handle](const Pending& pending) { return pending.handle == handle; });
-  if (kept != m_Jobs.end()) {
-    m_Jobs.erase(kept, m_Jobs.end());
-    std::make_heap(m_Jobs.begin(), m_Jobs.end(), later);
-  }
   if (onThread()) return;
-  m_Changed.wait(lock, [&] { return !(m_JobRunning && m_Running == handle); });
+  // Counted before `m_Running` is read: the running job's end then sees a
+  // waiter and wakes it under the lock.
+  ++m_Forgetting;
+  m_Changed.wait(lock, [&] { return m_Running != handle; });
+  --m_Forgetting;
 }
 
 bool SimEngine::settle(int64_t boundMs) {
@@ -115,7 +111,8 @@ void SimEngine::run() {
     m_Wake = false;
     lock.unlock();
     const int64_t now = PlatformClock::nowMs();
-    m_Tick(now);
+    const auto tick = [&] { m_Tick(now); };
+    guarded("a step of the devices", tick);
     runDue(now);
     lock.lock();
     ++m_Passes;
@@ -124,28 +121,25 @@ void SimEngine::run() {
 }
 
 void SimEngine::runDue(int64_t nowMs) {
+  // At most this many jobs are taken at once.
+  constexpr size_t kTaken = 256;
   for (;;) {
-    Pending next;
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
-      if (m_Stop || m_Jobs.empty() || m_Jobs.front().dueMs > nowMs) return;
-      std::pop_heap(m_Jobs.begin(), m_Jobs.end(), later);
-      next = std::move(m_Jobs.back());
-      m_Jobs.pop_back();
-      m_Running = next.handle;
-      m_JobRunning = true;
+      while (m_Taken.size() < kTaken && !m_Jobs.empty() && m_Jobs.firstMs() <= nowMs) {
+        m_Taken.push_back(m_Jobs.takeFirst());
+      }
     }
-    try {
-      next.job();
-    } catch (...) {
-      std::fprintf(stderr, "zavo-client: a callback failed: %s\n",
-                   failureText(std::current_exception()).c_str());
+    if (m_Taken.empty()) return;
+    for (Pending& next : m_Taken) {
+      // Stopped, the jobs left are dropped.
+      if (m_Stop) break;
+      runAs(next.handle, next.job);
     }
-    {
-      std::lock_guard<std::mutex> lock(m_Mutex);
-      m_JobRunning = false;
-      m_Running = 0;
-    }
-    m_Changed.notify_all();
+    m_Taken.clear();
   }
+}
+
+void SimEngine::reportFailure(const char* what) {
+  std::fprintf(stderr, "zavo-client: %s failed: %s\n", what, failureText(std::current_exception()).c_str());
 }

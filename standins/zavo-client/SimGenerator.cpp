@@ -7,13 +7,13 @@ namespace {
 
 class Constant : public SimGenerator {
  public:
-  void step(SimValue&) override {}
+  bool step(SimValue&) override { return false; }
 };
 
 class Counter : public SimGenerator {
  public:
   explicit Counter(double step) : m_Step(step) {}
-  void step(SimValue& value) override { value.add(m_Step); }
+  bool step(SimValue& value) override { return value.add(m_Step); }
 
  private:
   double m_Step;
@@ -22,9 +22,12 @@ class Counter : public SimGenerator {
 class List : public SimGenerator {
  public:
   explicit List(std::vector<SimValue> items) : m_Items(std::move(items)) {}
-  void step(SimValue& value) override {
-    value = m_Items[m_Next];
+  bool step(SimValue& value) override {
+    const SimValue& next = m_Items[m_Next];
     m_Next = (m_Next + 1) % m_Items.size();
+    if (value == next) return false;
+    value = next;
+    return true;
   }
 
  private:

@@ -10,7 +10,8 @@
 class SimGenerator {
  public:
   virtual ~SimGenerator() = default;
-  virtual void step(SimValue& value) = 0;
+  // True when the value changed.
+  virtual bool step(SimValue& value) = 0;
 
   // The value stays as it is (a set still changes it).
   static std::unique_ptr<SimGenerator> constant();

@@ -3,12 +3,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "ManCommon.h"
 #include "PlatformClock.hxx"
 #include "Qel2Dpe.h"
 #include "Resources.hxx"
-#include "SimAccess.h"
 #include "SimFile.h"
 #include "SimReplies.h"
 #include "SimRequest.h"
@@ -93,10 +93,9 @@ void SimLibrary::init(iqelDriver* driver) {
 
 kivKivService* SimLibrary::openService(const char* names, const char* testServer, CharString& info) {
   check("qelHandler::qelInit", nullptr, nullptr);
-  std::lock_guard<std::mutex> lock(m_Mutex);
   const std::string text = "simulated Zavo service: servers '" + std::string(orEmpty(names)) +
                            "', test server '" + orEmpty(testServer) + "', " +
-                           std::to_string(m_Model.deviceCount()) + " devices";
+                           std::to_string(m_Devices.deviceCount()) + " devices";
   info = CharString(text.c_str());
   return &m_Service;
 }
@@ -119,59 +118,72 @@ std::vector<signed char> SimLibrary::token() {
 
 void SimLibrary::open(qelHandler& handler) {
   check("qelHandler::qelHandle", handler.m_Device, handler.m_Property);
-  // Everything allocated before the lock is taken: the delivery thread waits for it.
-  const uint64_t id = ++g_LastHandle;
-  auto deviceHandle = std::make_unique<kivDeviceHandle>(id);
-  Handles made;
-  Handle& opened = made[id];
-  opened.cycle = orEmpty(handler.m_Cycle);
-  opened.reply = handler.m_Reply;
-  opened.handle = deviceHandle.get();
   const std::string deviceName = orEmpty(handler.m_Device);
   const std::string propertyName = orEmpty(handler.m_Property);
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  const auto device = m_Model.entry(deviceName);
-  if (device == nullptr) throw qelHandlerExCrit(("qelHandle: unknown device " + deviceName).c_str());
-  const auto property = device->second.properties.find(propertyName);
-  if (property == device->second.properties.end()) {
+  const SimDevices::Found found = m_Devices.find(deviceName, propertyName);
+  if (found.names.device == nullptr)
+    throw qelHandlerExCrit(("qelHandle: unknown device " + deviceName).c_str());
+  if (found.names.property == nullptr) {
     throw qelHandlerEx(("qelHandle: unknown property " + deviceName + "$" + propertyName).c_str());
   }
-  opened.deviceName = &device->first;
-  opened.device = &device->second;
-  opened.propertyName = &property->first;
-  opened.property = &property->second;
-  m_Handles.insert(made.extract(id));
+  const uint64_t id = ++g_LastHandle;
+  auto deviceHandle = std::make_unique<kivDeviceHandle>(id);
+  auto opened = std::make_shared<SimHandle>();
+  opened->id = id;
+  opened->deviceName = found.names.deviceName;
+  opened->device = found.names.device;
+  opened->propertyName = found.names.propertyName;
+  opened->property = found.names.property;
+  opened->source = found.source;
+  opened->cycle = orEmpty(handler.m_Cycle);
+  opened->reply = handler.m_Reply;
+  opened->handle = deviceHandle.get();
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Handles.emplace_hint(m_Handles.end(), id, std::move(opened));
+  }
   handler.m_Handle = deviceHandle.release();
 }
 
 void SimLibrary::close(uint64_t id) {
+  std::shared_ptr<SimHandle> closed;
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
     const auto found = m_Handles.find(id);
-    if (found != m_Handles.end()) {
-      unsubscribe(id, found->second);
-      m_Handles.erase(found);
-    }
+    if (found == m_Handles.end()) return;
+    closed = std::move(found->second);
+    m_Handles.erase(found);
+  }
+  // Its deliveries look at `open` after the engine marked them running: one
+  // that saw it still open is waited for.
+  closed->open = false;
+  {
+    std::lock_guard<std::mutex> lock(closed->source->mutex);
+    m_Devices.unsubscribe(*closed);
   }
   m_Engine.forget(id);
 }
 
 void SimLibrary::setSync(const qelHandler& handler, const kivData& request) {
   check("qelHandler::qelSetSync", handler.m_Device, handler.m_Property);
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  const Handle& handle = handleOf(handler);
-  recordSet(handle, false, request);
-  const std::string refused = propertyOf(handle, "qelSetSync").set(request, kTokenTag);
+  const std::shared_ptr<SimHandle> handle = handleOf(handler);
+  recordSet(*handle, false, request);
+  checkConnected(*handle, "qelSetSync");
+  std::string refused;
+  {
+    std::lock_guard<std::mutex> lock(handle->source->mutex);
+    refused = handle->property->set(request, kTokenTag);
+  }
   if (!refused.empty()) throw qelHandlerEx(("qelSetSync: " + refused).c_str());
 }
 
 void SimLibrary::setAsync(const qelHandler& handler, const kivData& request) {
   check("qelHandler::qelSetAsync", handler.m_Device, handler.m_Property);
   auto copy = std::make_shared<const kivData>(request);
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  const Handle& handle = handleOf(handler);
-  recordSet(handle, true, request);
-  post(handle.handle->id(), delayOf(*handle.deviceName), [this, copy](Handle& target) {
+  std::shared_ptr<SimHandle> handle = handleOf(handler);
+  recordSet(*handle, true, request);
+  const int64_t delayMs = m_Scripts.delayOf(*handle->deviceName);
+  post(std::move(handle), delayMs, [this, copy](SimHandle& target) {
     return replyOf(target, [&copy](SimProperty& property) {
       const std::string refused = property.set(*copy, kTokenTag);
       if (!refused.empty()) return failure(SimReplyFailure::BadParameter, "qelSetAsync: " + refused);
@@ -183,14 +195,17 @@ void SimLibrary::setAsync(const qelHandler& handler, const kivData& request) {
 
 void SimLibrary::monitorOn(const qelHandler& handler) {
   check("apm::monitorOn", handler.m_Device, handler.m_Property);
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  Handle& handle = handleOf(handler);
-  if (handle.subscribed) return;
-  subscribe(handler.m_Handle->id(), handle);
-  handle.onChange = handler.m_OnChange;
-  handle.lastVersion.reset();
+  const std::shared_ptr<SimHandle> handle = handleOf(handler);
+  const int64_t delayMs = m_Scripts.delayOf(*handle->deviceName);
+  // Subscribed and its first update posted under the property's lock: the
+  // updates of the steps after it are posted after it.
+  std::lock_guard<std::mutex> lock(handle->source->mutex);
+  if (handle->subscribed || !handle->open) return;
+  m_Devices.subscribe(handle);
+  handle->onChange = handler.m_OnChange;
+  handle->lastVersion.reset();
   // The first update brings the current value.
-  post(handle.handle->id(), delayOf(*handle.deviceName), [this](Handle& target) {
+  post(handle, delayMs, [this](SimHandle& target) {
     if (!target.subscribed) return Delivery{};
     return replyOf(target, [&target](SimProperty& property) {
       target.lastVersion = property.version();
@@ -201,66 +216,54 @@ void SimLibrary::monitorOn(const qelHandler& handler) {
 
 void SimLibrary::monitorOff(const qelHandler& handler) {
   check("apm::monitorOff", handler.m_Device, handler.m_Property);
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  Handle& handle = handleOf(handler);
-  unsubscribe(handler.m_Handle->id(), handle);
+  const std::shared_ptr<SimHandle> handle = handleOf(handler);
+  std::lock_guard<std::mutex> lock(handle->source->mutex);
+  m_Devices.unsubscribe(*handle);
 }
 
 kivData* SimLibrary::read(const qelHandler& handler) {
   check("apm::syncGet", handler.m_Device, handler.m_Property);
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  return propertyOf(handleOf(handler), "syncGet").data();
+  const std::shared_ptr<SimHandle> handle = handleOf(handler);
+  checkConnected(*handle, "syncGet");
+  std::lock_guard<std::mutex> lock(handle->source->mutex);
+  return handle->property->data();
 }
 
 void SimLibrary::readAsync(const qelHandler& handler) {
   check("apm::asyncGet", handler.m_Device, handler.m_Property);
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  const Handle& handle = handleOf(handler);
-  post(handle.handle->id(), delayOf(*handle.deviceName), [this](Handle& target) {
+  std::shared_ptr<SimHandle> handle = handleOf(handler);
+  const int64_t delayMs = m_Scripts.delayOf(*handle->deviceName);
+  post(std::move(handle), delayMs, [this](SimHandle& target) {
     return replyOf(
         target, [](SimProperty& property) { return reply(std::shared_ptr<const kivData>(property.data())); });
   });
 }
 
-bool SimLibrary::watchdogKeeps(const std::string& device) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  const auto it = m_WatchdogKeeps.find(device);
-  return it == m_WatchdogKeeps.end() || it->second;
-}
-
-void SimLibrary::createAccess(apm*& slot, int id, const iqelProp* prop) {
+void SimLibrary::prepareAccess(const iqelProp* prop) {
   if (prop == nullptr) throw ManException("qellib_apmCreate: no property");
-  const char* device = orEmpty(prop->device());
-  const char* property = orEmpty(prop->property());
-  check("qellib_apmCreate", device, property);
+  check("qellib_apmCreate", orEmpty(prop->device()), orEmpty(prop->property()));
   readFileOnce();
-  std::unique_ptr<SimAccess> made(SimAccess::make(id, *prop));
-  if (!made) throw ManException(("qellib_apmCreate: unknown access method " + std::to_string(id)).c_str());
-  made->initialise();
-  bool watched = false;
-  {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    watched = !m_WatchdogRequests.empty() && m_WatchdogRequests.erase({device, property}) > 0;
-  }
-  iqelDriver* driver = m_Driver;
-  if (watched && driver != nullptr) {
-    record("iqelDriver::watchdog", device, property);
-    driver->watchdog(prop->dup());
-  }
-  delete slot;
-  slot = made.release();
 }
 
-uint64_t SimLibrary::enrol(SimAccess* access) {
+void SimLibrary::offerWatchdog(const iqelProp& prop) {
+  const char* device = orEmpty(prop.device());
+  const char* property = orEmpty(prop.property());
+  iqelDriver* driver = m_Driver;
+  if (driver == nullptr || !m_Scripts.takeWatchdog(device, property)) return;
+  record("iqelDriver::watchdog", device, property);
+  driver->watchdog(prop.dup());
+}
+
+uint64_t SimLibrary::enrol(const std::string& device, const std::string& property, const iqelProp& tagless) {
   // Numbers never repeat, so that one of a library reset since is not found.
   const uint64_t number = ++g_LastAccess;
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  m_Accesses.emplace_hint(m_Accesses.end(), number, access);
+  std::lock_guard<std::mutex> lock(m_AccessMutex);
+  m_Accesses.emplace_hint(m_Accesses.end(), number, Enrolled{&device, &property, &tagless});
   return number;
 }
 
 void SimLibrary::withdraw(uint64_t number) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
+  std::lock_guard<std::mutex> lock(m_AccessMutex);
   m_Accesses.erase(number);
 }
 
@@ -276,79 +279,45 @@ void SimLibrary::check(const char* operation, const char* device, const char* pr
 }
 
 void SimLibrary::addProperty(const std::string& device, const std::string& property, int64_t periodMs) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  m_Model.addProperty(device, property, periodMs, PlatformClock::nowMs());
+  m_Devices.addProperty(device, property, periodMs, PlatformClock::nowMs());
 }
 
 void SimLibrary::addTag(const std::string& device, const std::string& property, const std::string& tag,
                         SimValue value, std::unique_ptr<SimGenerator> generator) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  SimProperty* target = m_Model.property(device, property);
-  if (target == nullptr) throw std::invalid_argument("unknown property " + device + "$" + property);
-  target->addTag(tag, std::move(value), std::move(generator));
+  m_Devices.addTag(device, property, tag, std::move(value), std::move(generator));
 }
 
 void SimLibrary::loadFile(const char* path) {
-  SimModel loaded = readSimDevices(path, PlatformClock::nowMs());
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  m_Model.merge(std::move(loaded));
+  m_Devices.merge(readSimDevices(path, PlatformClock::nowMs()));
 }
 
 kivData SimLibrary::values(const std::string& device, const std::string& property) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  const SimProperty* found = m_Model.property(device, property);
-  if (found == nullptr) return kivData();
-  std::unique_ptr<kivData> data(found->data());
-  return *data;
+  return m_Devices.values(device, property);
 }
 
 void SimLibrary::setConnected(const std::string& device, bool connected) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  SimDevice* found = m_Model.device(device);
-  if (found == nullptr || found->connected == connected) return;
-  found->connected = connected;
+  SimDevice* found = m_Devices.device(device);
+  if (found == nullptr || found->connected.exchange(connected) == connected) return;
   const Delivery told =
       connected
           ? Delivery{"kivReplyHandler::reconnected", [](kivReplyHandler& reply, const kivRequest& request,
                                                         const Delivery&) { reply.reconnected(request); }}
           : Delivery{"kivReplyHandler::disconnected", [](kivReplyHandler& reply, const kivRequest& request,
                                                          const Delivery&) { reply.disconnected(request); }};
-  for (auto& [id, handle] : m_Handles) {
-    if (handle.device != found || !handle.subscribed) continue;
-    // Back again, the next step is delivered whatever changed.
-    handle.lastVersion.reset();
-    post(id, 0, [told](Handle&) { return told; });
+  std::vector<std::shared_ptr<SimHandle>> handles;
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    for (const auto& [id, handle] : m_Handles) {
+      if (handle->device == found) handles.push_back(handle);
+    }
   }
-}
-
-void SimLibrary::setReplyDelay(const std::string& device, int64_t delayMs) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  m_Delays[device] = delayMs;
-}
-
-void SimLibrary::scriptIn(const std::string& device, std::vector<SimIn> steps) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  std::deque<SimIn>& script = m_InSteps[device];
-  script.insert(script.end(), steps.begin(), steps.end());
-}
-
-SimIn SimLibrary::nextIn(const std::string& device) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  const auto found = m_InSteps.find(device);
-  if (found == m_InSteps.end() || found->second.empty()) return SimIn{};
-  const SimIn step = found->second.front();
-  found->second.pop_front();
-  return step;
-}
-
-void SimLibrary::registerWatchdog(const std::string& device, const std::string& property) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  m_WatchdogRequests.insert({device, property});
-}
-
-void SimLibrary::setWatchdogKeeps(const std::string& device, bool keeps) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  m_WatchdogKeeps[device] = keeps;
+  for (const std::shared_ptr<SimHandle>& handle : handles) {
+    std::lock_guard<std::mutex> lock(handle->source->mutex);
+    if (!handle->subscribed) continue;
+    // Back again, the next step is delivered whatever changed.
+    handle->lastVersion.reset();
+    post(handle, 0, [told](SimHandle&) { return told; });
+  }
 }
 
 void SimLibrary::pseudo(const std::string& device, const std::string& property, const kivData& tags) {
@@ -356,10 +325,10 @@ void SimLibrary::pseudo(const std::string& device, const std::string& property, 
   m_Engine.post(0, PlatformClock::nowMs(), [this, device, property, copy] {
     std::unique_ptr<iqelProp> prop;
     {
-      std::lock_guard<std::mutex> lock(m_Mutex);
+      std::lock_guard<std::mutex> lock(m_AccessMutex);
       for (const auto& [number, access] : m_Accesses) {
-        if (access->device() != device || access->property() != property) continue;
-        prop.reset(access->newProperty());
+        if (*access.device != device || *access.property != property) continue;
+        prop.reset(access.tagless->dup());
         break;
       }
     }
@@ -372,70 +341,59 @@ void SimLibrary::pseudo(const std::string& device, const std::string& property, 
 }
 
 void SimLibrary::tick(int64_t nowMs) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  m_Model.stepDue(
-      nowMs, kMaxCatchUp,
-      [this](const std::string&, const SimDevice& device, const std::string&, const SimProperty& property) {
-        if (device.connected) publish(property);
-      });
+  m_Devices.step(nowMs, kMaxCatchUp, [this](std::vector<SimUpdate>& updates) { publish(updates); });
 }
 
-void SimLibrary::publish(const SimProperty& source) {
-  std::shared_ptr<const kivData> data;
-  for (auto it = m_Subscribers.lower_bound({&source, 0});
-       it != m_Subscribers.end() && it->first.first == &source; ++it) {
-    const uint64_t id = it->first.second;
-    Handle& handle = *it->second;
-    if (handle.onChange && handle.lastVersion == source.version()) continue;
-    handle.lastVersion = source.version();
-    if (!data) data.reset(source.data());
-    post(id, 0, [this, data](Handle& target) {
-      if (!target.subscribed) return Delivery{};
-      return replyOf(target, [&data](SimProperty&) { return reply(data); });
-    });
+void SimLibrary::publish(std::vector<SimUpdate>& updates) {
+  // Both run on the delivery thread: the spare batches need no lock.
+  std::shared_ptr<std::vector<SimUpdate>> batch;
+  if (m_SpareBatches.empty()) {
+    batch = std::make_shared<std::vector<SimUpdate>>();
+  } else {
+    batch = std::move(m_SpareBatches.back());
+    m_SpareBatches.pop_back();
   }
-}
-
-void SimLibrary::subscribe(uint64_t id, Handle& handle) {
-  handle.subscribed = true;
-  m_Subscribers.emplace(std::make_pair(handle.property, id), &handle);
-}
-
-void SimLibrary::unsubscribe(uint64_t id, Handle& handle) {
-  if (!handle.subscribed) return;
-  handle.subscribed = false;
-  m_Subscribers.erase({handle.property, id});
-}
-
-void SimLibrary::post(uint64_t id, int64_t delayMs, Step step) {
-  m_Engine.post(id, PlatformClock::nowMs() + delayMs, [this, id, step = std::move(step)] {
-    Delivery delivery;
-    kivReplyHandler* reply = nullptr;
-    kivDeviceHandle* handle = nullptr;
-    // The handle's own text, kept for the callback also when it closes the handle.
-    std::string cycle;
-    const std::string* deviceName = nullptr;
-    const std::string* propertyName = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(m_Mutex);
-      const auto found = m_Handles.find(id);
-      if (found == m_Handles.end()) return;
-      Handle& target = found->second;
-      delivery = step(target);
-      reply = target.reply;
-      handle = target.handle;
-      cycle = target.cycle;
-      deviceName = target.deviceName;
-      propertyName = target.propertyName;
+  batch->swap(updates);
+  const int64_t nowMs = PlatformClock::nowMs();
+  m_Engine.post(0, nowMs, [this, batch] {
+    for (const SimUpdate& update : *batch) {
+      m_Engine.runAs(update.handle->id, [&] {
+        SimHandle& target = *update.handle;
+        if (!target.open || !target.subscribed) return;
+        deliver(target, replyOf(target, [&update](SimProperty&) { return reply(update.data); }));
+      });
     }
-    if (delivery.operation == nullptr || reply == nullptr) return;
-    record(delivery.operation, deviceName->c_str(), propertyName->c_str());
-    const SimRequest request(propertyName->c_str(), cycle.c_str(), handle);
-    delivery.call(*reply, request, delivery);
+    batch->clear();
+    m_SpareBatches.push_back(batch);
   });
+  // Delivered before the next chunk is stepped: the pass's data sets are made and freed a chunk
+  // at a time, so the memory they take neither grows with the properties nor leaves the caches.
+  m_Engine.runDue(nowMs);
 }
 
-SimLibrary::Delivery SimLibrary::replyOf(Handle& handle,
+void SimLibrary::post(std::shared_ptr<SimHandle> handle, int64_t delayMs, Step step) {
+  const uint64_t id = handle->id;
+  m_Engine.post(id, PlatformClock::nowMs() + delayMs,
+                [this, handle = std::move(handle), step = std::move(step)] {
+                  if (!handle->open) return;
+                  Delivery delivery;
+                  {
+                    std::lock_guard<std::mutex> lock(handle->source->mutex);
+                    delivery = step(*handle);
+                  }
+                  deliver(*handle, delivery);
+                });
+}
+
+void SimLibrary::deliver(const SimHandle& handle, const Delivery& delivery) {
+  if (delivery.operation == nullptr || handle.reply == nullptr) return;
+  record(delivery.operation, handle.deviceName->c_str(), handle.propertyName->c_str());
+  // The handle's texts stay with the delivery's hold on it, also when the callback closes the handle.
+  const SimRequest request(handle.propertyName->c_str(), handle.cycle.c_str(), handle.handle);
+  delivery.call(*handle.reply, request, delivery);
+}
+
+SimLibrary::Delivery SimLibrary::replyOf(SimHandle& handle,
                                          const std::function<Delivery(SimProperty&)>& success) {
   const std::string& device = *handle.deviceName;
   if (!handle.device->connected) return failure(SimReplyFailure::NoConnection, "no connection to " + device);
@@ -463,13 +421,9 @@ SimLibrary::Delivery SimLibrary::reply(std::shared_ptr<const kivData> data) {
   return told;
 }
 
-int64_t SimLibrary::delayOf(const std::string& device) const {
-  const auto it = m_Delays.find(device);
-  return it == m_Delays.end() ? 0 : it->second;
-}
-
-SimLibrary::Handle& SimLibrary::handleOf(const qelHandler& handler) {
+std::shared_ptr<SimHandle> SimLibrary::handleOf(const qelHandler& handler) {
   if (handler.m_Handle != nullptr) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
     const auto found = m_Handles.find(handler.m_Handle->id());
     if (found != m_Handles.end()) return found->second;
   }
@@ -481,25 +435,23 @@ std::vector<SimSetRequest> SimLibrary::setRequests() const {
   return {m_SetRequests.begin(), m_SetRequests.end()};
 }
 
-void SimLibrary::recordSet(const Handle& handle, bool async, const kivData& request) {
-  m_SetRequests.push_back(SimSetRequest{*handle.deviceName, *handle.propertyName, async, request});
+void SimLibrary::recordSet(const SimHandle& handle, bool async, const kivData& request) {
+  SimSetRequest copy{*handle.deviceName, *handle.propertyName, async, request};
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_SetRequests.push_back(std::move(copy));
   if (m_SetRequests.size() > SimCallLog::kMaxCalls) m_SetRequests.pop_front();
 }
 
-SimProperty& SimLibrary::propertyOf(const Handle& handle, const char* operation) {
+void SimLibrary::checkConnected(const SimHandle& handle, const char* operation) {
   if (!handle.device->connected) {
     throw qelHandlerEx((std::string(operation) + ": no connection to " + *handle.deviceName).c_str());
   }
-  return *handle.property;
 }
 
 void SimLibrary::readFileOnce() {
   iqelDriver* driver = m_Driver;
-  {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_FileRead || driver == nullptr) return;
-    m_FileRead = true;
-  }
+  // Looked at without a lock: every access method made passes here.
+  if (driver == nullptr || m_FileRead || m_FileRead.exchange(true)) return;
   record("iqelDriver::key", nullptr, nullptr);
   const char* path = driver->key(ZavoSim::FILE_KEY);
   if (path == nullptr) return;

@@ -8,38 +8,40 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "CharString.hxx"
 #include "SimCallLog.h"
+#include "SimDevices.h"
 #include "SimEngine.h"
 #include "SimGate.h"
-#include "SimModel.h"
+#include "SimHandle.h"
 #include "SimRequest.h"
 #include "SimRules.h"
+#include "SimScripts.h"
 #include "ZavoSim.h"
 #include "kivKivService.h"
 
-class apm;
 class iqelDriver;
 class iqelProp;
 class kivData;
 class kivReplyHandler;
 class kivRequest;
 class qelHandler;
-class SimAccess;
 
-// The state of the client library: the simulated devices, the open handles
-// and their subscriptions, the scripted controls, the call record and the
-// delivery thread. One per process, made on first use; qellib_Init starts
-// its thread and has it stopped at exit before the driver's objects go.
+// The state of the client library: the open handles, the scripted controls,
+// the call record and the delivery thread, beside the simulated devices,
+// which step under locks of their own. One per process, made on first use;
+// qellib_Init starts its thread and has it stopped at exit before the
+// driver's objects go.
 //
-// The library's lock guards its state only: no callback into the driver
-// runs under it, except iqelProp::dup of a pseudo property's template.
+// Its lock guards the open handles, the token and the set record only, and
+// is held briefly; neither the stepping nor a delivery nor the calls made for
+// every value (the access method's `in`) or address (qellib_apmCreate) take it.
+// No callback into the driver runs under a lock of the library, except
+// iqelProp::dup of a pseudo property's template.
 class SimLibrary {
  public:
   // The rule names of scripted reply and token failures.
@@ -67,10 +69,14 @@ class SimLibrary {
   void monitorOff(const qelHandler& handler);
   kivData* read(const qelHandler& handler);
   void readAsync(const qelHandler& handler);
-  bool watchdogKeeps(const std::string& device);
-  void createAccess(apm*& slot, int id, const iqelProp* prop);
-  // Enrols a new access method; its number withdraws it.
-  uint64_t enrol(SimAccess* access);
+  bool watchdogKeeps(const std::string& device) { return m_Scripts.watchdogKeeps(device); }
+  // qellib_apmCreate: before the access method is made, the checks and the device file; after,
+  // the watchdog property handed to the driver when one is registered for the property.
+  void prepareAccess(const iqelProp* prop);
+  void offerWatchdog(const iqelProp& prop);
+  // Enrols an access method's property template (names and template outlive the entry); its
+  // number withdraws it.
+  uint64_t enrol(const std::string& device, const std::string& property, const iqelProp& tagless);
   void withdraw(uint64_t number);
 
   // Records the call, then throws the scripted failure of the operation.
@@ -89,35 +95,17 @@ class SimLibrary {
   SimRules<SimFailure>& failures() { return m_Failures; }
   SimRules<SimReplyFailure>& replyFailures() { return m_ReplyFailures; }
   SimRules<SimTokenFailure>& tokenFailures() { return m_TokenFailures; }
-  void setReplyDelay(const std::string& device, int64_t delayMs);
-  void scriptIn(const std::string& device, std::vector<SimIn> steps);
-  // The next scripted step of `in` for the device; Pass when none is left.
-  SimIn nextIn(const std::string& device);
+  SimScripts& scripts() { return m_Scripts; }
   SimGate& gate() { return m_Gate; }
-  void registerWatchdog(const std::string& device, const std::string& property);
-  void setWatchdogKeeps(const std::string& device, bool keeps);
   void pseudo(const std::string& device, const std::string& property, const kivData& tags);
   bool settle() { return m_Engine.settle(ZavoSim::kSettleBoundMs); }
   std::vector<SimCall> calls() const { return m_Calls.calls(); }
   void keepCalls(bool keep) { m_Calls.keep(keep); }
   std::vector<SimSetRequest> setRequests() const;
   std::vector<signed char> token();
+  SimHolds stepHolds() { return m_Devices.holds(); }
 
  private:
-  struct Handle {
-    // The device and property with their names as the model keeps them, found once at
-    // open: devices and properties are never removed, so a delivery copies no name.
-    const std::string* deviceName = nullptr;
-    SimDevice* device = nullptr;
-    const std::string* propertyName = nullptr;
-    SimProperty* property = nullptr;
-    std::string cycle;
-    kivReplyHandler* reply = nullptr;
-    kivDeviceHandle* handle = nullptr;
-    bool subscribed = false;
-    bool onChange = false;
-    std::optional<uint64_t> lastVersion;
-  };
   // One callback into a handle's reply handler; no operation: nothing to deliver. What
   // the call hands on is kept beside it, so that making one allocates nothing.
   struct Delivery {
@@ -133,51 +121,53 @@ class SimLibrary {
     SimReplyFailure failure = SimReplyFailure::Error;
     std::string text;
   };
-  // Decides at delivery time, under the lock, what the handle is told.
-  using Step = std::function<Delivery(Handle&)>;
-  using Handles = std::map<uint64_t, Handle>;
+  // Decides at delivery time, under the property's lock, what the handle is told.
+  using Step = std::function<Delivery(SimHandle&)>;
+  // The access methods' property templates, for pseudo properties.
+  struct Enrolled {
+    const std::string* device;
+    const std::string* property;
+    const iqelProp* tagless;
+  };
 
   SimLibrary();
   static void stopAtExit();
 
   void tick(int64_t nowMs);
-  void publish(const SimProperty& source);
-  // Lock held.
-  void subscribe(uint64_t id, Handle& handle);
-  void unsubscribe(uint64_t id, Handle& handle);
   // Posts a delivery to the handle after `delayMs`; dropped when the handle
-  // is closed first. Lock held.
-  void post(uint64_t id, int64_t delayMs, Step step);
+  // is closed first.
+  void post(std::shared_ptr<SimHandle> handle, int64_t delayMs, Step step);
+  // Posts the updates of a chunk of steps as one job and runs what is due; each update is
+  // dropped when its handle is closed or unsubscribed first. On the delivery thread.
+  void publish(std::vector<SimUpdate>& updates);
+  void deliver(const SimHandle& handle, const Delivery& delivery);
   // A reply of the handle's property made by `success`, unless the device is
-  // not connected or a reply failure is scripted. Lock held.
-  Delivery replyOf(Handle& handle, const std::function<Delivery(SimProperty&)>& success);
+  // not connected or a reply failure is scripted.
+  Delivery replyOf(SimHandle& handle, const std::function<Delivery(SimProperty&)>& success);
   static Delivery failure(SimReplyFailure kind, const std::string& text);
   static Delivery reply(std::shared_ptr<const kivData> data);
-  int64_t delayOf(const std::string& device) const;
-  Handle& handleOf(const qelHandler& handler);
-  static SimProperty& propertyOf(const Handle& handle, const char* operation);
-  // Keeps a copy of a set that reached the handle. Lock held.
-  void recordSet(const Handle& handle, bool async, const kivData& request);
+  std::shared_ptr<SimHandle> handleOf(const qelHandler& handler);
+  static void checkConnected(const SimHandle& handle, const char* operation);
+  // Keeps a copy of a set that reached the handle.
+  void recordSet(const SimHandle& handle, bool async, const kivData& request);
   void readFileOnce();
 
   mutable std::mutex m_Mutex;
   std::atomic<iqelDriver*> m_Driver{nullptr};
   kivKivService m_Service;
   std::vector<signed char> m_Token;
-  SimModel m_Model;
-  bool m_FileRead = false;
-  Handles m_Handles;
-  // The subscribed handles by property and then in the order they were opened: an
-  // update costs what its subscribers cost, a subscription one entry.
-  std::map<std::pair<const SimProperty*, uint64_t>, Handle*> m_Subscribers;
-  // The access methods by their number, so in the order they were made.
-  std::map<uint64_t, SimAccess*> m_Accesses;
-  std::map<std::string, int64_t> m_Delays;
-  std::map<std::string, std::deque<SimIn>> m_InSteps;
-  std::set<std::pair<std::string, std::string>> m_WatchdogRequests;
-  std::map<std::string, bool> m_WatchdogKeeps;
-  SimCallLog m_Calls;
+  std::atomic<bool> m_FileRead{false};
+  std::map<uint64_t, std::shared_ptr<SimHandle>> m_Handles;
   std::deque<SimSetRequest> m_SetRequests;
+  // The access methods by their number, so in the order they were made; a lock of their own.
+  std::mutex m_AccessMutex;
+  std::map<uint64_t, Enrolled> m_Accesses;
+  SimDevices m_Devices;
+  // Batches of updates delivered, kept for the next ones (as many as ever waited at once), so
+  // that a steady flow allocates nothing large (see SimBuckets). Delivery thread only.
+  std::vector<std::shared_ptr<std::vector<SimUpdate>>> m_SpareBatches;
+  SimScripts m_Scripts;
+  SimCallLog m_Calls;
   SimRules<SimFailure> m_Failures;
   SimRules<SimReplyFailure> m_ReplyFailures;
   SimRules<SimTokenFailure> m_TokenFailures;

@@ -23,9 +23,7 @@ void SimProperty::addTag(const std::string& name, SimValue value, std::unique_pt
 bool SimProperty::stepIfDue(int64_t nowMs) {
   if (m_NextDueMs > nowMs) return false;
   for (Tag& tag : m_Tags) {
-    SimValue before = tag.value;
-    tag.generator->step(tag.value);
-    if (tag.value != before) ++m_Version;
+    if (tag.generator->step(tag.value)) ++m_Version;
   }
   m_StampMs = m_NextDueMs;
   m_NextDueMs += m_PeriodMs;
@@ -34,9 +32,13 @@ bool SimProperty::stepIfDue(int64_t nowMs) {
 
 kivData* SimProperty::data() const {
   auto data = std::make_unique<kivData>();
-  for (const Tag& tag : m_Tags) tag.value.insertInto(*data, tag.name.c_str());
-  data->insert(STAMP_TAG, static_cast<longlong>(m_StampMs));
+  fill(*data);
   return data.release();
+}
+
+void SimProperty::fill(kivData& data) const {
+  for (const Tag& tag : m_Tags) tag.value.insertInto(data, tag.name.c_str());
+  data.insert(STAMP_TAG, static_cast<longlong>(m_StampMs));
 }
 
 std::string SimProperty::set(const kivData& request, const char* ignored) {

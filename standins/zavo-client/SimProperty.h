@@ -34,6 +34,8 @@ class SimProperty {
   int64_t nextDueMs() const { return m_NextDueMs; }
   // A new data set of every tag and the stamp; the caller owns it.
   kivData* data() const;
+  // Inserts every tag and the stamp into `data`.
+  void fill(kivData& data) const;
   // Stores every entry of `request` into the tag of its name; an unknown
   // tag or another type refuses the whole set with the reason. Entries
   // named `ignored` are left out.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "kivData.h"
 
@@ -44,9 +45,15 @@ std::vector<std::string> split(const std::string& text) {
   }
 }
 
-template <class T>
-std::vector<T> narrowed(const std::vector<int64_t>& values) {
-  return std::vector<T>(values.begin(), values.end());
+// A scalar inserted as itself, an array through a copy of the elements in the entry's type.
+template <class T, class Element>
+void insertAs(kivData& data, const char* tag, const std::vector<Element>& values, bool array) {
+  if (!array) {
+    data.insert(tag, static_cast<T>(values[0]));
+    return;
+  }
+  const std::vector<T> elements(values.begin(), values.end());
+  data.insert(tag, elements.data(), static_cast<kivCount>(elements.size()));
 }
 
 std::string numberText(double value) {
@@ -178,31 +185,21 @@ void SimValue::insertInto(kivData& data, const char* tag) const {
       array ? data.insert(tag, elements.get(), n) : data.insert(tag, elements[0]);
       break;
     }
-    case kivDataEntry::TYPE_BYTE: {
-      const std::vector<signed char> elements = narrowed<signed char>(m_Integers);
-      array ? data.insert(tag, elements.data(), n) : data.insert(tag, elements[0]);
+    case kivDataEntry::TYPE_BYTE:
+      insertAs<signed char>(data, tag, m_Integers, array);
       break;
-    }
-    case kivDataEntry::TYPE_SHORT: {
-      const std::vector<int16_t> elements = narrowed<int16_t>(m_Integers);
-      array ? data.insert(tag, elements.data(), n) : data.insert(tag, elements[0]);
+    case kivDataEntry::TYPE_SHORT:
+      insertAs<int16_t>(data, tag, m_Integers, array);
       break;
-    }
-    case kivDataEntry::TYPE_INT: {
-      const std::vector<int32_t> elements = narrowed<int32_t>(m_Integers);
-      array ? data.insert(tag, elements.data(), n) : data.insert(tag, elements[0]);
+    case kivDataEntry::TYPE_INT:
+      insertAs<int32_t>(data, tag, m_Integers, array);
       break;
-    }
-    case kivDataEntry::TYPE_LONG: {
-      const std::vector<longlong> elements = narrowed<longlong>(m_Integers);
-      array ? data.insert(tag, elements.data(), n) : data.insert(tag, elements[0]);
+    case kivDataEntry::TYPE_LONG:
+      insertAs<longlong>(data, tag, m_Integers, array);
       break;
-    }
-    case kivDataEntry::TYPE_FLOAT: {
-      const std::vector<float> elements(m_Reals.begin(), m_Reals.end());
-      array ? data.insert(tag, elements.data(), n) : data.insert(tag, elements[0]);
+    case kivDataEntry::TYPE_FLOAT:
+      insertAs<float>(data, tag, m_Reals, array);
       break;
-    }
     case kivDataEntry::TYPE_DOUBLE:
       array ? data.insert(tag, m_Reals.data(), n) : data.insert(tag, m_Reals[0]);
       break;
@@ -215,32 +212,44 @@ void SimValue::insertInto(kivData& data, const char* tag) const {
   }
 }
 
-void SimValue::add(double step) {
+bool SimValue::add(double step) {
+  bool changed = false;
+  // Each element compared as operator== compares them.
+  const auto assign = [&changed](auto& element, auto value) {
+    changed = changed || !(element == value);
+    element = std::move(value);
+  };
   switch (kind()) {
     case Kind::Integer:
       if (scalarOf(m_Type) == kivDataEntry::TYPE_BOOLEAN) {
         if (step != 0) {
-          for (int64_t& element : m_Integers) element = element == 0 ? 1 : 0;
+          for (int64_t& element : m_Integers) assign(element, int64_t{element == 0 ? 1 : 0});
         }
       } else {
         const auto increment = static_cast<uint64_t>(std::llround(step));
-        for (int64_t& element : m_Integers) element = wrapped(static_cast<int64_t>(static_cast<uint64_t>(element) + increment));
+        for (int64_t& element : m_Integers) {
+          assign(element, wrapped(static_cast<int64_t>(static_cast<uint64_t>(element) + increment)));
+        }
       }
       break;
     case Kind::Real:
       for (double& element : m_Reals) {
-        element += step;
-        if (scalarOf(m_Type) != kivDataEntry::TYPE_FLOAT) continue;
+        double value = element + step;
         // Beyond the float range the conversion would be undefined.
-        element = std::fabs(element) <= std::numeric_limits<float>::max()
-                      ? static_cast<float>(element)
-                      : std::copysign(std::numeric_limits<double>::infinity(), element);
+        if (scalarOf(m_Type) == kivDataEntry::TYPE_FLOAT) {
+          value = std::fabs(value) <= std::numeric_limits<float>::max()
+                      ? static_cast<float>(value)
+                      : std::copysign(std::numeric_limits<double>::infinity(), value);
+        }
+        assign(element, value);
       }
       break;
     case Kind::Text:
-      for (std::string& element : m_Texts) element = numberText(std::strtod(element.c_str(), nullptr) + step);
+      for (std::string& element : m_Texts)
+        assign(element, numberText(std::strtod(element.c_str(), nullptr) + step));
       break;
   }
+  return changed;
 }
 
 bool SimValue::operator==(const SimValue& other) const {

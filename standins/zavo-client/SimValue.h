@@ -30,8 +30,9 @@ class SimValue {
   void insertInto(kivData& data, const char* tag) const;
   // Counts on by `step`: integers by the rounded step, wrapping at their
   // width; Boolean elements toggle when the step is not 0; texts count as the
-  // numbers they start with and are written back with "%g".
-  void add(double step);
+  // numbers they start with and are written back with "%g". True when an
+  // element changed.
+  bool add(double step);
 
   bool operator==(const SimValue& other) const;
   bool operator!=(const SimValue& other) const { return !(*this == other); }

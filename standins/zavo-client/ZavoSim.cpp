@@ -51,7 +51,7 @@ void ZavoSim::failToken(SimTokenFailure failure, const char* text, int times) {
 }
 
 void ZavoSim::scriptIn(const char* device, std::vector<SimIn> steps) {
-  SimLibrary::instance().scriptIn(textOf(device), std::move(steps));
+  SimLibrary::instance().scripts().scriptIn(textOf(device), steps);
 }
 
 void ZavoSim::hold(const char* operation, const char* device) {
@@ -67,15 +67,15 @@ void ZavoSim::open(const char* operation) {
 }
 
 void ZavoSim::setReplyDelay(const char* device, int64_t delayMs) {
-  SimLibrary::instance().setReplyDelay(textOf(device), delayMs);
+  SimLibrary::instance().scripts().setReplyDelay(textOf(device), delayMs);
 }
 
 void ZavoSim::registerWatchdog(const char* device, const char* property) {
-  SimLibrary::instance().registerWatchdog(textOf(device), textOf(property));
+  SimLibrary::instance().scripts().registerWatchdog(textOf(device), textOf(property));
 }
 
 void ZavoSim::setWatchdogKeeps(const char* device, bool keeps) {
-  SimLibrary::instance().setWatchdogKeeps(textOf(device), keeps);
+  SimLibrary::instance().scripts().setWatchdogKeeps(textOf(device), keeps);
 }
 
 void ZavoSim::pseudo(const char* device, const char* property, const kivData& tags) {
@@ -92,6 +92,10 @@ std::vector<SimCall> ZavoSim::calls() {
 
 void ZavoSim::keepCalls(bool keep) {
   SimLibrary::instance().keepCalls(keep);
+}
+
+SimHolds ZavoSim::stepHolds() {
+  return SimLibrary::instance().stepHolds();
 }
 
 std::vector<SimSetRequest> ZavoSim::setRequests() {

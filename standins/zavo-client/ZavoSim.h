@@ -51,6 +51,15 @@ struct SimSetRequest {
   kivData entries;
 };
 
+// How the stepping of the devices held its locks: the longest hold of any, and the sums of the
+// holds of the lock of the properties added (taken over by each pass) and of the properties'
+// locks (one per property) together.
+struct SimHolds {
+  int64_t longestNs = 0;
+  int64_t arrivalsNs = 0;
+  int64_t propertiesNs = 0;
+};
+
 // Controls of the simulated devices behind the client library, for tests and
 // the demo. Operations are named as in the call record (SimCall); a device of
 // "" (or null) means any device; `times` below 0 means every time.
@@ -116,6 +125,9 @@ class ZavoSim {
   // Whether calls are recorded: on, and again after `reset`; off only for a
   // benchmark of the driver.
   static void keepCalls(bool keep);
+  // The stepping's lock holds since the last call (or since the library was made), for a
+  // benchmark of the library.
+  static SimHolds stepHolds();
   // The sets that reached an open handle, oldest first (a scripted failure
   // of the call stops it before); the last SimCallLog::kMaxCalls are kept.
   static std::vector<SimSetRequest> setRequests();

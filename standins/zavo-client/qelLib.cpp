@@ -1,6 +1,7 @@
 #include "qelLib.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "ManCommon.h"
@@ -50,5 +51,12 @@ tcm* qellib_tcmCreate(int id, const char* argument) {
 }
 
 void qellib_apmCreate(apm*& slot, int id, const iqelProp* prop) {
-  SimLibrary::instance().createAccess(slot, id, prop);
+  SimLibrary& library = SimLibrary::instance();
+  library.prepareAccess(prop);
+  std::unique_ptr<SimAccess> made(SimAccess::make(id, *prop));
+  if (!made) throw ManException(("qellib_apmCreate: unknown access method " + std::to_string(id)).c_str());
+  made->initialise();
+  library.offerWatchdog(*prop);
+  delete slot;
+  slot = made.release();
 }

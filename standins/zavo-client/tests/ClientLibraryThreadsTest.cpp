@@ -1,9 +1,13 @@
 // The library's handle operations and deliveries on its own thread.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -371,6 +375,96 @@ TEST_F(ClientLibraryThreads, PseudoPropertyReachesTheDriverFromTheLibraryThread)
   const std::vector<SimCall> calls = ZavoSim::calls();
   EXPECT_EQ("iqelDriver::pseudo", calls.back().operation);
   EXPECT_NE(std::this_thread::get_id(), calls.back().thread);
+}
+
+// Where a step waits until the test lets it go.
+class StepGate {
+ public:
+  void enterAndWait() {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Entered = true;
+    m_Changed.notify_all();
+    m_Changed.wait(lock, [this] { return m_Released; });
+  }
+  bool waitEntered() {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    return m_Changed.wait_for(lock, std::chrono::milliseconds(ZavoSim::kSettleBoundMs),
+                              [this] { return m_Entered; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Released = true;
+    m_Changed.notify_all();
+  }
+
+ private:
+  std::mutex m_Mutex;
+  std::condition_variable m_Changed;
+  bool m_Entered = false;
+  bool m_Released = false;
+};
+
+// A generator whose steps wait at the gate.
+class GatedGenerator : public SimGenerator {
+ public:
+  explicit GatedGenerator(std::shared_ptr<StepGate> gate) : m_Gate(std::move(gate)) {}
+  bool step(SimValue&) override {
+    m_Gate->enterAndWait();
+    return false;
+  }
+
+ private:
+  std::shared_ptr<StepGate> m_Gate;
+};
+
+// What the driver calls for every value (the access method's in), every address (qellib_apmCreate,
+// qelHandle) and every subscription (monitorOn) goes on while a step of another property is held.
+TEST_F(ClientLibraryThreads, CallersDoNotWaitBehindAStepInProgress) {
+  auto gate = std::make_shared<StepGate>();
+  ZavoSim::addProperty("PS2", "Held", 1000);
+  ZavoSim::addTag("PS2", "Held", "n", SimValue::parse(kivDataEntry::TYPE_INT, "0"),
+                  std::make_unique<GatedGenerator>(gate));
+  std::unique_ptr<apm> method = made(0);
+  std::unique_ptr<TestProp> prop = std::make_unique<TestProp>("PS1", "Acquisition");
+  qelTag tag("current");
+  imapHw2Kiv map(nullptr, "dp", "PS1$Acquisition$current");
+  TestHandle handle("PS1", "Acquisition");
+  PlatformClock::advance(1000);
+  ASSERT_TRUE(gate->waitEntered());
+
+  std::future<void> calls = std::async(std::launch::async, [&] {
+    method->in(prop.get(), &tag, &map);
+    made(1);
+    handle.qelHandle();
+    method->monitorOn(handle, nullptr);
+  });
+  const bool returned =
+      calls.wait_for(std::chrono::milliseconds(ZavoSim::kSettleBoundMs / 2)) == std::future_status::ready;
+  gate->release();
+  calls.get();
+  EXPECT_TRUE(returned);
+  ASSERT_TRUE(ZavoSim::settle());
+  EXPECT_EQ(std::vector<std::string>{"handleReply"}, callbacks(*handle.reply));
+}
+
+// A pass after a long pause makes at most 100 steps of a property, then goes on a period after
+// the instant of the pass.
+TEST_F(ClientLibraryThreads, APassAfterALongPauseCatchesUpAHundredStepsAtMost) {
+  ZavoSim::addProperty("PS2", "Fast", 10);
+  ZavoSim::addTag("PS2", "Fast", "n", SimValue::parse(kivDataEntry::TYPE_INT, "0"), SimGenerator::counter(1));
+  std::unique_ptr<apm> method = made(0, "PS2", "Fast");
+  TestHandle handle("PS2", "Fast");
+  handle.qelHandle();
+  method->monitorOn(handle, nullptr);
+  advance(0);
+
+  advance(5000);
+  advance(9);
+  EXPECT_EQ(101u, handle.reply->told().size());
+  EXPECT_EQ("n=100 ", handle.reply->told().back().text);
+  advance(1);
+  EXPECT_EQ("n=101 ", handle.reply->told().back().text);
+  EXPECT_EQ(START_MS + 5010, ZavoSim::values("PS2", "Fast").extractLong(SimProperty::STAMP_TAG));
 }
 
 // A reply handler that reports a delivery after its handle was destroyed.

@@ -1,6 +1,7 @@
 // The simulated-device file.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -97,7 +98,8 @@ TEST(SimDeviceFile, RefusesFaultsNamingTheLine) {
 // A large installation's file: a million lines as long as a device line, the last one too
 // long, refused with its file and line number.
 TEST(SimDeviceFile, TakesAMillionLinesAndNamesTheLineOfAFault) {
-  const std::string path = ::testing::TempDir() + "million.devices";
+  // Named after the process: copies of the suite run side by side, and the file takes a while to write.
+  const std::string path = ::testing::TempDir() + "million" + std::to_string(getpid()) + ".devices";
   {
     std::ofstream file(path);
     const std::string comment = "# tag v Int counter 0 1 D123456\n";

@@ -1,0 +1,80 @@
+#ifndef ZAVO_CLIENT_SIMBUCKETS_H
+#define ZAVO_CLIENT_SIMBUCKETS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+// Items by instant: one bucket per instant, taken in the order of the instants and, within one,
+// of adding. Adding and taking cost a look-up among the instants pending, however many items
+// wait. A bucket's storage is kept for later ones when it empties, so that items flowing at a
+// steady rate allocate nothing large: a large allocation makes the allocator gather all the small
+// blocks freed since, a pause of some hundred milliseconds after a million deliveries. No lock.
+template <class Item>
+class SimBuckets {
+ public:
+  void add(int64_t ms, Item item) {
+    auto it = m_Buckets.find(ms);
+    if (it == m_Buckets.end()) it = m_Buckets.emplace(ms, spare()).first;
+    it->second.items.push_back(std::move(item));
+  }
+
+  bool empty() const { return m_Buckets.empty(); }
+  // The instant of the earliest item; not when empty.
+  int64_t firstMs() const { return m_Buckets.begin()->first; }
+  // Takes the earliest item; not when empty.
+  Item takeFirst() {
+    Bucket& bucket = m_Buckets.begin()->second;
+    Item item = std::move(bucket.items[bucket.next++]);
+    if (bucket.next == bucket.items.size()) {
+      keep(std::move(bucket));
+      m_Buckets.erase(m_Buckets.begin());
+    }
+    return item;
+  }
+
+  // Takes over every item of `other`.
+  void merge(SimBuckets&& other) {
+    if (m_Buckets.empty()) {
+      m_Buckets = std::move(other.m_Buckets);
+    } else {
+      for (auto& [ms, bucket] : other.m_Buckets) {
+        for (size_t i = bucket.next; i < bucket.items.size(); ++i) add(ms, std::move(bucket.items[i]));
+      }
+    }
+    other.m_Buckets.clear();
+  }
+
+  void clear() {
+    m_Buckets.clear();
+    m_Spares.clear();
+  }
+
+ private:
+  struct Bucket {
+    std::vector<Item> items;
+    size_t next = 0;  // the first not taken
+  };
+  // Storage of emptied buckets kept at most; a pass over the properties fills one while it empties another.
+  static constexpr size_t kSpares = 2;
+
+  Bucket spare() {
+    if (m_Spares.empty()) return Bucket{};
+    Bucket bucket{std::move(m_Spares.back()), 0};
+    m_Spares.pop_back();
+    return bucket;
+  }
+
+  void keep(Bucket&& bucket) {
+    if (m_Spares.size() == kSpares) return;
+    bucket.items.clear();
+    m_Spares.push_back(std::move(bucket.items));
+  }
+
+  std::map<int64_t, Bucket> m_Buckets;
+  std::vector<std::vector<Item>> m_Spares;
+};
+
+#endif

@@ -1,0 +1,179 @@
+#include "SimDevices.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "SimGenerator.h"
+#include "SimValue.h"
+#include "kivData.h"
+
+SimDevices::SimDevices() = default;
+
+void SimDevices::addProperty(const std::string& device, const std::string& property, int64_t periodMs,
+                             int64_t startMs) {
+  place(device, property, SimProperty(periodMs, startMs));
+}
+
+void SimDevices::place(const std::string& device, const std::string& name, SimProperty&& property) {
+  std::unique_lock<std::shared_mutex> names(m_NamesMutex);
+  const SimModel::Found existing = m_Model.find(device, name);
+  Due due{};
+  if (existing.property != nullptr) {
+    // Assigned in place under its lock: the stepping may hold it; entries of the schedule
+    // keep pointing at a property of that name.
+    SimSource* source = &m_Sources[existing.property];
+    std::lock_guard<std::mutex> lock(source->mutex);
+    *existing.property = std::move(property);
+    due = {existing.property->nextDueMs(), existing.device, existing.property, source};
+  } else {
+    SimProperty& placed = m_Model.place(device, name, std::move(property));
+    due = {placed.nextDueMs(), m_Model.device(device), &placed, &m_Sources[&placed]};
+  }
+  std::lock_guard<std::mutex> arrivals(m_ArrivalsMutex);
+  m_Arrivals.add(due.ms, due);
+}
+
+void SimDevices::addTag(const std::string& device, const std::string& property, const std::string& tag,
+                        SimValue value, std::unique_ptr<SimGenerator> generator) {
+  std::shared_lock<std::shared_mutex> names(m_NamesMutex);
+  const SimModel::Found found = m_Model.find(device, property);
+  if (found.property == nullptr) throw std::invalid_argument("unknown property " + device + "$" + property);
+  std::lock_guard<std::mutex> lock(m_Sources.at(found.property).mutex);
+  found.property->addTag(tag, std::move(value), std::move(generator));
+}
+
+void SimDevices::merge(SimModel&& other) {
+  // Made before any lock is taken: a model taken whole keeps its properties where they are.
+  std::unordered_map<const SimProperty*, SimSource> sources;
+  SimBuckets<Due> schedule;
+  other.forEach([&](const std::string&, SimDevice& device, const std::string&, SimProperty& property) {
+    schedule.add(property.nextDueMs(), {property.nextDueMs(), &device, &property, &sources[&property]});
+  });
+  {
+    std::unique_lock<std::shared_mutex> names(m_NamesMutex);
+    if (m_Model.takeWhole(std::move(other))) {
+      m_Sources = std::move(sources);
+      std::lock_guard<std::mutex> lock(m_ArrivalsMutex);
+      m_Arrivals.merge(std::move(schedule));
+      return;
+    }
+  }
+  other.forEach([this](const std::string& device, SimDevice&, const std::string& name,
+                       SimProperty& property) { place(device, name, std::move(property)); });
+}
+
+SimDevices::Found SimDevices::find(const std::string& device, const std::string& property) {
+  std::shared_lock<std::shared_mutex> names(m_NamesMutex);
+  Found found;
+  found.names = m_Model.find(device, property);
+  if (found.names.property != nullptr) found.source = &m_Sources.at(found.names.property);
+  return found;
+}
+
+SimDevice* SimDevices::device(const std::string& name) {
+  std::shared_lock<std::shared_mutex> names(m_NamesMutex);
+  return m_Model.device(name);
+}
+
+size_t SimDevices::deviceCount() {
+  std::shared_lock<std::shared_mutex> names(m_NamesMutex);
+  return m_Model.deviceCount();
+}
+
+kivData SimDevices::values(const std::string& device, const std::string& property) {
+  const Found found = find(device, property);
+  if (found.source == nullptr) return kivData();
+  std::unique_ptr<kivData> data;
+  {
+    std::lock_guard<std::mutex> lock(found.source->mutex);
+    data.reset(found.names.property->data());
+  }
+  return *data;
+}
+
+void SimDevices::subscribe(const std::shared_ptr<SimHandle>& handle) {
+  handle->subscribed = true;
+  auto& subscribers = handle->source->subscribers;
+  const auto at =
+      std::upper_bound(subscribers.begin(), subscribers.end(), handle->id,
+                       [](uint64_t id, const std::shared_ptr<SimHandle>& each) { return id < each->id; });
+  subscribers.insert(at, handle);
+}
+
+void SimDevices::unsubscribe(SimHandle& handle) {
+  if (!handle.subscribed) return;
+  handle.subscribed = false;
+  auto& subscribers = handle.source->subscribers;
+  subscribers.erase(
+      std::remove_if(subscribers.begin(), subscribers.end(),
+                     [&handle](const std::shared_ptr<SimHandle>& each) { return each.get() == &handle; }),
+      subscribers.end());
+}
+
+SimHolds SimDevices::holds() {
+  const SimHoldRecord::Taken arrivals = m_ArrivalHolds.take();
+  const SimHoldRecord::Taken properties = m_PropertyHolds.take();
+  SimHolds holds;
+  holds.longestNs = std::max(arrivals.longestNs, properties.longestNs);
+  holds.arrivalsNs = arrivals.totalNs;
+  holds.propertiesNs = properties.totalNs;
+  return holds;
+}
+
+void SimDevices::step(int64_t nowMs, int maxSteps, const Publish& publish) {
+  std::vector<Due>& due = m_Due;
+  std::vector<SimUpdate>& updates = m_Updates;
+  {
+    // Taken whole: the lock is held for no work that grows.
+    SimBuckets<Due> arrived;
+    {
+      SimHoldRecord::Guard lock(m_ArrivalsMutex, m_ArrivalHolds);
+      arrived.merge(std::move(m_Arrivals));
+    }
+    m_Schedule.merge(std::move(arrived));
+  }
+  for (;;) {
+    due.clear();
+    while (due.size() < kChunk && !m_Schedule.empty() && m_Schedule.firstMs() <= nowMs) {
+      due.push_back(m_Schedule.takeFirst());
+    }
+    if (due.empty()) return;
+    for (Due& each : due) stepOne(each, nowMs, maxSteps, updates);
+    if (!updates.empty()) publish(updates);
+    for (const Due& each : due) {
+      if (each.ms > nowMs) m_Schedule.add(each.ms, each);
+    }
+  }
+}
+
+void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, std::vector<SimUpdate>& updates) {
+  SimHoldRecord::Guard lock(due.source->mutex, m_PropertyHolds);
+  SimProperty& property = *due.property;
+  if (property.nextDueMs() != due.ms) {
+    // Stale: the property was replaced, or stepped already by another entry of this instant.
+    due.ms = nowMs;
+    return;
+  }
+  for (int steps = 1; property.stepIfDue(nowMs); ++steps) {
+    if (due.device->connected) {
+      std::shared_ptr<const kivData> data;
+      for (const std::shared_ptr<SimHandle>& handle : due.source->subscribers) {
+        if (handle->onChange && handle->lastVersion == property.version()) continue;
+        handle->lastVersion = property.version();
+        if (!data) {
+          // With its count in one block.
+          auto made = std::make_shared<kivData>();
+          property.fill(*made);
+          data = std::move(made);
+        }
+        updates.push_back({handle, data});
+      }
+    }
+    if (steps == maxSteps) {
+      property.restartAfter(nowMs);
+      break;
+    }
+  }
+  due.ms = property.nextDueMs();
+}

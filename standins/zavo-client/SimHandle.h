@@ -1,0 +1,54 @@
+#ifndef ZAVO_CLIENT_SIMHANDLE_H
+#define ZAVO_CLIENT_SIMHANDLE_H
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SimModel.h"
+
+class kivData;
+class kivDeviceHandle;
+class kivReplyHandler;
+struct SimHandle;
+
+// What the library keeps per property beside the model: the property's lock, over its values,
+// its subscribers and their subscription state, and the handles subscribed to it, in the order
+// they were opened.
+struct SimSource {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<SimHandle>> subscribers;
+};
+
+// An open handle as the library keeps it. Deliveries hold it, so that one made before the handle
+// closed finds it closed instead of gone.
+struct SimHandle {
+  uint64_t id = 0;
+  // What it was opened on, with the names as the model keeps them: devices and properties are
+  // never removed, so a delivery copies no name.
+  const std::string* deviceName = nullptr;
+  SimDevice* device = nullptr;
+  const std::string* propertyName = nullptr;
+  SimProperty* property = nullptr;
+  SimSource* source = nullptr;
+  std::string cycle;
+  kivReplyHandler* reply = nullptr;
+  kivDeviceHandle* handle = nullptr;
+  std::atomic<bool> open{true};
+  std::atomic<bool> subscribed{false};
+  // Guarded by the property's lock.
+  bool onChange = false;
+  std::optional<uint64_t> lastVersion;
+};
+
+// One step's data set for one subscribed handle.
+struct SimUpdate {
+  std::shared_ptr<SimHandle> handle;
+  std::shared_ptr<const kivData> data;
+};
+
+#endif
