@@ -122,6 +122,23 @@ TEST_F(ServerContractThreads, KnownNamesKeepTheirIndicesAndBadIndicesThrowZero) 
   }
 }
 
+TEST_F(ServerContractThreads, NamesAreFoundWithinTheirDevice) {
+  qelServer* server = theServer;
+  qelDev* dev2 = server->dev(server->add("dev2"));
+  const int in2 = dev2->add("in");
+  EXPECT_EQ(dev2->add("extra"), in2 + 1);
+  EXPECT_EQ(dev2->add("in"), in2);
+  EXPECT_EQ(server->find("dev1", "in"), server->dev(0)->prop(0));
+  EXPECT_EQ(server->find("dev2", "in"), dev2->prop(in2));
+  EXPECT_EQ(server->find("dev1", "extra"), nullptr);
+  EXPECT_EQ(server->find("dev3", "in"), nullptr);
+  // A null name is the empty name.
+  const int unnamedDev = server->add(nullptr);
+  EXPECT_EQ(server->add(""), unnamedDev);
+  const qelProp* unnamed = dev2->prop(dev2->add(nullptr));
+  EXPECT_EQ(server->find("dev2", ""), unnamed);
+}
+
 TEST_F(ServerContractThreads, ReadsAreServedOnlyWhileStartedAndCarryFailures) {
   EXPECT_EQ(ZavoServerClient::read("dev1", "in").error, "server not started");
   zavolibsStart();
