@@ -1,13 +1,17 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -93,6 +97,16 @@ class Client {
   int fd_;
   bool connected_ = false;
 };
+
+// False when the process may not open `count` files, even after raising its own limit.
+bool openFilesFor(rlim_t count) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur >= count) return true;
+  if (limit.rlim_max < count) return false;
+  limit.rlim_cur = count;
+  return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
 
 class LineServerThreads : public ::testing::Test {
  protected:
@@ -236,6 +250,29 @@ TEST_F(LineServerThreads, ClientsBeyondTheLimitAreRefused) {
   for (int i = 0; i < 100 && answer.rfind("ok ", 0) != 0; ++i)
     answer = Client(port_).ask("get Boiler Setpoint");
   EXPECT_EQ(answer, "ok Boiler Setpoint value=int:7");
+}
+
+// A plant's clients connect at once, each asking before it reads anything: the first 1 000
+// and more are served, each one beyond the limit is still told so.
+TEST_F(LineServerThreads, AThousandClientsAtOnceAreServedAndThoseBeyondTheLimitToldSo) {
+  constexpr size_t kPlant = 1000;
+  constexpr size_t kBeyond = 8;
+  const size_t total = std::max(kPlant, LineServer::MAX_CLIENTS) + kBeyond;
+  // Both ends of each connection are in this process.
+  if (!openFilesFor(2 * total + 256)) GTEST_SKIP() << "the process may not open enough files";
+  std::vector<std::unique_ptr<Client>> clients;
+  for (size_t i = 0; i < total; ++i) {
+    clients.push_back(std::make_unique<Client>(port_));
+    ASSERT_TRUE(clients.back()->connected()) << i;
+    clients.back()->say("get Boiler Setpoint\n");
+  }
+  std::map<std::string, size_t> answers;
+  for (const auto& client : clients) ++answers[client->line()];
+  const size_t served = answers["ok Boiler Setpoint value=int:7"];
+  EXPECT_GE(served, kPlant);
+  EXPECT_EQ(served, LineServer::MAX_CLIENTS);
+  EXPECT_EQ(answers["error too many clients"], total - served);
+  EXPECT_EQ(answers.size(), 2u);
 }
 
 TEST_F(LineServerThreads, OnlyTheLoopbackAddressIsServed) {
