@@ -4,7 +4,7 @@
 #pragma once
 
 #include <memory>
-#include <string_view>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -16,16 +16,13 @@ class NamedList {
   template <class Make>
   int add(const char* name, Make make) {
     const char* wanted = name != nullptr ? name : "";
-    const auto found = index_.find(wanted);
-    if (found != index_.end()) return found->second;
     const int at = static_cast<int>(items_.size());
-    std::unique_ptr<T> item = make(wanted, at);
-    // The key is the object's own name, which lives as long as the object.
-    const auto added = index_.emplace(std::string_view(item->name()), at).first;
+    const auto [entry, isNew] = index_.try_emplace(wanted, at);
+    if (!isNew) return entry->second;
     try {
-      items_.push_back(std::move(item));
+      items_.push_back(make(wanted, at));
     } catch (...) {
-      index_.erase(added);
+      index_.erase(entry);
       throw;
     }
     return at;
@@ -47,5 +44,5 @@ class NamedList {
 
  private:
   std::vector<std::unique_ptr<T>> items_;
-  std::unordered_map<std::string_view, int> index_;
+  std::unordered_map<std::string, int> index_;
 };
