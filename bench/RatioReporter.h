@@ -33,12 +33,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> nanos_;
 };
 
-// One line of the summary: the time of a hot path over that of its baseline.
+// One line of the summary: the time of a hot path over that of its baseline; with a limit
+// above 0, also whether the ratio is within it.
 struct BenchRatio {
   const char* what;
   const char* path;
   const char* baseline;
   const char* goal;
+  double limit = 0;
 };
 
 // Runs the registered benchmarks, then prints each ratio that both sides ran for.
@@ -50,7 +52,12 @@ inline int runBenchmarksWithRatios(int argc, char** argv, std::initializer_list<
   benchmark::Shutdown();
   for (const BenchRatio& r : ratios) {
     const double ratio = reporter.ratio(r.path, r.baseline);
-    if (ratio > 0) std::printf("%s: %.2f (%s)\n", r.what, ratio, r.goal);
+    if (ratio <= 0) continue;
+    if (r.limit > 0) {
+      std::printf("%s: %.2f (%s: %s)\n", r.what, ratio, r.goal, ratio <= r.limit ? "met" : "not met");
+    } else {
+      std::printf("%s: %.2f (%s)\n", r.what, ratio, r.goal);
+    }
   }
   return 0;
 }

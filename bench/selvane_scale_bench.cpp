@@ -228,7 +228,8 @@ class KeepingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.aggregate_name == LEAST)
-        nanos_[run.run_name.function_name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+        nanos_[run.run_name.function_name] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -264,14 +265,17 @@ int main(int argc, char** argv) {
   for (int n : SIZES) {
     // Fewer iterations at the larger sizes keep the run short.
     benchmark::RegisterBenchmark(runName("start_up", n).c_str(), BM_StartUp, n)
-        ->Iterations(n >= LARGEST ? 1 : n >= 10000 ? 5 : 50)
+        ->Iterations(n >= LARGEST ? 1
+                     : n >= 10000 ? 5
+                                  : 50)
         ->Repetitions(REPETITIONS)
         ->ComputeStatistics(LEAST, least)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
   for (int n : SIZES) {
-    for (const auto& [what, read] : {std::make_pair("read_first", BM_ReadFirst), std::make_pair("read_last", BM_ReadLast)}) {
+    for (const auto& [what, read] :
+         {std::make_pair("read_first", BM_ReadFirst), std::make_pair("read_last", BM_ReadLast)}) {
       benchmark::RegisterBenchmark(runName(what, n).c_str(), read, n)
           ->Repetitions(REPETITIONS)
           ->ComputeStatistics(LEAST, least)
@@ -296,10 +300,12 @@ int main(int argc, char** argv) {
   printGoal("start-up per property, 100 000 over 1 000",
             ratioOf(reporter.nanos(runName("start_up", LARGEST)) / LARGEST,
                     reporter.nanos(runName("start_up", SIZES[0])) / SIZES[0]));
-  printGoal("read of the last property over the first, at 100 000",
-            ratioOf(reporter.nanos(runName("read_last", LARGEST)), reporter.nanos(runName("read_first", LARGEST))));
-  printGoal("read of the last property, 100 000 over 1 000",
-            ratioOf(reporter.nanos(runName("read_last", LARGEST)), reporter.nanos(runName("read_last", SIZES[0]))));
+  printGoal(
+      "read of the last property over the first, at 100 000",
+      ratioOf(reporter.nanos(runName("read_last", LARGEST)), reporter.nanos(runName("read_first", LARGEST))));
+  printGoal(
+      "read of the last property, 100 000 over 1 000",
+      ratioOf(reporter.nanos(runName("read_last", LARGEST)), reporter.nanos(runName("read_last", SIZES[0]))));
   if (g_LineServed != SIZE_MAX) {
     std::printf("line clients at once: %zu of %zu served (goal all: %s)\n", g_LineServed, LINE_CLIENTS,
                 g_LineServed == LINE_CLIENTS ? "met" : "not met");
