@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <map>
@@ -14,7 +15,12 @@
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) nanos_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      const double nanos = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+      nanos_[run.benchmark_name()] = nanos;
+      // An aggregate of repetitions also as "<registered name>_<aggregate>", e.g. "read/1000_least".
+      if (run.run_type == Run::RT_Aggregate) nanos_[run.run_name.function_name + "_" + run.aggregate_name] = nanos;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   // 0 when the benchmark did not run.
@@ -42,6 +48,13 @@ struct BenchRatio {
   const char* goal;
   double limit = 0;
 };
+
+// The least of a benchmark's repetitions, which other load on the machine disturbs least:
+// register it with ComputeStatistics(LEAST, leastOf).
+constexpr const char* LEAST = "least";
+inline double leastOf(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
 
 // Runs the registered benchmarks, then prints each ratio that both sides ran for.
 inline int runBenchmarksWithRatios(int argc, char** argv, std::initializer_list<BenchRatio> ratios) {

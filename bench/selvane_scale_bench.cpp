@@ -9,22 +9,22 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "OpenFileLimit.h"
+#include "RatioReporter.h"
 #include "ServerLibrary.h"
 #include "ZavoServerClient.h"
 #include "ZavoServerControls.h"
@@ -72,7 +72,9 @@ const std::vector<std::string>& names() {
 
 // The library's file: the line listener on any free port.
 const std::string& serverFile() {
-  static const std::string file = "selvane_scale_bench." + std::to_string(getpid()) + ".cfg";
+  static const std::string file =
+      (std::filesystem::temp_directory_path() / ("selvane_scale_bench." + std::to_string(getpid()) + ".cfg"))
+          .string();
   return file;
 }
 
@@ -184,21 +186,13 @@ size_t servedClients(const std::vector<int>& fds) {
   return served;
 }
 
-// Both ends of every client are in this process.
-bool openFilesFor(rlim_t count) {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-  if (limit.rlim_cur >= count) return true;
-  if (limit.rlim_max < count) return false;
-  limit.rlim_cur = count;
-  return setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
-
 // Clients served in the last run; SIZE_MAX when none ran.
 size_t g_LineServed = SIZE_MAX;
 
 void BM_LineClientsAtOnce(benchmark::State& state) {
-  if (!openFilesFor(2 * LINE_CLIENTS + 512)) {
+  // Both ends of every client are in this process.
+  constexpr rlim_t files = 2 * LINE_CLIENTS + 512;
+  if (raiseOpenFileLimit(files) < files) {
     state.SkipWithError("the process may not open enough files");
     return;
   }
@@ -216,35 +210,13 @@ void BM_LineClientsAtOnce(benchmark::State& state) {
   state.counters["served"] = static_cast<double>(g_LineServed);
 }
 
-constexpr const char* LEAST = "least";
-
-double least(const std::vector<double>& times) {
-  return *std::min_element(times.begin(), times.end());
-}
-
-// Console output that also keeps each benchmark's least time per iteration, in ns, by its name.
-class KeepingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name == LEAST)
-        nanos_[run.run_name.function_name] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  // 0 when it did not run.
-  double nanos(const std::string& name) const {
-    const auto found = nanos_.find(name);
-    return found != nanos_.end() ? found->second : 0.0;
-  }
-
- private:
-  std::map<std::string, double> nanos_;
-};
-
 std::string runName(const char* what, int n) {
   return std::string(what) + "/" + std::to_string(n);
+}
+
+// The least time per iteration, in ns, of a benchmark's repetitions.
+double leastNanos(const RatioReporter& reporter, const char* what, int n) {
+  return reporter.nanos(runName(what, n) + "_" + LEAST);
 }
 
 void printGoal(const char* what, double ratio) {
@@ -269,7 +241,7 @@ int main(int argc, char** argv) {
                      : n >= 10000 ? 5
                                   : 50)
         ->Repetitions(REPETITIONS)
-        ->ComputeStatistics(LEAST, least)
+        ->ComputeStatistics(LEAST, leastOf)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
@@ -278,7 +250,7 @@ int main(int argc, char** argv) {
          {std::make_pair("read_first", BM_ReadFirst), std::make_pair("read_last", BM_ReadLast)}) {
       benchmark::RegisterBenchmark(runName(what, n).c_str(), read, n)
           ->Repetitions(REPETITIONS)
-          ->ComputeStatistics(LEAST, least)
+          ->ComputeStatistics(LEAST, leastOf)
           ->Unit(benchmark::kMicrosecond);
     }
   }
@@ -288,24 +260,22 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  KeepingReporter reporter;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   ZavoServerControls::reset();
   std::remove(serverFile().c_str());
 
   std::printf("start-up, processor ns per property:");
-  for (int n : SIZES) std::printf(" %d: %.1f", n, reporter.nanos(runName("start_up", n)) / n);
+  for (int n : SIZES) std::printf(" %d: %.1f", n, leastNanos(reporter, "start_up", n) / n);
   std::printf("\n");
   printGoal("start-up per property, 100 000 over 1 000",
-            ratioOf(reporter.nanos(runName("start_up", LARGEST)) / LARGEST,
-                    reporter.nanos(runName("start_up", SIZES[0])) / SIZES[0]));
-  printGoal(
-      "read of the last property over the first, at 100 000",
-      ratioOf(reporter.nanos(runName("read_last", LARGEST)), reporter.nanos(runName("read_first", LARGEST))));
-  printGoal(
-      "read of the last property, 100 000 over 1 000",
-      ratioOf(reporter.nanos(runName("read_last", LARGEST)), reporter.nanos(runName("read_last", SIZES[0]))));
+            ratioOf(leastNanos(reporter, "start_up", LARGEST) / LARGEST,
+                    leastNanos(reporter, "start_up", SIZES[0]) / SIZES[0]));
+  printGoal("read of the last property over the first, at 100 000",
+            ratioOf(leastNanos(reporter, "read_last", LARGEST), leastNanos(reporter, "read_first", LARGEST)));
+  printGoal("read of the last property, 100 000 over 1 000",
+            ratioOf(leastNanos(reporter, "read_last", LARGEST), leastNanos(reporter, "read_last", SIZES[0])));
   if (g_LineServed != SIZE_MAX) {
     std::printf("line clients at once: %zu of %zu served (goal all: %s)\n", g_LineServed, LINE_CLIENTS,
                 g_LineServed == LINE_CLIENTS ? "met" : "not met");

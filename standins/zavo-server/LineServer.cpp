@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 
 #include "LineProtocol.h"
 #include "ManLogLines.h"
+#include "OpenFileLimit.h"
 #include "ZavoServerClient.h"
 
 namespace {
@@ -28,22 +28,13 @@ namespace {
 constexpr size_t kReplyMaxLength = 64 * 1024;
 // Files the rest of the manager keeps open beside the clients.
 constexpr rlim_t kOtherFiles = 256;
+// Connections taken from the listen queue per turn of the poll.
+constexpr int kAcceptBatch = 16;
 // How long connections wait in the listen queue when the process may open no more files.
 constexpr int kAcceptPauseMs = 100;
 
 std::string errorLine(const std::string& text) {
   return "error " + escapedLineText(text, 256);
-}
-
-// Each client is a file: the process's own limit is raised to take them all, as far as the
-// system's limit for it allows.
-void openFilesForClients() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-  const rlim_t wanted = std::min(limit.rlim_max, static_cast<rlim_t>(LineServer::MAX_CLIENTS) + kOtherFiles);
-  if (limit.rlim_cur >= wanted) return;
-  limit.rlim_cur = wanted;
-  setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace
@@ -340,7 +331,8 @@ LineServer::LineServer(uint16_t port) : waker_(std::make_shared<LineWaker>()) {
     throw std::runtime_error("127.0.0.1:" + std::to_string(port) + ": " + reason);
   }
   port_ = ntohs(address.sin_port);
-  openFilesForClients();
+  // Each client is a file.
+  raiseOpenFileLimit(static_cast<rlim_t>(MAX_CLIENTS) + kOtherFiles);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -388,7 +380,8 @@ void LineServer::run() {
 }
 
 bool LineServer::accept() {
-  for (;;) {
+  // A few at a time: the clients' own lines, their ends among them, come between.
+  for (int taken = 0; taken < kAcceptBatch; ++taken) {
     const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
     if (clients_.size() >= MAX_CLIENTS) {
@@ -399,6 +392,7 @@ bool LineServer::accept() {
     }
     clients_.push_back(std::make_shared<LineClient>(fd, waker_));
   }
+  return true;
 }
 
 void LineServer::closeClient(size_t index) {

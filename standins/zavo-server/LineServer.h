@@ -38,7 +38,8 @@ class LineServer {
 
  private:
   void run();
-  // Takes every connection waiting; false when the process may open no more files.
+  // Takes the connections waiting, a few at a time; false when the process may open no more
+  // files.
   bool accept();
   void closeClient(size_t index);
 

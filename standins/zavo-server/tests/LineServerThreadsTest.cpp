@@ -1,6 +1,5 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "LineProtocol.h"
 #include "LineServer.h"
 #include "ManClock.h"
+#include "OpenFileLimit.h"
 #include "PlatformClock.hxx"
 #include "ServerLibrary.h"
 #include "ZavoServerControls.h"
@@ -97,16 +97,6 @@ class Client {
   int fd_;
   bool connected_ = false;
 };
-
-// False when the process may not open `count` files, even after raising its own limit.
-bool openFilesFor(rlim_t count) {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-  if (limit.rlim_cur >= count) return true;
-  if (limit.rlim_max < count) return false;
-  limit.rlim_cur = count;
-  return setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
 
 class LineServerThreads : public ::testing::Test {
  protected:
@@ -259,7 +249,7 @@ TEST_F(LineServerThreads, AThousandClientsAtOnceAreServedAndThoseBeyondTheLimitT
   constexpr size_t kBeyond = 8;
   const size_t total = std::max(kPlant, LineServer::MAX_CLIENTS) + kBeyond;
   // Both ends of each connection are in this process.
-  if (!openFilesFor(2 * total + 256)) GTEST_SKIP() << "the process may not open enough files";
+  if (raiseOpenFileLimit(2 * total + 256) < 2 * total + 256) GTEST_SKIP() << "the process may not open enough files";
   std::vector<std::unique_ptr<Client>> clients;
   for (size_t i = 0; i < total; ++i) {
     clients.push_back(std::make_unique<Client>(port_));
