@@ -68,7 +68,8 @@ constexpr int RANGES = 6;
 // bound (and the length of its text) allows; at most 100 and 100 000 per query.
 constexpr int SCALE_DPES = 20000;
 constexpr int SCALE_VALUES_PER_DPE = 5;
-constexpr int SCALE_RANGES = 2;
+// Enough ranges that one disturbed by other load on the machine weighs little.
+constexpr int SCALE_RANGES = 6;
 // 2024-01-15 00:00:00 UTC: the range's first second.
 constexpr int64_t RANGE_START_S = 1705276800;
 constexpr const char* PLUGIN = YUND_PLUGIN_DIR "/libYundLogging";
@@ -475,6 +476,6 @@ int main(int argc, char** argv) {
       {{"Mirelow range over bare write and send", "BM_MirelowRange/iterations:6/manual_time",
         "BM_BareWriteAndSend/iterations:6/manual_time", "goal: at most 2"},
        {"Mirelow processor time per row, 100 000 elements per query over 100",
-        "BM_MirelowRowCpu/100000/iterations:2/manual_time", "BM_MirelowRowCpu/100/iterations:2/manual_time",
+        "BM_MirelowRowCpu/100000/iterations:6/manual_time", "BM_MirelowRowCpu/100/iterations:6/manual_time",
         "goal: at most 2", 2}});
 }
