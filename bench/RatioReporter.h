@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <map>
@@ -15,17 +16,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      Measured& measured = measured_[run.benchmark_name()];
-      measured.time = run.GetAdjustedRealTime();
-      measured.perSecond = benchmark::GetTimeUnitMultiplier(run.time_unit);
-      for (const auto& counter : run.counters) measured.counters[counter.first] = counter.second.value;
+      const double perSecond = benchmark::GetTimeUnitMultiplier(run.time_unit);
+      Measured measured;
+      measured.nanos = run.GetAdjustedRealTime() / perSecond * 1e9;
+      // Counters that hold a time hold it in the benchmark's unit.
+      for (const auto& counter : run.counters) measured.counterNanos[counter.first] = counter.second.value / perSecond * 1e9;
+      measured_[run.benchmark_name()] = measured;
+      // An aggregate of repetitions also as "<registered name>_<aggregate>", e.g. "read/1000_least".
+      if (run.run_type == Run::RT_Aggregate) measured_[run.run_name.function_name + "_" + run.aggregate_name] = measured;
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  // In the benchmark's time unit; 0 when the benchmark did not run.
+  // 0 when the benchmark did not run.
   double nanos(const std::string& name) const {
     auto it = measured_.find(name);
-    return it != measured_.end() ? it->second.time : 0.0;
+    return it != measured_.end() ? it->second.nanos : 0.0;
   }
   // Time of one benchmark over another's; 0 when either did not run.
   double ratio(const std::string& numerator, const std::string& denominator) const {
@@ -33,38 +38,43 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const double d = nanos(denominator);
     return n > 0 && d > 0 ? n / d : 0.0;
   }
-  // A counter of one benchmark, a time in that benchmark's unit, over the time of another;
-  // 0 when either did not run or the counter is not there.
+  // A counter of one benchmark that holds a time, over the time of another; 0 when either did
+  // not run or the counter is not there.
   double counterRatio(const std::string& numerator, const std::string& counter,
                       const std::string& denominator) const {
     auto n = measured_.find(numerator);
-    auto d = measured_.find(denominator);
-    if (n == measured_.end() || d == measured_.end()) return 0.0;
-    auto c = n->second.counters.find(counter);
-    if (c == n->second.counters.end()) return 0.0;
-    const double numeratorSeconds = c->second / n->second.perSecond;
-    const double denominatorSeconds = d->second.time / d->second.perSecond;
-    return numeratorSeconds > 0 && denominatorSeconds > 0 ? numeratorSeconds / denominatorSeconds : 0.0;
+    if (n == measured_.end()) return 0.0;
+    auto c = n->second.counterNanos.find(counter);
+    const double d = nanos(denominator);
+    return c != n->second.counterNanos.end() && c->second > 0 && d > 0 ? c->second / d : 0.0;
   }
 
  private:
   struct Measured {
-    double time = 0;
-    double perSecond = 1;  // units of the time in a second
-    std::map<std::string, double> counters;
+    double nanos = 0;
+    std::map<std::string, double> counterNanos;
   };
   std::map<std::string, Measured> measured_;
 };
 
-// One line of the summary: the time of a hot path over that of its baseline, or a
-// counter of the hot path that holds a time of a part of it.
+// One line of the summary: the time of a hot path over that of its baseline, or a counter of
+// the hot path that holds a time of a part of it; with a limit above 0, also whether the ratio
+// is within it.
 struct BenchRatio {
   const char* what;
   const char* path;
   const char* baseline;
   const char* goal;  // null: the line shows no goal
   const char* counter = nullptr;
+  double limit = 0;
 };
+
+// The least of a benchmark's repetitions, which other load on the machine disturbs least:
+// register it with ComputeStatistics(LEAST, leastOf).
+constexpr const char* LEAST = "least";
+inline double leastOf(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
 
 // Runs the registered benchmarks, then prints each ratio that both sides ran for.
 inline int runBenchmarksWithRatios(int argc, char** argv, std::initializer_list<BenchRatio> ratios) {
@@ -77,10 +87,12 @@ inline int runBenchmarksWithRatios(int argc, char** argv, std::initializer_list<
     const double ratio = r.counter != nullptr ? reporter.counterRatio(r.path, r.counter, r.baseline)
                                               : reporter.ratio(r.path, r.baseline);
     if (ratio <= 0) continue;
-    if (r.goal != nullptr) {
-      std::printf("%s: %.2f (%s)\n", r.what, ratio, r.goal);
-    } else {
+    if (r.goal == nullptr) {
       std::printf("%s: %.2f\n", r.what, ratio);
+    } else if (r.limit > 0) {
+      std::printf("%s: %.2f (%s: %s)\n", r.what, ratio, r.goal, ratio <= r.limit ? "met" : "not met");
+    } else {
+      std::printf("%s: %.2f (%s)\n", r.what, ratio, r.goal);
     }
   }
   return 0;

@@ -13,6 +13,10 @@
 // (send_ms, timed through the sleep seam the sender uses right after it) and the rest: the
 // sender's pick-up within its 10 ms polls, the queueing and the statistics. The whole time
 // is shown beside it.
+//
+// Also Mirelow's processor time per row over ranges of 20 000 elements of 5 values each,
+// with at most 100 000 elements per query (as many as the query text takes) against at
+// most 100; goal: at most twice.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -53,14 +58,27 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr int DPES = 200;
-constexpr int VALUES_PER_DPE = 500;  // one a second
-constexpr int ROWS = DPES * VALUES_PER_DPE;
-constexpr int DPES_PER_QUERY = 50;
+// The plant's archive: its elements, their values in the range (one a second), the upper
+// bound of elements per query and the platform's largest number of values per element a
+// query may get.
+struct Shape {
+  int dpes;
+  int valuesPerDpe;
+  int maxDpesPerQuery;
+  int maxValuesGet;
+  int rows() const { return dpes * valuesPerDpe; }
+};
+
+constexpr Shape RANGE_SHAPE = {200, 500, 50, 500};
 constexpr int RANGES = 6;
+// Many elements with few values each, so that a query can take as many elements as its
+// bound (and the length of its text) allows; at most 100 and 100 000 per query.
+constexpr int SCALE_DPES = 20000;
+constexpr int SCALE_VALUES_PER_DPE = 5;
+// Enough ranges that one disturbed by other load on the machine weighs little.
+constexpr int SCALE_RANGES = 6;
 // 2024-01-15 00:00:00 UTC: the range's first second.
 constexpr int64_t RANGE_START_S = 1705276800;
-constexpr int64_t RANGE_END_S = RANGE_START_S + VALUES_PER_DPE - 1;
 constexpr const char* PLUGIN = YUND_PLUGIN_DIR "/libYundLogging";
 constexpr auto DELIVERY_WAIT = std::chrono::seconds(60);
 
@@ -102,7 +120,7 @@ class WorkDirectory {
 
 // The manager's and the archive's elements, the plant's archived values and the
 // configuration file naming every plant element.
-void buildPlatform(const std::string& directory, uint16_t port) {
+void buildPlatform(const std::string& directory, uint16_t port, const Shape& shape) {
   Platform::reset();
   Resources::reset();
   const std::string range = std::to_string(RANGE_START_S * 1000);
@@ -139,7 +157,7 @@ void buildPlatform(const std::string& directory, uint16_t port) {
       "element BenchArch1.Settings.arch_MaxCpuUsage FLOAT = 1\n"
       "element BenchArch1.Settings.sql_Period INT = 60\n"
       "element BenchArch1.Settings.sql_AlwaysUsePeriod BIT = false\n"
-      "element BenchArch1.Settings.sql_MaxDpeNumber INT = " + std::to_string(DPES_PER_QUERY) + "\n"
+      "element BenchArch1.Settings.sql_MaxDpeNumber INT = " + std::to_string(shape.maxDpesPerQuery) + "\n"
       "element BenchArch1.Settings.arch_OperationMode INT = 0\n"
       "element BenchArch1.Settings.arch_LastRefStart TIME = " + range + "\n"
       "element BenchArch1.Settings.arch_LastRefEnd TIME = " + range + "\n"
@@ -151,16 +169,16 @@ void buildPlatform(const std::string& directory, uint16_t port) {
       "element Arch1.state INT = 1\n"
       "element Arch1.action.fileSwitch.progress INT = 0\n"
       "element Arch1.size.maxDpElGet INT = 1000\n"
-      "element Arch1.size.maxValuesGet INT = " + std::to_string(VALUES_PER_DPE) + "\n"
+      "element Arch1.size.maxValuesGet INT = " + std::to_string(shape.maxValuesGet) + "\n"
       "element Arch1.files.startTime DYNTIME = [" + fileStart + "]\n"
       "element Arch1.files.endTime DYNTIME = [0]\n",
       "bench");
   std::ofstream config(directory + "/mirelow.cfg");
   config << "[Arch1]\n";
-  for (int i = 0; i < DPES; ++i) {
+  for (int i = 0; i < shape.dpes; ++i) {
     const std::string name = dpeName(i);
     const DpIdentifier id = Platform::store().addElement(name.c_str(), DPELEMENT_FLOAT);
-    for (int s = 0; s < VALUES_PER_DPE; ++s) {
+    for (int s = 0; s < shape.valuesPerDpe; ++s) {
       Platform::store().archive(id, FloatVar(valueOf(i, s)), TimeVar::fromMilliSeconds((RANGE_START_S + s) * 1000));
     }
     config << "dpe = " << name << "\nname = " << variableName(i) << "\n";
@@ -266,11 +284,13 @@ struct RangeTimes {
 
 // Holds the manager, puts the range back into the archive's settings, then lets the
 // manager re-read them: the timed part is from the release to the delivery.
-bool transferRange(ManRoot& manager, const LoggingService& service, RangeTimes& times) {
+bool transferRange(ManRoot& manager, const LoggingService& service, const Shape& shape, RangeTimes& times) {
   if (!waitUntil([&manager] { return manager.sendQueue().empty(); })) return false;
   Platform::writeAsOtherManager("BenchArch1.Settings.arch_LastRefStart",
                                 TimeVar::fromMilliSeconds(RANGE_START_S * 1000));
-  Platform::writeAsOtherManager("BenchArch1.Settings.arch_LastRefEnd", TimeVar::fromMilliSeconds(RANGE_END_S * 1000));
+  const int64_t rangeEndS = RANGE_START_S + shape.valuesPerDpe - 1;
+  Platform::writeAsOtherManager("BenchArch1.Settings.arch_LastRefEnd",
+                                TimeVar::fromMilliSeconds(rangeEndS * 1000));
   Platform::writeAsOtherManager("BenchArch1.Settings.arch_LastDpe", IntegerVar(-1));
   Platform::writeAsOtherManager("Bench.State.st_CommandIn", IntegerVar(100));
   if (!waitUntil([] { return s_Hold.load(); })) return false;
@@ -284,30 +304,74 @@ bool transferRange(ManRoot& manager, const LoggingService& service, RangeTimes& 
   return done && g_firstQueryNs != 0;
 }
 
-void BM_MirelowRange(benchmark::State& state) {
-  WorkDirectory work;
-  LoggingService service;
-  CapturedLog log(work.path() + "/mirelow.log");
-  // The start-up runs on the wall clock; only the restart wait at the end is skipped.
-  PlatformClock::useSystem();
-  ManClock::bind(&PlatformClock::nowMs);
-  buildPlatform(work.path(), service.port());
-  Platform::setQueryAnswerer(&timedAnswer);
-  ManTime::setSleeper(&timedSleep);
-  g_rootManDpe = "Bench";
-  g_rootLibrary = PLUGIN;
-  s_Exit = false;
-  s_Hold = false;
-  g_answerNanos = 0;
-  g_sendNanos = 0;
-  auto manager = std::make_unique<ManRoot>();
-  std::thread runner([&manager] { manager->run(); });
+// The manager on a plant of the given shape, started on its own thread with a logging
+// service, and ended with the object.
+class RunningManager {
+ public:
+  explicit RunningManager(const Shape& shape) : shape_(shape), log_(work_.path() + "/mirelow.log") {
+    // The start-up runs on the wall clock; only the restart wait at the end is skipped.
+    PlatformClock::useSystem();
+    ManClock::bind(&PlatformClock::nowMs);
+    buildPlatform(work_.path(), service_.port(), shape);
+    Platform::setQueryAnswerer(&timedAnswer);
+    ManTime::setSleeper(&timedSleep);
+    g_rootManDpe = "Bench";
+    g_rootLibrary = PLUGIN;
+    s_Exit = false;
+    s_Hold = false;
+    g_answerNanos = 0;
+    g_sendNanos = 0;
+    manager_ = std::make_unique<ManRoot>();
+    runner_ = std::thread([this] { manager_->run(); });
+  }
+  RunningManager(const RunningManager&) = delete;
+  RunningManager& operator=(const RunningManager&) = delete;
 
+  ~RunningManager() {
+    stop();
+    ManTime::setSleeper(nullptr);
+    Platform::reset();
+    Resources::reset();
+    PlatformClock::useSystem();
+    ManClock::bind(nullptr);
+    s_Exit = false;
+  }
+
+  // False when the range did not arrive in time.
+  bool transferRange(RangeTimes& times) { return ::transferRange(*manager_, service_, shape_, times); }
+
+  // Ends the manager, once.
+  void stop() {
+    if (!manager_) return;
+    // The platform's restart wait of the ending manager passes on virtual time.
+    PlatformClock::useVirtual(PlatformClock::nowMs());
+    Platform::writeAsOtherManager("Bench.State.st_CommandIn", IntegerVar(99));
+    runner_.join();
+    s_Exit = true;
+    manager_->waitForSender(10000);
+    manager_.reset();
+  }
+
+  // The sum in ms of the durations after `label` in the manager's log; the log goes back to
+  // the terminal.
+  int64_t logSum(const std::string& label) { return log_.sumOf(label); }
+
+ private:
+  const Shape shape_;
+  WorkDirectory work_;
+  LoggingService service_;
+  CapturedLog log_;
+  std::unique_ptr<ManRoot> manager_;
+  std::thread runner_;
+};
+
+void BM_MirelowRange(benchmark::State& state) {
+  RunningManager running(RANGE_SHAPE);
   int64_t totalNanos = 0;
   int64_t pickupNanos = 0;
   for (auto _ : state) {
     RangeTimes times;
-    if (!transferRange(*manager, service, times)) {
+    if (!running.transferRange(times)) {
       state.SkipWithError("the range did not arrive");
       break;
     }
@@ -315,35 +379,51 @@ void BM_MirelowRange(benchmark::State& state) {
     pickupNanos += times.pickupNanos;
     state.SetIterationTime(static_cast<double>(times.wholeNanos) / 1e9);
   }
-
-  // The platform's restart wait of the ending manager passes on virtual time.
-  PlatformClock::useVirtual(PlatformClock::nowMs());
-  Platform::writeAsOtherManager("Bench.State.st_CommandIn", IntegerVar(99));
-  runner.join();
-  s_Exit = true;
-  manager->waitForSender(10000);
-  manager.reset();
+  running.stop();
   const double ranges = static_cast<double>(state.iterations());
-  const double queryMs = static_cast<double>(g_answerNanos) / 1e6 + log.sumOf("Query execution time: ");
-  const double transformMs = static_cast<double>(log.sumOf("Data transformation time: "));
+  const double queryMs = static_cast<double>(g_answerNanos) / 1e6 + running.logSum("Query execution time: ");
+  const double transferMs = static_cast<double>(running.logSum("Data transformation time: "));
   const double sendMs = static_cast<double>(g_sendNanos) / 1e6;
   const double totalMs = static_cast<double>(totalNanos) / 1e6;
   const double pickupMs = static_cast<double>(pickupNanos) / 1e6;
   state.counters["pickup_ms"] = pickupMs / ranges;
   state.counters["work_ms"] = (totalMs - pickupMs) / ranges;
   state.counters["query_ms"] = queryMs / ranges;
-  state.counters["transform_ms"] = transformMs / ranges;
+  state.counters["transform_ms"] = transferMs / ranges;
   state.counters["send_ms"] = sendMs / ranges;
-  state.SetItemsProcessed(state.iterations() * ROWS);
-
-  ManTime::setSleeper(nullptr);
-  Platform::reset();
-  Resources::reset();
-  PlatformClock::useSystem();
-  ManClock::bind(nullptr);
-  s_Exit = false;
+  state.SetItemsProcessed(state.iterations() * RANGE_SHAPE.rows());
 }
 BENCHMARK(BM_MirelowRange)->UseManualTime()->Iterations(RANGES)->Unit(benchmark::kMillisecond);
+
+int64_t processCpuNanos() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+// Mirelow's processor time per row (the process's, the logging service's included) over
+// ranges of many elements with few values each, with at most `state.range(0)` elements per
+// query; the manual time is that processor time per range.
+void BM_MirelowRowCpu(benchmark::State& state) {
+  const Shape shape = {SCALE_DPES, SCALE_VALUES_PER_DPE, static_cast<int>(state.range(0)), 1};
+  RunningManager running(shape);
+  for (auto _ : state) {
+    RangeTimes times;
+    const int64_t start = processCpuNanos();
+    if (!running.transferRange(times)) {
+      state.SkipWithError("the range did not arrive");
+      break;
+    }
+    state.SetIterationTime(static_cast<double>(processCpuNanos() - start) / 1e9);
+  }
+  state.SetItemsProcessed(state.iterations() * shape.rows());
+}
+BENCHMARK(BM_MirelowRowCpu)
+    ->Arg(100)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(SCALE_RANGES)
+    ->Unit(benchmark::kMillisecond);
 
 // The settings the plug-in reads, as a manager would give them.
 class BareSettings : public iManSettings {
@@ -364,12 +444,13 @@ void BM_BareWriteAndSend(benchmark::State& state) {
   archive.dataPath = work.path().c_str();
   // The tables the platform answers the manager's queries with, one per query.
   std::vector<ArchiveTable> tables;
-  for (int i = 0; i < DPES; ++i) {
-    if (i % DPES_PER_QUERY == 0) tables.emplace_back(std::vector<CharString>{"_original.._value"});
+  for (int i = 0; i < RANGE_SHAPE.dpes; ++i) {
+    if (i % RANGE_SHAPE.maxDpesPerQuery == 0)
+      tables.emplace_back(std::vector<CharString>{"_original.._value"});
     auto record = std::make_unique<dpe_dsc>();
     record->dpe = dpeName(i).c_str();
     record->name = variableName(i).c_str();
-    for (int s = 0; s < VALUES_PER_DPE; ++s) {
+    for (int s = 0; s < RANGE_SHAPE.valuesPerDpe; ++s) {
       const FloatVar value(valueOf(i, s));
       tables.back().addRow(record->dpe, {&value});
     }
@@ -386,9 +467,9 @@ void BM_BareWriteAndSend(benchmark::State& state) {
     oManFile& file = *parser->files.front();
     file.open(true);
     // Each table with the records of its query, as the manager's parsers have them.
-    parser->dpeCount = DPES_PER_QUERY;
+    parser->dpeCount = RANGE_SHAPE.maxDpesPerQuery;
     for (size_t t = 0; t < tables.size(); ++t) {
-      parser->firstDpe = static_cast<int32_t>(t) * DPES_PER_QUERY;
+      parser->firstDpe = static_cast<int32_t>(t) * RANGE_SHAPE.maxDpesPerQuery;
       parser->take(&tables[t].value());
     }
     file.close();
@@ -407,7 +488,7 @@ void BM_BareWriteAndSend(benchmark::State& state) {
   const double ranges = static_cast<double>(state.iterations());
   state.counters["transform_ms"] = static_cast<double>(formatNanos) / 1e6 / ranges;
   state.counters["send_ms"] = static_cast<double>(sendNanos) / 1e6 / ranges;
-  state.SetItemsProcessed(state.iterations() * ROWS);
+  state.SetItemsProcessed(state.iterations() * RANGE_SHAPE.rows());
 }
 BENCHMARK(BM_BareWriteAndSend)->UseManualTime()->Iterations(RANGES)->Unit(benchmark::kMillisecond);
 
@@ -420,6 +501,9 @@ int main(int argc, char** argv) {
   return runBenchmarksWithRatios(
       argc, argv,
       {{"Mirelow range's work (first query to delivery) over bare write and send", RANGE, BARE, "goal: at most 2",
-        "work_ms"},
-       {"Mirelow range, whole (with the pick-up's fixed pauses) over bare write and send", RANGE, BARE, nullptr}});
+        "work_ms", 2},
+       {"Mirelow range, whole (with the pick-up's fixed pauses) over bare write and send", RANGE, BARE, nullptr},
+       {"Mirelow processor time per row, 100 000 elements per query over 100",
+        "BM_MirelowRowCpu/100000/iterations:6/manual_time", "BM_MirelowRowCpu/100/iterations:6/manual_time",
+        "goal: at most 2", nullptr, 2}});
 }

@@ -26,7 +26,8 @@ class ConfigFileTest : public PublishFixture {
     PublishFixture::SetUp();
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '_');
-    path_ = ::testing::TempDir() + "selvane_" + name + ".cfg";
+    // Of this process: copies of the suite run side by side.
+    path_ = ::testing::TempDir() + "selvane_" + name + "." + std::to_string(getpid()) + ".cfg";
     root_->g_manConfigPath = path_.c_str();
   }
   void TearDown() override {

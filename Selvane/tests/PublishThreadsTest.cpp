@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,7 +32,8 @@ class PublishThreads : public SelvaneFixture {
  protected:
   void SetUp() override {
     SelvaneFixture::SetUp();
-    path_ = ::testing::TempDir() + "selvane_publish_threads.cfg";
+    // Of this process: copies of the suite run side by side.
+    path_ = ::testing::TempDir() + "selvane_publish_threads." + std::to_string(getpid()) + ".cfg";
     std::ofstream(path_) << kDescriptions;
     std::string settings = settingsStore();
     const std::string configured = "\"/config/selvane.cfg\"";

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -34,8 +36,10 @@ class Startup : public SelvaneFixture {
   // and its first alive-counter write, the set after the write-back of the
   // log options, stops it.
   void loadServingOneTurn(const DpReaction& writeBack) {
+    // Of this process: copies of the suite run side by side.
     path_ = ::testing::TempDir() + "selvane_startup_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".cfg";
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "." + std::to_string(getpid()) +
+            ".cfg";
     std::ofstream{path_};
     std::string settings = settingsStore();
     const std::string configured = "\"/config/selvane.cfg\"";

@@ -64,6 +64,8 @@ oManParser* YundParser::newItem(oManFile* file) {
 void YundParser::begin(bool) {
   YundControls::check(YundControls::Step::Begin);
   if (files.empty()) throw netFileEx(std::string(archive->name.c_str()) + ": parser without file");
+  // A new answer: the archive's records may have been configured anew since the last.
+  indexed_ = false;
 }
 
 void YundParser::take(const DynVar* table) {
@@ -83,7 +85,6 @@ YundFile& YundParser::firstFile() {
 
 void YundParser::takeRows(const DynVar& table) {
   YundFile& file = firstFile();
-  const int32_t end = firstDpe + dpeCount;
   // Row 0 is the header.
   for (uint32_t r = 1; r < table.getNumberOfItems(); ++r) {
     const Variable* item = table.getAt(r);
@@ -91,20 +92,30 @@ void YundParser::takeRows(const DynVar& table) {
     const Variable* first = row ? row->getAt(0) : nullptr;
     if (!first || first->isA() != TEXT_VAR) throw netFileEx(file.path() + ": row without DPE name");
     const CharString& rowName = static_cast<const TextVar*>(first)->getString();
-    const dpe_dsc* record = nullptr;
-    for (int32_t i = std::max(firstDpe, 0); i < end && i < static_cast<int32_t>(archive->dpes.size()); ++i) {
-      CharString name;
-      settings->dpeName(name, archive->dpes[i].get());
-      if (name == rowName) {
-        record = archive->dpes[i].get();
-        break;
-      }
-    }
+    const dpe_dsc* record = recordNamed(rowName);
     if (!record) throw netFileEx(file.path() + ": " + rowName.str() + " is no DPE of this query");
     std::string line = "<row" + attribute("var", record->name) + attribute("dpe", rowName) + ">";
     for (uint32_t v = 1; v < row->getNumberOfItems(); ++v) line += "<v>" + escaped(textOf(*row->getAt(v))) + "</v>";
     file.writeLine(line + "</row>");
   }
+}
+
+const dpe_dsc* YundParser::recordNamed(const CharString& name) {
+  if (!indexed_ || indexedFirst_ != firstDpe || indexedCount_ != dpeCount) {
+    byName_.clear();
+    const int64_t end = std::min(int64_t{firstDpe} + dpeCount, static_cast<int64_t>(archive->dpes.size()));
+    CharString dpe;
+    for (int64_t i = std::max(firstDpe, 0); i < end; ++i) {
+      const dpe_dsc* record = archive->dpes[static_cast<size_t>(i)].get();
+      settings->dpeName(dpe, record);
+      byName_.emplace(dpe.str(), record);
+    }
+    indexed_ = true;
+    indexedFirst_ = firstDpe;
+    indexedCount_ = dpeCount;
+  }
+  const auto found = byName_.find(name.str());
+  return found != byName_.end() ? found->second : nullptr;
 }
 
 void YundParser::takeRecords() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "YundFile.h"
 #include "yundlib.h"
@@ -26,6 +27,14 @@ class YundParser : public oManParser {
   YundFile& firstFile();
   void takeRows(const DynVar& table);
   void takeRecords();
+  // The query's record of that DPE name, null for none; the first record wins.
+  const dpe_dsc* recordNamed(const CharString& name);
 
   Kind kind_;
+  // The query's records by the DPE name the settings give them: made at its first row,
+  // kept for the rest of its answer (the range of records it was made for).
+  std::unordered_map<std::string, const dpe_dsc*> byName_;
+  bool indexed_ = false;
+  int32_t indexedFirst_ = 0;
+  int32_t indexedCount_ = 0;
 };

@@ -18,12 +18,19 @@
 
 #include "LineProtocol.h"
 #include "ManLogLines.h"
+#include "OpenFileLimit.h"
 #include "ZavoServerClient.h"
 
 namespace {
 
 // The longest reply or update line queued; a longer one becomes an error line.
 constexpr size_t kReplyMaxLength = 64 * 1024;
+// Files the rest of the manager keeps open beside the clients.
+constexpr rlim_t kOtherFiles = 256;
+// Connections taken from the listen queue per turn of the poll.
+constexpr int kAcceptBatch = 16;
+// How long connections wait in the listen queue when the process may open no more files.
+constexpr int kAcceptPauseMs = 100;
 
 std::string errorLine(const std::string& text) {
   return "error " + escapedLineText(text, 256);
@@ -84,8 +91,12 @@ class LineClient : public std::enable_shared_from_this<LineClient> {
         queued_.push_back(std::move(line) + "\n");
       }
     }
+    ready_ = true;
     waker_->wake();
   }
+
+  // True once after lines were queued or the client was dropped: the poll thread has work.
+  bool takeReady() { return ready_.exchange(false); }
 
   bool dropped() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -288,6 +299,7 @@ class LineClient : public std::enable_shared_from_this<LineClient> {
 
   const int fd_;
   const std::shared_ptr<LineWaker> waker_;
+  std::atomic<bool> ready_{false};
   std::string sending_;  // the poll thread's
   mutable std::mutex mutex_;
   std::string input_;
@@ -311,13 +323,15 @@ LineServer::LineServer(uint16_t port) : waker_(std::make_shared<LineWaker>()) {
   address.sin_port = htons(port);
   socklen_t length = sizeof(address);
   if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      listen(listener_, 16) != 0 ||
+      listen(listener_, SOMAXCONN) != 0 ||
       getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     const std::string reason = std::strerror(errno);
     close(listener_);
     throw std::runtime_error("127.0.0.1:" + std::to_string(port) + ": " + reason);
   }
   port_ = ntohs(address.sin_port);
+  // Each client is a file.
+  raiseOpenFileLimit(static_cast<rlim_t>(MAX_CLIENTS) + kOtherFiles);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -332,18 +346,24 @@ LineServer::~LineServer() {
 void LineServer::run() {
   // Nothing here throws but allocation; a failed one ends serving, logged, not the process.
   try {
+    // Out of files: the connections wait in the listen queue for a while.
+    bool acceptPaused = false;
     while (!stopping_) {
-      std::vector<pollfd> polled = {{waker_->readEnd(), POLLIN, 0}, {listener_, POLLIN, 0}};
+      const short listening = acceptPaused ? 0 : POLLIN;
+      std::vector<pollfd> polled = {{waker_->readEnd(), POLLIN, 0}, {listener_, listening, 0}};
       for (const auto& client : clients_) polled.push_back({client->fd(), client->events(), 0});
-      if (poll(polled.data(), polled.size(), -1) < 0 && errno != EINTR) {
+      if (poll(polled.data(), polled.size(), acceptPaused ? kAcceptPauseMs : -1) < 0 && errno != EINTR) {
         log(ETYP_ANY, CharString("ZavoServer line listener - poll: ") + std::strerror(errno), true);
         return;
       }
+      acceptPaused = false;
       waker_->drain();
-      // The clients polled, before a new one joins.
+      // The clients polled, before a new one joins; only those with something to do.
       for (size_t i = polled.size() - 2; i > 0; --i) {
         LineClient& client = *clients_[i - 1];
         const short events = polled[i + 1].revents;
+        const bool ready = client.takeReady();
+        if (!ready && events == 0) continue;
         // A peer that closed both ways can take no reply.
         bool alive = !(events & (POLLERR | POLLNVAL | POLLHUP));
         if (alive && (events & POLLIN)) alive = client.receive();
@@ -351,23 +371,27 @@ void LineServer::run() {
         if (alive) alive = client.transmit();
         if (!alive || client.dropped() || client.finished()) closeClient(i - 1);
       }
-      if (polled[1].revents & POLLIN) accept();
+      if (polled[1].revents & POLLIN) acceptPaused = !accept();
     }
   } catch (const std::exception& ex) {
     log(ETYP_ANY, CharString("ZavoServer line listener - ") + ex.what(), true);
   }
 }
 
-void LineServer::accept() {
-  const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-  if (fd < 0) return;
-  if (clients_.size() >= MAX_CLIENTS) {
-    static const char refused[] = "error too many clients\n";
-    [[maybe_unused]] const ssize_t sent = ::send(fd, refused, sizeof(refused) - 1, MSG_NOSIGNAL);
-    close(fd);
-    return;
+bool LineServer::accept() {
+  // A few at a time: the clients' own lines, their ends among them, come between.
+  for (int taken = 0; taken < kAcceptBatch; ++taken) {
+    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
+    if (clients_.size() >= MAX_CLIENTS) {
+      static const char refused[] = "error too many clients\n";
+      [[maybe_unused]] const ssize_t sent = ::send(fd, refused, sizeof(refused) - 1, MSG_NOSIGNAL);
+      close(fd);
+      continue;
+    }
+    clients_.push_back(std::make_shared<LineClient>(fd, waker_));
   }
-  clients_.push_back(std::make_shared<LineClient>(fd, waker_));
+  return true;
 }
 
 void LineServer::closeClient(size_t index) {

@@ -3,9 +3,10 @@
 // in-process clients do (ZavoServerClient): reads on the library's request thread under
 // `pvssLock`, sets through the set queue that the manager's main loop drains.
 //
-// One thread polls the listener and every client. Replies and updates come from the
-// library's threads and the manager's main thread; they only queue a line for the client
-// (never blocking: a client whose queue is full is dropped) and wake the poll.
+// One thread polls the listener and every client, and serves only the clients that the poll
+// or a queued line names. Replies and updates come from the library's threads and the
+// manager's main thread; they only queue a line for the client (never blocking: a client
+// whose queue is full is dropped) and wake the poll.
 #pragma once
 
 #include <atomic>
@@ -20,7 +21,8 @@ class LineWaker;
 
 class LineServer {
  public:
-  static constexpr size_t MAX_CLIENTS = 16;
+  // Clients served at once; one more is told so and closed.
+  static constexpr size_t MAX_CLIENTS = 1024;
   // Lines waiting to be sent to one client; one more drops it.
   static constexpr size_t MAX_QUEUED_LINES = 256;
   static constexpr size_t MAX_SUBSCRIPTIONS = 64;
@@ -36,7 +38,9 @@ class LineServer {
 
  private:
   void run();
-  void accept();
+  // Takes the connections waiting, a few at a time; false when the process may open no more
+  // files.
+  bool accept();
   void closeClient(size_t index);
 
   int listener_ = -1;

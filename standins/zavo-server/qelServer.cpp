@@ -1,33 +1,11 @@
 #include "qelServer.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "ManCommon.h"
 #include "ServerLibrary.h"
 #include "apmDataAccess.h"
 #include "zavolibs.h"
-
-namespace {
-
-// Appends a named object unless one of that name exists; its index either way.
-template <class T, class Make>
-int addNamed(std::vector<std::unique_ptr<T>>& list, const char* name, Make make) {
-  const char* wanted = name != nullptr ? name : "";
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (std::strcmp(list[i]->name(), wanted) == 0) return static_cast<int>(i);
-  }
-  list.push_back(make(wanted, static_cast<int>(list.size())));
-  return static_cast<int>(list.size() - 1);
-}
-
-template <class T>
-T* atIndex(const std::vector<std::unique_ptr<T>>& list, int index) {
-  if (index < 0 || static_cast<size_t>(index) >= list.size()) throw 0;
-  return list[index].get();
-}
-
-}  // namespace
 
 qelProp::qelProp(const char* name, int devIndex, qelServer& server)
     : m_Name(name), m_DevIndex(devIndex), m_Server(server) {}
@@ -54,19 +32,24 @@ qelDev::qelDev(const char* name, int index, qelServer& server) : m_Name(name), m
 
 int qelDev::add(const char* name) {
   std::lock_guard<std::mutex> lock(m_Mutex);
-  return addNamed(m_Props, name, [this](const char* wanted, int) {
+  return m_Props.add(name, [this](const char* wanted, int) {
     return std::make_unique<qelProp>(wanted, m_Index, m_Server);
   });
 }
 
 qelProp* qelDev::prop(int index) const {
   std::lock_guard<std::mutex> lock(m_Mutex);
-  return atIndex(m_Props, index);
+  return m_Props.at(index);
 }
 
 int qelDev::props() const {
   std::lock_guard<std::mutex> lock(m_Mutex);
-  return static_cast<int>(m_Props.size());
+  return m_Props.size();
+}
+
+qelProp* qelDev::find(const char* name) const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_Props.find(name);
 }
 
 qelServer::~qelServer() {
@@ -78,30 +61,25 @@ qelServer::~qelServer() {
 
 int qelServer::add(const char* name) {
   std::lock_guard<std::mutex> lock(m_DevMutex);
-  return addNamed(m_Devs, name, [this](const char* wanted, int index) {
+  return m_Devs.add(name, [this](const char* wanted, int index) {
     return std::make_unique<qelDev>(wanted, index, *this);
   });
 }
 
 qelDev* qelServer::dev(int index) const {
   std::lock_guard<std::mutex> lock(m_DevMutex);
-  return atIndex(m_Devs, index);
+  return m_Devs.at(index);
 }
 
 int qelServer::devs() const {
   std::lock_guard<std::mutex> lock(m_DevMutex);
-  return static_cast<int>(m_Devs.size());
+  return m_Devs.size();
 }
 
 qelProp* qelServer::find(const char* dev, const char* prop) const {
   std::lock_guard<std::mutex> lock(m_DevMutex);
-  for (const auto& device : m_Devs) {
-    if (std::strcmp(device->name(), dev) != 0) continue;
-    for (int i = 0; i < device->props(); ++i) {
-      if (std::strcmp(device->prop(i)->name(), prop) == 0) return device->prop(i);
-    }
-  }
-  return nullptr;
+  const qelDev* device = m_Devs.find(dev);
+  return device != nullptr ? device->find(prop) : nullptr;
 }
 
 void qelServer::serve(bool serving) {

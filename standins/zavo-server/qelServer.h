@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedList.h"
 #include "kivData.h"
 
 class apmDataAccess;
@@ -73,13 +74,15 @@ class qelDev {
   // A bad index throws the integer 0.
   qelProp* prop(int index) const;
   int props() const;
+  // The property of that name, null when there is none.
+  qelProp* find(const char* name) const;
 
  private:
   std::string m_Name;
   int m_Index;
   qelServer& m_Server;
   mutable std::mutex m_Mutex;
-  std::vector<std::unique_ptr<qelProp>> m_Props;
+  NamedList<qelProp> m_Props;
 };
 
 // The library's server: devices, the asynchronous update queue and the set
@@ -138,7 +141,7 @@ class qelServer {
 
  private:
   mutable std::mutex m_DevMutex;
-  std::vector<std::unique_ptr<qelDev>> m_Devs;
+  NamedList<qelDev> m_Devs;
 
   std::mutex m_UpdateMutex;
   std::condition_variable m_UpdateCv;

@@ -56,6 +56,28 @@ TEST_F(ParserTest, DataRowsBecomeXmlLinesMatchedByDpeName) {
   EXPECT_EQ(file.size, 4);
 }
 
+// Rows find their record through the query's records by name: each record is named once per
+// answer, however many rows it has; the next answer names them afresh, since the archive may
+// have been configured anew; of two records of one name the first is taken.
+TEST_F(ParserTest, EachRecordIsNamedOncePerAnswer) {
+  const auto parser = dataParser(0, 3);
+  std::vector<std::pair<const char*, const char*>> rows;
+  for (int i = 0; i < 20; ++i) rows.insert(rows.end(), {{"Arch.e3", "3"}, {"Arch.e1", "1"}});
+  write(*parser, table(rows));
+  EXPECT_EQ(parser->files[0]->size, 40);
+  EXPECT_EQ(settings.names, 3);
+
+  archive.dpes[1]->dpe = "Arch.e1";
+  archive.dpes[2]->dpe = "Arch.e4";
+  write(*parser, table({{"Arch.e4", "4"}, {"Arch.e1", "1"}}));
+  EXPECT_EQ(settings.names, 6);
+  const std::string content = contentOf(*parser->files[0]);
+  EXPECT_NE(content.find("<row var=\"VAR_e3\" dpe=\"Arch.e4\"><v>4</v></row>\n"
+                         "<row var=\"VAR_e1\" dpe=\"Arch.e1\"><v>1</v></row>\n"),
+            std::string::npos)
+      << content;
+}
+
 TEST_F(ParserTest, TableOfAnotherShapeOrDpeIsRejected) {
   DynVar notRows(NOTYPE_VAR);
   notRows.append(new TextVar("header"));

@@ -14,7 +14,12 @@
 
 class NamingSettings : public iManSettings {
  public:
-  void dpeName(CharString& name, const dpe_dsc* record) override { name = record->dpe; }
+  void dpeName(CharString& name, const dpe_dsc* record) override {
+    ++names;
+    name = record->dpe;
+  }
+  // How often a record was named.
+  int names = 0;
 };
 
 class PluginTest : public ::testing::Test {

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +19,7 @@
 #include "LineProtocol.h"
 #include "LineServer.h"
 #include "ManClock.h"
+#include "OpenFileLimit.h"
 #include "PlatformClock.hxx"
 #include "ServerLibrary.h"
 #include "ZavoServerControls.h"
@@ -236,6 +240,29 @@ TEST_F(LineServerThreads, ClientsBeyondTheLimitAreRefused) {
   for (int i = 0; i < 100 && answer.rfind("ok ", 0) != 0; ++i)
     answer = Client(port_).ask("get Boiler Setpoint");
   EXPECT_EQ(answer, "ok Boiler Setpoint value=int:7");
+}
+
+// A plant's clients connect at once, each asking before it reads anything: the first 1 000
+// and more are served, each one beyond the limit is still told so.
+TEST_F(LineServerThreads, AThousandClientsAtOnceAreServedAndThoseBeyondTheLimitToldSo) {
+  constexpr size_t kPlant = 1000;
+  constexpr size_t kBeyond = 8;
+  const size_t total = std::max(kPlant, LineServer::MAX_CLIENTS) + kBeyond;
+  // Both ends of each connection are in this process.
+  if (raiseOpenFileLimit(2 * total + 256) < 2 * total + 256) GTEST_SKIP() << "the process may not open enough files";
+  std::vector<std::unique_ptr<Client>> clients;
+  for (size_t i = 0; i < total; ++i) {
+    clients.push_back(std::make_unique<Client>(port_));
+    ASSERT_TRUE(clients.back()->connected()) << i;
+    clients.back()->say("get Boiler Setpoint\n");
+  }
+  std::map<std::string, size_t> answers;
+  for (const auto& client : clients) ++answers[client->line()];
+  const size_t served = answers["ok Boiler Setpoint value=int:7"];
+  EXPECT_GE(served, kPlant);
+  EXPECT_EQ(served, LineServer::MAX_CLIENTS);
+  EXPECT_EQ(answers["error too many clients"], total - served);
+  EXPECT_EQ(answers.size(), 2u);
 }
 
 TEST_F(LineServerThreads, OnlyTheLoopbackAddressIsServed) {

@@ -6,6 +6,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "ManCommon.h"
@@ -120,6 +121,34 @@ TEST_F(ServerContractThreads, KnownNamesKeepTheirIndicesAndBadIndicesThrowZero) 
     EXPECT_THROW(server->dev(bad), int);
     EXPECT_THROW(server->dev(0)->prop(bad), int);
   }
+}
+
+TEST_F(ServerContractThreads, NamesAreFoundWithinTheirDevice) {
+  qelServer* server = theServer;
+  qelDev* dev2 = server->dev(server->add("dev2"));
+  const int in2 = dev2->add("in");
+  EXPECT_EQ(dev2->add("extra"), in2 + 1);
+  EXPECT_EQ(dev2->add("in"), in2);
+  EXPECT_EQ(server->find("dev1", "in"), server->dev(0)->prop(0));
+  EXPECT_EQ(server->find("dev2", "in"), dev2->prop(in2));
+  EXPECT_EQ(server->find("dev1", "extra"), nullptr);
+  EXPECT_EQ(server->find("dev3", "in"), nullptr);
+  // A null name is the empty name.
+  const int unnamedDev = server->add(nullptr);
+  EXPECT_EQ(server->add(""), unnamedDev);
+  const qelProp* unnamed = dev2->prop(dev2->add(nullptr));
+  EXPECT_EQ(server->find("dev2", ""), unnamed);
+  // Many names, added again after the index has grown, keep their first index.
+  qelDev* dev3 = server->dev(server->add("dev3"));
+  constexpr int kMany = 3000;
+  for (int i = 0; i < kMany; ++i) ASSERT_EQ(dev3->add(("p" + std::to_string(i)).c_str()), i);
+  for (int i = kMany - 1; i >= 0; --i) {
+    const std::string name = "p" + std::to_string(i);
+    ASSERT_EQ(dev3->add(name.c_str()), i);
+    ASSERT_EQ(server->find("dev3", name.c_str()), dev3->prop(i));
+  }
+  EXPECT_EQ(dev3->props(), kMany);
+  EXPECT_EQ(server->find("dev3", "p3000"), nullptr);
 }
 
 TEST_F(ServerContractThreads, ReadsAreServedOnlyWhileStartedAndCarryFailures) {
