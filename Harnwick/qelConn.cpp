@@ -171,9 +171,10 @@ void qelConn::doneUnsubscr() {
 }
 
 const imapHw2Kiv* qelConn::unsubscrMapping() const {
-  if (m_hwMaps.len() > 0) return m_hwMaps.get(0);
-  // A handle never opened has no subscription to end.
-  return m_Handle != nullptr ? m_UnsubscrMap.get() : nullptr;
+  // A handle never opened, or opened after its address went, has no
+  // subscription to end.
+  if (!m_Subscribed) return nullptr;
+  return m_hwMaps.len() > 0 ? m_hwMaps.get(0) : m_UnsubscrMap.get();
 }
 
 void qelConn::invalidate() {

@@ -145,8 +145,8 @@ class qelConn : public qelHandler {
   // waits. Caller holds pvssLock.
   static void doneUnsubscr();
   // The mapping an unsubscription hands the library: the first one, or
-  // while there is none the last one removed, once the handle was opened;
-  // else null. Subscriber thread, holding pvssLock.
+  // while there is none the last one removed; null when no subscription was
+  // made. Subscriber thread, holding pvssLock.
   const imapHw2Kiv* unsubscrMapping() const;
   // Queues a property to set (ownership passes). Takes kivLock.
   static void pushSend(qelProp* prop);
@@ -177,6 +177,9 @@ class qelConn : public qelHandler {
   std::atomic<bool> m_Ready{false};
   // The subscriber has tried to open the handle; its thread only.
   bool m_OpenAttempted = false;
+  // The library took a subscription that no unsubscription has ended yet;
+  // the subscriber's thread only.
+  bool m_Subscribed = false;
   // theConn's index holds the connection; set by the index, under pvssLock.
   bool m_Indexed = false;
 

@@ -76,6 +76,9 @@ class qelDrvRsrce : public DrvRsrce {
   static void wakeSCFs();
   // The work procedure is to stand still because of the redundancy state.
   static bool isBackup();
+  // Forgets the last turn seen in backup state, which the process keeps
+  // whatever the settings (tests).
+  static void forgetBackup();
 
   // The framework's hooks of the internal elements (main thread).
   // The registry's size.

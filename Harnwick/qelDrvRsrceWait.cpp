@@ -48,3 +48,7 @@ bool qelDrvRsrce::isBackup() {
   g_lastBackup = 0;
   return false;
 }
+
+void qelDrvRsrce::forgetBackup() {
+  g_lastBackup = 0;
+}

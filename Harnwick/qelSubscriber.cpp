@@ -116,6 +116,7 @@ qelSubscriber::Outcome qelSubscriber::attempt(qelConn& conn) {
         return Outcome::Retry;
       }
       use->access.monitorOn(conn, use->first);
+      conn.m_Subscribed = true;
     }
     if (key) {
       CharString line = "kivSubscribe: " + *key + " - ok";
@@ -155,6 +156,8 @@ void qelSubscriber::unsubscriptions() {
         use = std::make_unique<qelConnUse>(*conn, mapping);
     }
     if (use) {
+      // Ended, whatever the library answers.
+      conn->m_Subscribed = false;
       try {
         use->access.monitorOff(*conn, use->first);
         if (use->key) log(ITYP_QELCONN, "kivUnsubscribe: " + *use->key + " - ok", true);

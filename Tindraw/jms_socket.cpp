@@ -42,10 +42,6 @@ bool startup() {
   return WSAStartup(MAKEWORD(2, 2), &data) == 0;
 }
 
-void cleanup() {
-  WSACleanup();
-}
-
 jms_socket openStream() {
   return ::socket(AF_INET, SOCK_STREAM, 0);
 }
@@ -125,8 +121,6 @@ bool wouldBlock(int error) {
 bool startup() {
   return true;
 }
-
-void cleanup() {}
 
 jms_socket openStream() {
   return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -32,8 +32,6 @@ bool isPendingConnect(int error);
 bool wouldBlock(int error);
 // Takes one start of the socket library (Windows Sockets 2.2); true on POSIX.
 bool startup();
-// Gives back one start taken with startup(); nothing on POSIX.
-void cleanup();
 
 jms_socket openStream();
 // 0, or -1 when closing failed.

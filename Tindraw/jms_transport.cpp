@@ -117,12 +117,6 @@ int jms_check_winsock() {
   return 0;
 }
 
-void jms_release_winsock() {
-  if (!g_socketsStarted) return;
-  g_socketsStarted = false;
-  jms_sock::cleanup();
-}
-
 const char* jms_get_hostname() {
   if (g_hostname[0] == '\0') {
     const jms_hostname_source source = g_hostnameSource != nullptr ? g_hostnameSource : systemHostname;
@@ -285,7 +279,6 @@ int jms_report_close_failure() {
 }
 
 void jms_transport_reset() {
-  jms_release_winsock();
   g_hostname[0] = '\0';
   g_broker = sockaddr_in{};
   g_hostnameSource = nullptr;

@@ -22,11 +22,10 @@ jms_deadline jms_deadline_after(jms_timeout timeout);
 int64_t jms_remaining_ms(jms_deadline deadline);
 
 // 0 when sockets can be used, 1 otherwise. The library takes its own start
-// of Windows Sockets once and keeps it until jms_release_winsock, so that the
-// host's own start and end of them do not cut it off.
+// of Windows Sockets once and keeps it for the life of the process, so that
+// the host's own start and end of them do not cut it off. It is never given
+// back: not even on unloading, where Windows forbids calling WSACleanup.
 int jms_check_winsock();
-// Gives the library's start of Windows Sockets back, when it holds one.
-void jms_release_winsock();
 
 // The computer's host name up to its first dot, read once (empty when it
 // cannot be read).
@@ -66,8 +65,8 @@ class jms_socket_guard {
   jms_socket socket_;
 };
 
-// Back to the state at load: no broker address, no cached host name, no
-// start of Windows Sockets held.
+// Back to the state at load: no broker address, no cached host name. A start
+// of Windows Sockets taken stays, as it does for the process.
 void jms_transport_reset();
 
 #endif

@@ -20,3 +20,15 @@ std::string tindraw_without_line_breaks(std::string_view text) {
   }
   return kept;
 }
+
+std::size_t tindraw_cut_length(std::string_view text, std::size_t limit) {
+  constexpr std::string_view kEscapeStart = "\\x";
+  constexpr std::size_t kEscapeLength = 4;
+  if (text.size() <= limit) return text.size();
+  // Only an escape that starts within the last three kept characters can be cut.
+  const std::size_t from = limit >= kEscapeLength - 1 ? limit - (kEscapeLength - 1) : 0;
+  for (std::size_t at = from; at < limit; ++at) {
+    if (text.substr(at, kEscapeStart.size()) == kEscapeStart) return at;
+  }
+  return limit;
+}

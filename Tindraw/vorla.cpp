@@ -173,7 +173,12 @@ VORLA_API const char* VORLA_CALL vorla_getlasterror(void) {
   const char* const codes = jms_codes();
   const char* const reason = jms_reason();
   const char* const separator = codes[0] != '\0' && reason[0] != '\0' ? " " : "";
-  std::snprintf(lastError, kLastErrorSize, "%s%s%s", codes, separator, reason);
+  // One character beyond the limit tells whether the cut would go through an escape.
+  char text[kLastErrorSize + 1];
+  std::snprintf(text, sizeof text, "%s%s%s", codes, separator, reason);
+  const std::size_t length = tindraw_cut_length(text, kLastErrorSize - 1);
+  std::memcpy(lastError, text, length);
+  lastError[length] = '\0';
   jms_clear_codes();
   return lastError;
 }

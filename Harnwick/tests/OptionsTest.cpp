@@ -97,6 +97,8 @@ int64_t testNow() {
 
 TEST(Options, BackupSuspensionTimeline) {
   ManClock::bind(&testNow);
+  // Earlier tests may have left a turn seen in backup state.
+  qelDrvRsrce::forgetBackup();
   struct Step {
     int64_t suspendMs;
     int state;
@@ -116,6 +118,7 @@ TEST(Options, BackupSuspensionTimeline) {
   }
   theRsrc.m_cfgSuspOnBck = 0;
   theRsrc.m_cSuspOnBck = 0;
+  qelDrvRsrce::forgetBackup();
   ManClock::bind(nullptr);
 }
 

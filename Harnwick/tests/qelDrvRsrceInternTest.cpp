@@ -67,6 +67,7 @@ class InternalElements : public HWMapperFixture {
     theRsrc.m_cSCFilters.reset();
     theRsrc.m_cSuspOnBck = 0;
     theRsrc.m_cfgSuspOnBck = 0;
+    qelDrvRsrce::forgetBackup();
     for (std::string* name : {&theRsrc.m_cfgDpArgs, &theRsrc.m_cfgDpManNum, &theRsrc.m_cfgDpQueOvf,
                               &theRsrc.m_cfgKivSetMess, &theRsrc.m_cfgRbacToken, &theRsrc.m_cfgDpSCFilters,
                               &theRsrc.m_cfgDpDT, &theRsrc.m_cfgDpSuspOnBck}) {

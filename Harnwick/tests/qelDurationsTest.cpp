@@ -72,6 +72,7 @@ TEST_F(Durations, AClockSetBackDoesNotStretchThem) {
     EXPECT_FALSE(c.running());
   }
   theRsrc.m_cfgSuspOnBck = 0;
+  qelDrvRsrce::forgetBackup();
 }
 
 // Each reading ten minutes before the last.

@@ -200,7 +200,9 @@ TEST_F(SubscriptionPass, RequestsInTheNextPassSeeTheCompactedQueue) {
 // An access method that notes each connection whose subscription it ends
 // and, for the one it is given requests, asks for unsubscriptions and a
 // subscription at that moment, as the main thread and the library do
-// meanwhile; it notes whether the subscription was told to follow.
+// meanwhile; it notes whether the subscription was told to follow. Each
+// connection it asks to unsubscribe holds a subscription again, so that its
+// ending reaches the library.
 class UnsubscribingApm : public IdleApm {
  public:
   UnsubscribingApm(std::vector<std::string>& ended, std::vector<qelConn*> unsubscriptions = {},
@@ -212,7 +214,10 @@ class UnsubscribingApm : public IdleApm {
   void monitorOff(qelHandler& handle, const imapHw2Kiv*) override {
     ended_.push_back(handle.m_Property);
     std::lock_guard<qelMutex> lock(mtxPvssAccess);
-    for (qelConn* conn : unsubscriptions_) conn->unsubscribe(false);
+    for (qelConn* conn : unsubscriptions_) {
+      conn->m_Subscribed = true;
+      conn->unsubscribe(false);
+    }
     unsubscriptions_.clear();
     if (subscription_ == nullptr) return;
     subscription_->subscribe();
@@ -237,7 +242,10 @@ TEST_F(SubscriptionPass, UnsubscriptionRequestsAfterEarlierEntriesLeft) {
   conns_[2]->replaceAccess(requesting);
   {
     std::lock_guard<qelMutex> lock(mtxPvssAccess);
-    for (int i : {0, 1, 2, 3}) conns_[i]->unsubscribe(false);
+    for (int i : {0, 1, 2, 3}) {
+      conns_[i]->m_Subscribed = true;
+      conns_[i]->unsubscribe(false);
+    }
   }
   qelSubscriber(*theService).turn();
   EXPECT_EQ(ended, (std::vector<std::string>{"P0", "P1", "P2", "P3", "P2", "P0"}));

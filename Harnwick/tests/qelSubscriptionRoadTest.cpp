@@ -2,6 +2,7 @@
 // loop's turns, over the simulated library and framework.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,99 @@ TEST_F(SubscriptionRoad, ConnectionThatLostItsLastAddressIsUnsubscribed) {
     EXPECT_EQ(old, (std::vector<std::string>{"apm::monitorOn", "apm::monitorOff"}));
     const std::vector<std::string> now = monitorCalls("PS2");
     EXPECT_EQ(now, moved.empty() ? std::vector<std::string>{} : std::vector<std::string>{"apm::monitorOn"});
+  }
+}
+
+// An address of an element: given anew (removed, then added with `text`; an
+// empty text only removes it), or the first one.
+struct AddressText {
+  const char* element;
+  const char* text;
+};
+
+struct MoveCase {
+  const char* name;
+  std::vector<AddressText> addresses;
+  std::vector<AddressText> edits;
+  uint64_t editTurn;  // of the first edit; 1: before the subscriber's first turn
+  std::map<std::string, std::vector<std::string>> calls;  // per device
+};
+
+// Only a subscription that was made is ended: an address moved, edited or
+// removed ends no subscription of a handle that never opened, nor of one that
+// the subscriber opened after the address had gone. PS1 to PS3 answer, PS9 is
+// never reached.
+TEST_F(SubscriptionRoad, AddressMovesEndOnlySubscriptionsThatWereMade) {
+  const std::vector<std::string> on = {"apm::monitorOn"};
+  const std::vector<std::string> onOff = {"apm::monitorOn", "apm::monitorOff"};
+  const std::vector<std::string> none;
+  const std::vector<MoveCase> cases = {
+      {"moved before the first turn",
+       {{"D.v", "PS1$Acq$v"}},
+       {{"D.v", "PS2$Acq$v"}},
+       1,
+       {{"PS1", none}, {"PS2", on}}},
+      {"moved after the first turn",
+       {{"D.v", "PS1$Acq$v"}},
+       {{"D.v", "PS2$Acq$v"}},
+       50,
+       {{"PS1", onOff}, {"PS2", on}}},
+      {"moved away and back",
+       {{"D.v", "PS1$Acq$v"}},
+       {{"D.v", "PS2$Acq$v"}, {"D.v", "PS1$Acq$v"}},
+       50,
+       {{"PS1", {"apm::monitorOn", "apm::monitorOff", "apm::monitorOn"}}, {"PS2", none}}},
+      // Each address linked asks for a subscription; the one left keeps it.
+      {"one of two addresses of a device moved",
+       {{"D.v", "PS1$Acq$v"}, {"D.w", "PS1$Acq$w"}},
+       {{"D.w", "PS2$Acq$w"}},
+       50,
+       {{"PS1", {"apm::monitorOn", "apm::monitorOn"}}, {"PS2", on}}},
+      {"moved twice",
+       {{"D.v", "PS1$Acq$v"}},
+       {{"D.v", "PS2$Acq$v"}, {"D.v", "PS3$Acq$v"}},
+       50,
+       {{"PS1", onOff}, {"PS2", none}, {"PS3", on}}},
+      {"device never reached, its address edited",
+       {{"D.v", "PS9$Acq$v"}},
+       {{"D.v", "PS9$Acq$v"}},
+       50,
+       {{"PS9", none}}},
+      {"device never reached, its address removed",
+       {{"D.v", "PS9$Acq$v"}},
+       {{"D.v", ""}},
+       50,
+       {{"PS9", none}}},
+  };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    for (const char* device : {"PS1", "PS2", "PS3"}) {
+      ZavoSim::addProperty(device, "Acq", 100);
+      for (const char* tag : {"v", "w"})
+        ZavoSim::addTag(device, "Acq", tag, SimValue::parse(kivDataEntry::TYPE_INT, "1"),
+                        SimGenerator::counter(1));
+    }
+    for (const AddressText& first : c.addresses) {
+      element(first.element, DPELEMENT_INT);
+      address(first.element, first.text, 1003);
+    }
+    const std::string out = printed([&c] {
+      run(200, [&c](uint64_t turn) {
+        // One edit a turn, taken by the framework in its next turn, and no
+        // subscriber turn until the last was taken.
+        if (turn >= c.editTurn && turn < c.editTurn + c.edits.size()) {
+          const AddressText& edit = c.edits[turn - c.editTurn];
+          DriverPlatform::removeAddress(edit.element);
+          if (*edit.text != '\0') address(edit.element, edit.text, 1003);
+          return;
+        }
+        subscriberTurn();
+      });
+    });
+    for (const auto& [device, expected] : c.calls) EXPECT_EQ(monitorCalls(device), expected) << device;
+    EXPECT_EQ(out.find("handle not open"), std::string::npos) << out;
   }
 }
 

@@ -21,12 +21,15 @@ TEST_F(AppToken, FailedLoginIsReportedAndTheNextOneSucceeds) {
   kivKivService service;
   rbacToken holder;
   qelAppToken token(&service, holder, "my app", false);
-  server_->script(reply("", "HTTP/1.1 403 Forbidden"));
-  server_->setDefaultReply(reply("{APP}"));
+  // Each login is answered with the reply set for it, whatever became of an
+  // earlier request.
+  server_->setDefaultReply(reply("", "HTTP/1.1 403 Forbidden"));
   std::string out = printed([&] { EXPECT_FALSE(token.login()); });
   EXPECT_EQ(out.rfind("(ERRO at 2023.11.14 22:13:20.000) rbacToken::tokenByLoc ex - ", 0), 0u) << out;
+  EXPECT_EQ(server_->requests().size(), 1u);
   EXPECT_FALSE(holder.hasToken());
 
+  server_->setDefaultReply(reply("{APP}"));
   out = printed([&] { EXPECT_TRUE(token.login()); });
   EXPECT_EQ(out.rfind("(INFO at 2023.11.14 22:13:20.000) RBAC token by location         Application: app name\n"
                       "               User: operator\n",

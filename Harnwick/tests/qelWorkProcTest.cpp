@@ -206,6 +206,7 @@ TEST_F(ValueRoad, TurnsThatStandStill) {
     });
     theRsrc.m_cfgSuspOnBck = 0;
     theRsrc.m_cSuspOnBck = 0;
+    qelDrvRsrce::forgetBackup();
     EXPECT_EQ(rows, (std::vector<double>{2, 0, 0, 1, 0, 0, 0, 0}));
     EXPECT_EQ(waiting, 1);
     EXPECT_TRUE(deliveredTo("D.v").empty());

@@ -12,6 +12,7 @@
 #include "jms_client.h"
 #include "jms_errors.h"
 #include "jms_transport.h"
+#include "vorla.h"
 
 namespace {
 
@@ -63,6 +64,28 @@ TEST(BrokerReply, EveryReceivedByteCountsForTheStatus) {
     EXPECT_EQ(jms_judge_reply(reply.data(), c.text.size()), c.result) << c.text;
     jms_record_reason("b");
     EXPECT_EQ(jms_reason(), "broker b: " + std::string(c.answer)) << c.text;
+  }
+}
+
+// The last error keeps 255 characters; an escaped byte of the peer's reply
+// that does not fit whole is left out whole.
+TEST(BrokerReply, LastErrorIsCutBeforeAnEscapeNeverThroughIt) {
+  const std::string head = "broker b: HTTP/1.0 500 ";
+  const struct {
+    std::size_t escapeAt;  // where the first of two escapes starts in the reason
+    std::size_t kept;
+  } cases[] = {{251, 255}, {252, 252}, {253, 253}, {254, 254}, {255, 255}};
+  for (const auto& c : cases) {
+    const std::string filler(c.escapeAt - head.size(), 'a');
+    const std::string reply = "HTTP/1.0 500 " + filler + "\x01\x02\r\n";
+    std::vector<char> received(reply.begin(), reply.end());
+    received.push_back('#');  // room for the terminator, overwritten
+    jms_clear_codes();
+    ASSERT_EQ(jms_judge_reply(received.data(), reply.size()), 1);
+    jms_record_reason("b");
+    const std::string reason = head + filler + "\\x01\\x02";
+    ASSERT_EQ(jms_reason(), reason);
+    EXPECT_EQ(vorla_getlasterror(), reason.substr(0, c.kept)) << c.escapeAt;
   }
 }
 

@@ -1,7 +1,8 @@
 // A host program of Tindraw.dll that uses Windows Sockets itself: it starts
 // them, loads the library, pushes, ends its own use of them, pushes again and
-// unloads the library. Argument: the broker list. Exit code 0 when every step
-// went as it should, else the number of the step that did not.
+// unloads the library, which keeps its own start of them for the life of the
+// process. Argument: the broker list. Exit code 0 when every step went as it
+// should, else the number of the step that did not.
 
 // Windows Sockets 2 before the rest of Windows.
 #include <winsock2.h>
@@ -44,8 +45,11 @@ int main(int argc, char** argv) {
   if (::WSACleanup() != 0) return failed(7, "the host's WSACleanup failed", "");
   if (push(0, nullptr, "host") != 0) return failed(8, "push after the host's WSACleanup failed", lastError());
   ::FreeLibrary(library);
-  // Unloaded, the library holds no start any more: Windows Sockets are not started.
-  if (::WSACleanup() == 0) return failed(9, "Tindraw kept a start of Windows Sockets after unloading", "");
-  if (::WSAGetLastError() != WSANOTINITIALISED) return failed(10, "unexpected WSACleanup error", "");
+  // Unloading calls nothing of Windows Sockets: the library's one start is still
+  // there, and it is the last one.
+  if (::WSACleanup() != 0)
+    return failed(9, "Tindraw gave its start of Windows Sockets back when unloaded", "");
+  if (::WSACleanup() == 0) return failed(10, "Tindraw took more than one start of Windows Sockets", "");
+  if (::WSAGetLastError() != WSANOTINITIALISED) return failed(11, "unexpected WSACleanup error", "");
   return 0;
 }

@@ -85,8 +85,9 @@ void LoginFixture::restartServer(HttpsTestServer::Mode mode) {
   settings.testHost = "127.0.0.1";
   settings.port = server_->port();
   settings.caFile = certificate_->caFile();
-  settings.connectTimeoutMs = 2000;
-  settings.transferTimeoutMs = 5000;
+  // The library's own time-outs: a server that answers never waits for them,
+  // while bounds of a few seconds are shorter than the loopback's own
+  // retransmissions on a loaded machine. A test of a silent server sets its own.
   ServerSettings::set(settings);
 }
 
