@@ -14,14 +14,16 @@
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) nanos_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      nanos_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      cpuNanos_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
-  // 0 when the benchmark did not run.
-  double nanos(const std::string& name) const {
-    auto it = nanos_.find(name);
-    return it != nanos_.end() ? it->second : 0.0;
-  }
+  // In the benchmark's unit; 0 when the benchmark did not run.
+  double nanos(const std::string& name) const { return found(nanos_, name); }
+  // The measuring thread's processor time, in the benchmark's unit; 0 when it did not run.
+  double cpuNanos(const std::string& name) const { return found(cpuNanos_, name); }
   // Time of one benchmark over another's; 0 when either did not run.
   double ratio(const std::string& numerator, const std::string& denominator) const {
     const double n = nanos(numerator);
@@ -30,7 +32,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  static double found(const std::map<std::string, double>& times, const std::string& name) {
+    const auto at = times.find(name);
+    return at != times.end() ? at->second : 0.0;
+  }
+
   std::map<std::string, double> nanos_;
+  std::map<std::string, double> cpuNanos_;
 };
 
 // One line of the summary: the time of a hot path over that of its baseline.

@@ -1,0 +1,257 @@
+// The platform stand-in's costs per item at 1 000, 10 000 and 100 000 elements, each with an
+// answer object of its own connected to it, as a manager's descriptions connect theirs:
+// - set: a set of one element and its hotlink;
+// - forget: a read answered and its answer object deleted by the platform, among as many
+//   connections (each description's reads at start-up);
+// - archive: a value appended to an archive at its bound, which drops the oldest.
+// Prints the processor time per item at each size, the least of a few repetitions; goal: at
+// 100 000 at most twice that at 1 000. Then the heap while values flow into the archive at its
+// bound (the default bound, 100 000 elements); goal: at most 5 % growth.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "IntegerVar.hxx"
+#include "Manager.hxx"
+#include "Platform.hxx"
+#include "PlatformClock.hxx"
+#include "RatioReporter.h"
+#include "WaitForAnswer.hxx"
+
+namespace {
+
+constexpr int SIZES[] = {1000, 10000, 100000};
+constexpr size_t SIZE_COUNT = std::size(SIZES);
+constexpr int LARGEST = SIZES[SIZE_COUNT - 1];
+// Items per iteration, spread over all elements.
+constexpr int BATCH = 1000;
+constexpr int64_t START_MS = 1700000000000;
+// Values of the archive's memory run: the bound's worth to fill it, then as many again,
+// measured.
+constexpr double GROWTH_GOAL_PERCENT = 5;
+
+std::string elementName(int i) {
+  return "Bench.e" + std::to_string(i);
+}
+
+// The i-th of `BATCH` items over `n` elements, striding so that a batch covers all of them.
+int spread(int i, int n) {
+  return static_cast<int>((static_cast<int64_t>(i) * 7919) % n);
+}
+
+class Connected : public HotLinkWaitForAnswer {
+ public:
+  void hotLinkCallBack(DpMsgAnswer&) override {}
+  void hotLinkCallBack(DpHLGroup&) override {}
+};
+
+class Answered : public WaitForAnswer {
+ public:
+  void callBack(DpMsgAnswer&) override {}
+};
+
+// Values each element keeps in the archive while they flow: the archive at its bound.
+constexpr size_t ARCHIVED_EACH = 4;
+
+// A fresh platform with `n` elements, each connected to an answer object of its own and
+// with its archived values at the archive's bound, as while values flow.
+class ConnectedElements {
+ public:
+  explicit ConnectedElements(int n) {
+    Platform::reset();
+    PlatformClock::useVirtual(START_MS);
+    Platform::keepRequests(false);
+    DpStore& store = Platform::store();
+    store.setMaxArchivedValues(ARCHIVED_EACH * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      ids_.push_back(store.addElement(elementName(i).c_str(), DPELEMENT_INT));
+      for (size_t v = 0; v < ARCHIVED_EACH; ++v) store.write(ids_.back(), IntegerVar(0), PlatformClock::now());
+      objects_.push_back(std::make_unique<Connected>());
+      DpIdentList list;
+      list.append(ids_.back());
+      Manager::dpConnect(list, Manager::eventId, objects_.back().get(), false);
+    }
+    Manager::dispatch(0, 0);
+  }
+  ConnectedElements(const ConnectedElements&) = delete;
+  ConnectedElements& operator=(const ConnectedElements&) = delete;
+  ~ConnectedElements() {
+    Platform::reset();
+    PlatformClock::useSystem();
+  }
+
+  const DpIdentifier& id(int i) const { return ids_[static_cast<size_t>(i)]; }
+
+ private:
+  std::vector<DpIdentifier> ids_;
+  std::vector<std::unique_ptr<Connected>> objects_;
+};
+
+void BM_Set(benchmark::State& state, int n) {
+  const ConnectedElements elements(n);
+  int32_t value = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < BATCH; ++i) Manager::dpSet(elements.id(spread(i, n)), IntegerVar(++value));
+    Manager::dispatch(0, 0);
+  }
+  if (Platform::pendingDeliveries() != 0) state.SkipWithError("hotlinks left undelivered");
+}
+
+void BM_Forget(benchmark::State& state, int n) {
+  const ConnectedElements elements(n);
+  for (auto _ : state) {
+    for (int i = 0; i < BATCH; ++i) {
+      Manager::dpGet(elements.id(spread(i, n)), Manager::eventId, new Answered, true);
+    }
+    Manager::dispatch(0, 0);
+  }
+  if (Platform::pendingDeliveries() != 0) state.SkipWithError("answers left undelivered");
+}
+
+// Values in turn over `n` elements of `store`, a second apart.
+class Writer {
+ public:
+  Writer(DpStore& store, int n) : store_(store) {
+    for (int i = 0; i < n; ++i) ids_.push_back(store.addElement(elementName(i).c_str(), DPELEMENT_INT));
+  }
+  void write(size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const DpIdentifier& id = ids_[next_ % ids_.size()];
+      store_.write(id, IntegerVar(static_cast<int32_t>(next_)),
+                   TimeVar::fromMilliSeconds(START_MS + 1000 * static_cast<int64_t>(next_)));
+      ++next_;
+    }
+  }
+
+ private:
+  DpStore& store_;
+  std::vector<DpIdentifier> ids_;
+  size_t next_ = 0;
+};
+
+void BM_Archive(benchmark::State& state, int n) {
+  DpStore store;
+  store.setMaxArchivedValues(ARCHIVED_EACH * static_cast<size_t>(n));
+  Writer writer(store, n);
+  writer.write(ARCHIVED_EACH * static_cast<size_t>(n));
+  for (auto _ : state) writer.write(BATCH);
+}
+
+// Bytes in use on the heap; 0 where the C library does not tell.
+size_t heapInUse() {
+#if defined(__GLIBC__)
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#else
+  return 0;
+#endif
+}
+
+// The heap's growth while the bound's worth of values flows into an archive at its bound,
+// in per cent of the heap before.
+void printArchiveGrowth() {
+  DpStore store;
+  const size_t bound = store.maxArchivedValues();
+  Writer writer(store, LARGEST);
+  writer.write(bound);
+  const size_t before = heapInUse();
+  writer.write(bound);
+  const size_t after = heapInUse();
+  if (before == 0) {
+    std::printf("archive memory: not measured here\n");
+    return;
+  }
+  const double growth = 100.0 * (static_cast<double>(after) - static_cast<double>(before)) / before;
+  std::printf("archive memory at its bound of %zu values over %d elements: %.1f MB, after %zu values more "
+              "%.1f MB, %+.1f %% (goal at most %.0f %%: %s)\n",
+              bound, LARGEST, before / 1e6, bound, after / 1e6, growth, GROWTH_GOAL_PERCENT,
+              growth <= GROWTH_GOAL_PERCENT ? "met" : "not met");
+}
+
+struct Operation {
+  const char* name;
+  void (*run)(benchmark::State&, int);
+  int iterationsAtLargest;
+};
+
+// The archive's items are cheap: more of them keep the clock's steps small beside them.
+constexpr Operation OPERATIONS[] = {
+    {"set", BM_Set, 10},
+    {"forget", BM_Forget, 3},
+    {"archive", BM_Archive, 100},
+};
+
+constexpr int REPETITIONS = 3;
+
+constexpr const char* LEAST = "least";
+
+double least(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
+
+std::string runName(const Operation& op, int n) {
+  return std::string(op.name) + "/" + std::to_string(n);
+}
+
+// Fewer iterations at the larger sizes keep the run short.
+int iterationsAt(const Operation& op, int n) {
+  return op.iterationsAtLargest * (n >= LARGEST ? 1 : n >= 10000 ? 3 : 10);
+}
+
+// The name under which the least of the repetitions is reported.
+std::string leastName(const Operation& op, int n) {
+  return runName(op, n) + "/iterations:" + std::to_string(iterationsAt(op, n)) +
+         "/repeats:" + std::to_string(REPETITIONS) + "_" + LEAST;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const Operation& op : OPERATIONS) {
+    for (int n : SIZES) {
+      benchmark::RegisterBenchmark(runName(op, n).c_str(), op.run, n)
+          ->Iterations(iterationsAt(op, n))
+          ->Repetitions(REPETITIONS)
+          ->ComputeStatistics(LEAST, least)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  for (const Operation& op : OPERATIONS) {
+    double perItem[SIZE_COUNT] = {};
+    std::printf("%s, processor ns per item:", op.name);
+    for (size_t s = 0; s < SIZE_COUNT; ++s) {
+      const double ms = reporter.cpuNanos(leastName(op, SIZES[s]));
+      perItem[s] = ms * 1e6 / BATCH;
+      if (ms > 0) {
+        std::printf(" %d: %.1f", SIZES[s], perItem[s]);
+      } else {
+        std::printf(" %d: not run", SIZES[s]);
+      }
+    }
+    const double first = perItem[0];
+    const double last = perItem[SIZE_COUNT - 1];
+    if (first > 0 && last > 0) {
+      std::printf(" (%d / %d: %.2f, goal at most 2: %s)\n", LARGEST, SIZES[0], last / first,
+                  last <= 2 * first ? "met" : "not met");
+    } else {
+      std::printf(" (goal not measured)\n");
+    }
+  }
+  printArchiveGrowth();
+  return 0;
+}

@@ -1,0 +1,64 @@
+// The platform's connections: which answer object holds which identifiers, kept in the
+// order made, since hotlinks go out in that order. Indexed by answer object and by element,
+// so that a write finds the connections it touches and an answer object that goes finds its
+// own without looking through all of them. Not guarded: the platform locks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "DpIdentifier.hxx"
+
+class HotLinkWaitForAnswer;
+class WaitForAnswer;
+
+class Connections {
+ public:
+  struct Connection {
+    HotLinkWaitForAnswer* target;
+    std::vector<DpIdentifier> ids;
+  };
+
+  void connect(HotLinkWaitForAnswer* target, std::vector<DpIdentifier> ids);
+  // Takes these identifiers (as they are, attributes included) out of the connections of
+  // `target`. A connection left without identifiers ends, and so does every other one
+  // without identifiers.
+  void disconnect(const WaitForAnswer* target, const std::vector<DpIdentifier>& gone);
+  // Ends every connection of `target`.
+  void endAll(const WaitForAnswer* target);
+  bool isConnected(const WaitForAnswer* target) const { return byTarget_.count(target) > 0; }
+  void clear();
+
+  // The connections that hold an element of `changed` (attributes aside), in the order made.
+  std::vector<const Connection*> touchedBy(const std::vector<DpIdentifier>& changed) const;
+
+ private:
+  // An element, whatever config and attribute an identifier names of it.
+  struct ElementKey {
+    explicit ElementKey(const DpIdentifier& id) : system(id.getSystem()), dp(id.getDp()), element(id.getEl()) {}
+    bool operator==(const ElementKey& other) const {
+      return system == other.system && dp == other.dp && element == other.element;
+    }
+    int32_t system;
+    int32_t dp;
+    int32_t element;
+  };
+  struct ElementKeyHash {
+    size_t operator()(const ElementKey& key) const;
+  };
+
+  // Ends a connection that holds no identifier any more.
+  void end(uint64_t number);
+  void unindex(uint64_t number, const DpIdentifier& id);
+
+  // By their numbers, which follow the order made.
+  std::unordered_map<uint64_t, Connection> connections_;
+  uint64_t nextNumber_ = 1;
+  std::unordered_map<const WaitForAnswer*, std::vector<uint64_t>> byTarget_;
+  // An entry per identifier a connection holds.
+  std::unordered_multimap<ElementKey, uint64_t, ElementKeyHash> byElement_;
+  // Connections holding no identifier, made so: the next disconnect ends them.
+  std::vector<uint64_t> empty_;
+};
