@@ -250,27 +250,30 @@ TEST_F(Store, BeyondTheArchivesBoundTheValuesArchivedFirstGoAndTheFirstDropIsSai
   ErrHdl::reset();
 }
 
-// An element at its own limit drops its oldest itself: the whole archive's bound then drops
-// no second value of it, and counts the values the elements keep.
+// An element at its own limit drops its oldest itself: the whole archive's bound then takes
+// the oldest value still archived, of another element, and counts the values kept.
 TEST_F(Store, AValueAnElementDroppedItselfIsNotDroppedAgainByTheArchivesBound) {
   ErrHdl::reset();
   store.addElement("Other.value", DPELEMENT_INT);
   DpIdentifier num, other;
   ASSERT_TRUE(store.getId("Drv.drv_Num", num));
   ASSERT_TRUE(store.getId("Other.value", other));
-  store.setMaxArchivedValues(DpStore::MAX_ARCHIVED + 2);
-  const auto total = static_cast<int32_t>(DpStore::MAX_ARCHIVED) + 1;
-  for (int32_t value = 1; value <= total; ++value) {
+  ASSERT_EQ(store.write(num, IntegerVar(1), TimeVar(1, 0)), DP_WRITE_OK);
+  ASSERT_EQ(store.write(other, IntegerVar(1), TimeVar(1, 0)), DP_WRITE_OK);
+  const auto last = static_cast<int32_t>(DpStore::MAX_ARCHIVED) + 1;
+  for (int32_t value = 2; value <= last; ++value) {
     ASSERT_EQ(store.write(num, IntegerVar(value), TimeVar(value, 0)), DP_WRITE_OK);
   }
-  for (int32_t value = 1; value <= 3; ++value) {
-    ASSERT_EQ(store.write(other, IntegerVar(value), TimeVar(total + value, 0)), DP_WRITE_OK);
-  }
+  ASSERT_EQ(archivedNumbers(store, "Drv.drv_Num").front(), 2);
+  store.setMaxArchivedValues(DpStore::MAX_ARCHIVED);
+  EXPECT_TRUE(archivedNumbers(store, "Other.value").empty());
+  EXPECT_EQ(archivedNumbers(store, "Drv.drv_Num").front(), 2);
+  EXPECT_EQ(store.archivedValues(), DpStore::MAX_ARCHIVED);
+  ASSERT_EQ(store.write(other, IntegerVar(2), TimeVar(last + 1, 0)), DP_WRITE_OK);
   const std::vector<int32_t> kept = archivedNumbers(store, "Drv.drv_Num");
-  ASSERT_EQ(kept.size(), DpStore::MAX_ARCHIVED - 1);
+  EXPECT_EQ(kept.size(), DpStore::MAX_ARCHIVED - 1);
   EXPECT_EQ(kept.front(), 3);
-  EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{1, 2, 3}));
-  EXPECT_EQ(store.archivedValues(), DpStore::MAX_ARCHIVED + 2);
+  EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{2}));
   ErrHdl::reset();
 }
 
