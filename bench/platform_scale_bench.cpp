@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -59,6 +60,13 @@ class Answered : public WaitForAnswer {
   void callBack(DpMsgAnswer&) override {}
 };
 
+// The small blocks the previous run freed are merged by the C library's heap at its next
+// request of a large block: a cost of that run, made here rather than in the measurement.
+// (Trimming the heap would hand its pages back, and touching them anew costs more.)
+void settleHeap() {
+  std::free(std::malloc(4096));
+}
+
 // Values each element keeps in the archive while they flow: the archive at its bound.
 constexpr size_t ARCHIVED_EACH = 4;
 
@@ -81,6 +89,7 @@ class ConnectedElements {
       Manager::dpConnect(list, Manager::eventId, objects_.back().get(), false);
     }
     Manager::dispatch(0, 0);
+    settleHeap();
   }
   ConnectedElements(const ConnectedElements&) = delete;
   ConnectedElements& operator=(const ConnectedElements&) = delete;
@@ -143,6 +152,7 @@ void BM_Archive(benchmark::State& state, int n) {
   store.setMaxArchivedValues(ARCHIVED_EACH * static_cast<size_t>(n));
   Writer writer(store, n);
   writer.write(ARCHIVED_EACH * static_cast<size_t>(n));
+  settleHeap();
   for (auto _ : state) writer.write(BATCH);
 }
 
@@ -180,14 +190,12 @@ void printArchiveGrowth() {
 struct Operation {
   const char* name;
   void (*run)(benchmark::State&, int);
-  int iterationsAtLargest;
 };
 
-// The archive's items are cheap: more of them keep the clock's steps small beside them.
 constexpr Operation OPERATIONS[] = {
-    {"set", BM_Set, 10},
-    {"forget", BM_Forget, 3},
-    {"archive", BM_Archive, 100},
+    {"set", BM_Set},
+    {"forget", BM_Forget},
+    {"archive", BM_Archive},
 };
 
 constexpr int REPETITIONS = 3;
@@ -202,14 +210,15 @@ std::string runName(const Operation& op, int n) {
   return std::string(op.name) + "/" + std::to_string(n);
 }
 
-// Fewer iterations at the larger sizes keep the run short.
-int iterationsAt(const Operation& op, int n) {
-  return op.iterationsAtLargest * (n >= LARGEST ? 1 : n >= 10000 ? 3 : 10);
+// A hundred thousand items at the largest size and more at the smaller ones: the first few
+// thousand after a set-up pay for the heap the set-up left.
+int iterationsAt(int n) {
+  return n >= LARGEST ? 100 : n >= 10000 ? 300 : 1000;
 }
 
 // The name under which the least of the repetitions is reported.
 std::string leastName(const Operation& op, int n) {
-  return runName(op, n) + "/iterations:" + std::to_string(iterationsAt(op, n)) +
+  return runName(op, n) + "/iterations:" + std::to_string(iterationsAt(n)) +
          "/repeats:" + std::to_string(REPETITIONS) + "_" + LEAST;
 }
 
@@ -217,9 +226,10 @@ std::string leastName(const Operation& op, int n) {
 
 int main(int argc, char** argv) {
   for (const Operation& op : OPERATIONS) {
-    for (int n : SIZES) {
+    for (size_t s = SIZE_COUNT; s-- > 0;) {
+      const int n = SIZES[s];
       benchmark::RegisterBenchmark(runName(op, n).c_str(), op.run, n)
-          ->Iterations(iterationsAt(op, n))
+          ->Iterations(iterationsAt(n))
           ->Repetitions(REPETITIONS)
           ->ComputeStatistics(LEAST, least)
           ->Unit(benchmark::kMillisecond);

@@ -56,9 +56,9 @@ void Connections::disconnect(const WaitForAnswer* target, const std::vector<DpId
   for (const uint64_t number : ending) end(number);
 }
 
-void Connections::endAll(const WaitForAnswer* target) {
+bool Connections::endAll(const WaitForAnswer* target) {
   const auto own = byTarget_.find(target);
-  if (own == byTarget_.end()) return;
+  if (own == byTarget_.end()) return false;
   for (const uint64_t number : own->second) {
     const auto connection = connections_.find(number);
     for (const DpIdentifier& id : connection->second.ids) unindex(number, id);
@@ -66,6 +66,7 @@ void Connections::endAll(const WaitForAnswer* target) {
     connections_.erase(connection);
   }
   byTarget_.erase(own);
+  return true;
 }
 
 void Connections::clear() {

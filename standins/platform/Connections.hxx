@@ -26,8 +26,8 @@ class Connections {
   // `target`. A connection left without identifiers ends, and so does every other one
   // without identifiers.
   void disconnect(const WaitForAnswer* target, const std::vector<DpIdentifier>& gone);
-  // Ends every connection of `target`.
-  void endAll(const WaitForAnswer* target);
+  // Ends every connection of `target`; false when it had none.
+  bool endAll(const WaitForAnswer* target);
   bool isConnected(const WaitForAnswer* target) const { return byTarget_.count(target) > 0; }
   void clear();
 

@@ -37,8 +37,8 @@ struct Core {
   std::condition_variable wakeup;
   DpStore store;
   std::deque<Delivery> deliveries;  // in the order queued
-  // How many of `deliveries` each answer object waits for: one that goes with none looks
-  // through none. An object's entry stays until it goes.
+  // How many of `deliveries` each answer object waits for, while it waits for any: one that
+  // goes with none looks through none, and the table stays as small as the queue.
   std::unordered_map<const WaitForAnswer*, size_t> waiting;
   uint64_t nextSeq = 1;
   Connections connections;
@@ -77,12 +77,17 @@ struct Core {
   template <class Pick>
   size_t dropDeliveries(const WaitForAnswer* target, const Pick& picked) {
     const auto count = waiting.find(target);
-    if (count == waiting.end() || count->second == 0) return 0;
+    if (count == waiting.end()) return 0;
     const auto kept = std::remove_if(deliveries.begin(), deliveries.end(), picked);
     const auto dropped = static_cast<size_t>(deliveries.end() - kept);
     deliveries.erase(kept, deliveries.end());
-    count->second -= dropped;
+    unqueued(count, dropped);
     return dropped;
+  }
+
+  void unqueued(std::unordered_map<const WaitForAnswer*, size_t>::iterator count, size_t taken) {
+    count->second -= taken;
+    if (count->second == 0) waiting.erase(count);
   }
 
   void queueAnswer(WaitForAnswer* target, bool owned, std::unique_ptr<DpMsgAnswer> answer, int64_t delayMs) {
@@ -154,7 +159,7 @@ struct Core {
       if (due == deliveries.end()) break;
       Delivery delivery = std::move(*due);
       deliveries.erase(due);
-      --waiting[targetOf(delivery)];
+      unqueued(waiting.find(targetOf(delivery)), 1);
       lock.unlock();
       ++count;
       try {
@@ -371,9 +376,7 @@ void Platform::forget(const WaitForAnswer* target) {
   std::lock_guard<std::mutex> lock(c.mutex);
   const size_t dropped = c.dropDeliveries(
       target, [target](const Delivery& delivery) { return Core::targetOf(delivery) == target; });
-  c.waiting.erase(target);
-  const bool connected = c.connections.isConnected(target);
-  c.connections.endAll(target);
+  const bool connected = c.connections.endAll(target);
   auto& silent = c.ownedSilent;
   silent.erase(std::remove(silent.begin(), silent.end(), target), silent.end());
   if (dropped > 0 || connected) c.forgotten.push_back(ForgottenAnswerObject{target, dropped, connected});
