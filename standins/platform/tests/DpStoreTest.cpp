@@ -205,14 +205,24 @@ std::vector<int32_t> archivedNumbers(const DpStore& store, const char* name) {
   return numbers;
 }
 
+// Two elements with values to archive, and a record of errors of the test's own.
+class ArchiveBound : public Store {
+ protected:
+  void SetUp() override {
+    Store::SetUp();
+    ErrHdl::reset();
+    store.addElement("Other.value", DPELEMENT_INT);
+    ASSERT_TRUE(store.getId("Drv.drv_Num", num));
+    ASSERT_TRUE(store.getId("Other.value", other));
+  }
+  void TearDown() override { ErrHdl::reset(); }
+
+  DpIdentifier num, other;
+};
+
 // Beyond the whole archive's bound the value archived first goes, whichever element it is
 // of; the first time one goes, one error says so, until the store is cleared.
-TEST_F(Store, BeyondTheArchivesBoundTheValuesArchivedFirstGoAndTheFirstDropIsSaidOnce) {
-  ErrHdl::reset();
-  store.addElement("Other.value", DPELEMENT_INT);
-  DpIdentifier num, other;
-  ASSERT_TRUE(store.getId("Drv.drv_Num", num));
-  ASSERT_TRUE(store.getId("Other.value", other));
+TEST_F(ArchiveBound, BeyondItTheValuesArchivedFirstGoAndTheFirstDropIsSaidOnce) {
   store.setMaxArchivedValues(3);
   struct Write {
     const DpIdentifier* id;
@@ -240,24 +250,18 @@ TEST_F(Store, BeyondTheArchivesBoundTheValuesArchivedFirstGoAndTheFirstDropIsSai
   EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{12}));
   EXPECT_EQ(ErrHdl::records().size(), 1u);
   store.clear();
-  SetUp();
+  Store::SetUp();
   EXPECT_EQ(store.maxArchivedValues(), DpStore::DEFAULT_MAX_ARCHIVED_VALUES);
   store.setMaxArchivedValues(1);
   ASSERT_TRUE(store.getId("Drv.drv_Num", num));
   for (int32_t value : {5, 6}) ASSERT_EQ(store.write(num, IntegerVar(value), TimeVar(value, 0)), DP_WRITE_OK);
   EXPECT_EQ(archivedNumbers(store, "Drv.drv_Num"), (std::vector<int32_t>{6}));
   EXPECT_EQ(ErrHdl::records().size(), 2u);
-  ErrHdl::reset();
 }
 
 // An element at its own limit drops its oldest itself: the whole archive's bound then takes
 // the oldest value still archived, of another element, and counts the values kept.
-TEST_F(Store, AValueAnElementDroppedItselfIsNotDroppedAgainByTheArchivesBound) {
-  ErrHdl::reset();
-  store.addElement("Other.value", DPELEMENT_INT);
-  DpIdentifier num, other;
-  ASSERT_TRUE(store.getId("Drv.drv_Num", num));
-  ASSERT_TRUE(store.getId("Other.value", other));
+TEST_F(ArchiveBound, AValueAnElementDroppedItselfIsNotDroppedAgainByIt) {
   ASSERT_EQ(store.write(num, IntegerVar(1), TimeVar(1, 0)), DP_WRITE_OK);
   ASSERT_EQ(store.write(other, IntegerVar(1), TimeVar(1, 0)), DP_WRITE_OK);
   const auto last = static_cast<int32_t>(DpStore::MAX_ARCHIVED) + 1;
@@ -274,7 +278,6 @@ TEST_F(Store, AValueAnElementDroppedItselfIsNotDroppedAgainByTheArchivesBound) {
   EXPECT_EQ(kept.size(), DpStore::MAX_ARCHIVED - 1);
   EXPECT_EQ(kept.front(), 3);
   EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{2}));
-  ErrHdl::reset();
 }
 
 TEST(StoreFile, LoadsElementsValuesAndAliases) {
