@@ -82,7 +82,8 @@ class ConnectedElements {
     store.setMaxArchivedValues(ARCHIVED_EACH * static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       ids_.push_back(store.addElement(elementName(i).c_str(), DPELEMENT_INT));
-      for (size_t v = 0; v < ARCHIVED_EACH; ++v) store.write(ids_.back(), IntegerVar(0), PlatformClock::now());
+      for (size_t v = 0; v < ARCHIVED_EACH; ++v)
+        store.write(ids_.back(), IntegerVar(0), PlatformClock::now());
       objects_.push_back(std::make_unique<Connected>());
       DpIdentList list;
       list.append(ids_.back());
@@ -181,10 +182,11 @@ void printArchiveGrowth() {
     return;
   }
   const double growth = 100.0 * (static_cast<double>(after) - static_cast<double>(before)) / before;
-  std::printf("archive memory at its bound of %zu values over %d elements: %.1f MB, after %zu values more "
-              "%.1f MB, %+.1f %% (goal at most %.0f %%: %s)\n",
-              bound, LARGEST, before / 1e6, bound, after / 1e6, growth, GROWTH_GOAL_PERCENT,
-              growth <= GROWTH_GOAL_PERCENT ? "met" : "not met");
+  std::printf(
+      "archive memory at its bound of %zu values over %d elements: %.1f MB, after %zu values more "
+      "%.1f MB, %+.1f %% (goal at most %.0f %%: %s)\n",
+      bound, LARGEST, before / 1e6, bound, after / 1e6, growth, GROWTH_GOAL_PERCENT,
+      growth <= GROWTH_GOAL_PERCENT ? "met" : "not met");
 }
 
 struct Operation {

@@ -13,7 +13,7 @@ namespace {
 bool identifierBefore(const DpIdentifier& a, const DpIdentifier& b) {
   return std::make_tuple(a.getSystem(), a.getDp(), a.getEl(), a.getConfig(), a.getDetail(), a.getAttr(),
                          a.getDpType()) < std::make_tuple(b.getSystem(), b.getDp(), b.getEl(), b.getConfig(),
-                                                           b.getDetail(), b.getAttr(), b.getDpType());
+                                                          b.getDetail(), b.getAttr(), b.getDpType());
 }
 
 }  // namespace
@@ -76,7 +76,8 @@ void Connections::clear() {
   empty_.clear();
 }
 
-std::vector<const Connections::Connection*> Connections::touchedBy(const std::vector<DpIdentifier>& changed) const {
+std::vector<const Connections::Connection*> Connections::touchedBy(
+    const std::vector<DpIdentifier>& changed) const {
   std::vector<uint64_t> numbers;
   for (const DpIdentifier& id : changed) {
     const auto holding = byElement_.equal_range(ElementKey(id));

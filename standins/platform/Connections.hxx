@@ -37,7 +37,8 @@ class Connections {
  private:
   // An element, whatever config and attribute an identifier names of it.
   struct ElementKey {
-    explicit ElementKey(const DpIdentifier& id) : system(id.getSystem()), dp(id.getDp()), element(id.getEl()) {}
+    explicit ElementKey(const DpIdentifier& id)
+        : system(id.getSystem()), dp(id.getDp()), element(id.getEl()) {}
     bool operator==(const ElementKey& other) const {
       return system == other.system && dp == other.dp && element == other.element;
     }

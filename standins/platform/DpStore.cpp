@@ -557,7 +557,8 @@ void DpStore::dropFirstArchived() {
   if (!archiveBoundLogged_) {
     archiveBoundLogged_ = true;
     char text[160];
-    snprintf(text, sizeof(text), "value archive: more than %zu values (%s): the oldest archived values are dropped",
+    snprintf(text, sizeof(text),
+             "value archive: more than %zu values (%s): the oldest archived values are dropped",
              maxArchivedValues_, MAX_ARCHIVED_VALUES_KEY);
     ErrHdl::error(1, 1, ARCHIVE_BOUND_ERROR, "DpStore", text);
   }

@@ -304,7 +304,9 @@ void Platform::setStatus(const DpIdentifier& id, uint64_t bits) {
 void Platform::injectHotlink(HotLinkWaitForAnswer* target, DpHLGroup group) {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
-  if (!c.connections.isConnected(target)) throw std::invalid_argument("hotlink for an answer object without connection");
+  if (!c.connections.isConnected(target)) {
+    throw std::invalid_argument("hotlink for an answer object without connection");
+  }
   c.queueHotlink(target, std::make_unique<DpHLGroup>(std::move(group)));
 }
 

@@ -192,8 +192,8 @@ void openProjectStore(const std::vector<Item>& items, const char* source) {
     if (item.key == DpStore::MAX_ARCHIVED_VALUES_KEY) {
       bound = archiveBound(item.value);
       if (bound == 0) {
-        fprintf(stderr, "Resources: %s: %s is no positive number, the archive keeps its default: %s\n", source,
-                DpStore::MAX_ARCHIVED_VALUES_KEY, reported(item.value.str()).c_str());
+        fprintf(stderr, "Resources: %s: %s is no positive number, the archive keeps its default: %s\n",
+                source, DpStore::MAX_ARCHIVED_VALUES_KEY, reported(item.value.str()).c_str());
       }
     }
   }

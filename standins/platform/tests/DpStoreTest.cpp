@@ -228,8 +228,8 @@ TEST_F(ArchiveBound, BeyondItTheValuesArchivedFirstGoAndTheFirstDropIsSaidOnce) 
     const DpIdentifier* id;
     int32_t value;
   };
-  for (const Write& w : {Write{&num, 1}, Write{&other, 10}, Write{&num, 2}, Write{&other, 11},
-                         Write{&num, 3}, Write{&num, 4}}) {
+  for (const Write& w : {Write{&num, 1}, Write{&other, 10}, Write{&num, 2}, Write{&other, 11}, Write{&num, 3},
+                         Write{&num, 4}}) {
     ASSERT_EQ(store.write(*w.id, IntegerVar(w.value), TimeVar(w.value, 0)), DP_WRITE_OK);
   }
   EXPECT_EQ(archivedNumbers(store, "Drv.drv_Num"), (std::vector<int32_t>{3, 4}));

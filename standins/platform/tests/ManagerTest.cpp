@@ -204,8 +204,7 @@ TEST_F(ManagerCalls, HotlinksGoToTheConnectionsOfTheWrittenElementsInTheOrderMad
   connect(c, {numTime});
   connect(d, {text});
   dispatchOnce();
-  EXPECT_EQ(written({text, num}),
-            (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(written({text, num}), (std::vector<std::string>{"a", "b", "c", "d"}));
 
   // As named: `num` leaves b, which keeps `text`; numValue is no `num` and stays with a until it goes.
   DpIdentList gone;

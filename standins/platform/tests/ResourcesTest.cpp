@@ -157,14 +157,17 @@ TEST_F(Project, BoundsTheValueArchiveAsItsConfigurationSays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     SetUp();
-    write("config/config", std::string("[general]\narchiveMaxValues = ") + c.value + "\nstoreFile = plant.store\n");
+    write("config/config",
+          std::string("[general]\narchiveMaxValues = ") + c.value + "\nstoreFile = plant.store\n");
     write("plant.store",
           "element Plant.level INT\nhistory Plant.level 1000 = 1\nhistory Plant.level 2000 = 2\n"
           "history Plant.level 3000 = 3\n");
-    EXPECT_EQ(begin(dir), c.reported ? "Resources: " + dir + "/config/config: archiveMaxValues is no positive "
-                                       "number, the archive keeps its default: " + c.value + "\n"
-                                     : "ErrHdl: priority 1, type 1, code 102: DpStore, value archive: more than 2 "
-                                       "values (archiveMaxValues): the oldest archived values are dropped\n");
+    const std::string refused = "Resources: " + dir + "/config/config: archiveMaxValues is no positive " +
+                                "number, the archive keeps its default: " + c.value + "\n";
+    const std::string dropped =
+        "ErrHdl: priority 1, type 1, code 102: DpStore, value archive: more than 2 values "
+        "(archiveMaxValues): the oldest archived values are dropped\n";
+    EXPECT_EQ(begin(dir), c.reported ? refused : dropped);
     EXPECT_TRUE(opened);
     EXPECT_EQ(Platform::store().maxArchivedValues(), c.bound);
     EXPECT_EQ(Platform::store().archivedValues(), std::min<size_t>(c.bound, 3));
