@@ -18,52 +18,46 @@ bool identifierBefore(const DpIdentifier& a, const DpIdentifier& b) {
 
 }  // namespace
 
-size_t Connections::ElementKeyHash::operator()(const ElementKey& key) const {
+size_t Connections::ElementKeyHash::operator()(const ElementKey& key) const noexcept {
   const uint64_t place = uint64_t{static_cast<uint32_t>(key.dp)} << 32 | static_cast<uint32_t>(key.element);
   return std::hash<uint64_t>()(place ^ uint64_t{static_cast<uint32_t>(key.system)} * 0x9E3779B97F4A7C15u);
 }
 
 void Connections::connect(HotLinkWaitForAnswer* target, std::vector<DpIdentifier> ids) {
   const uint64_t number = nextNumber_++;
-  for (const DpIdentifier& id : ids) byElement_.emplace(ElementKey(id), number);
-  if (ids.empty()) empty_.push_back(number);
-  byTarget_[target].push_back(number);
-  connections_.emplace(number, Connection{target, std::move(ids)});
+  std::vector<Connection*>& own = byTarget_[target];
+  Connection& connection =
+      connections_.emplace(number, Connection{target, std::move(ids), number, own.size()}).first->second;
+  own.push_back(&connection);
+  for (const DpIdentifier& id : connection.ids) byElement_.emplace(ElementKey(id), &connection);
+  if (connection.ids.empty()) empty_.push_back(&connection);
 }
 
 void Connections::disconnect(const WaitForAnswer* target, const std::vector<DpIdentifier>& gone) {
   std::vector<DpIdentifier> sorted(gone);
   std::sort(sorted.begin(), sorted.end(), identifierBefore);
-  const auto own = byTarget_.find(target);
-  if (own != byTarget_.end()) {
-    for (const uint64_t number : own->second) {
-      std::vector<DpIdentifier>& ids = connections_.at(number).ids;
-      std::vector<DpIdentifier> kept;
-      for (const DpIdentifier& id : ids) {
-        if (!std::binary_search(sorted.begin(), sorted.end(), id, identifierBefore)) {
-          kept.push_back(id);
-        } else {
-          unindex(number, id);
-        }
-      }
-      if (kept.size() == ids.size()) continue;
-      ids = std::move(kept);
-      if (ids.empty()) empty_.push_back(number);
-    }
+  for (Connection* connection : holding(gone)) {
+    if (connection->target != target) continue;
+    std::vector<DpIdentifier>& ids = connection->ids;
+    const auto kept = std::stable_partition(ids.begin(), ids.end(), [&sorted](const DpIdentifier& id) {
+      return !std::binary_search(sorted.begin(), sorted.end(), id, identifierBefore);
+    });
+    for (auto taken = kept; taken != ids.end(); ++taken) unindex(connection, *taken);
+    ids.erase(kept, ids.end());
+    if (ids.empty()) empty_.push_back(connection);
   }
-  const std::vector<uint64_t> ending = std::move(empty_);
+  const std::vector<Connection*> ending = std::move(empty_);
   empty_.clear();
-  for (const uint64_t number : ending) end(number);
+  for (Connection* connection : ending) end(connection);
 }
 
 bool Connections::endAll(const WaitForAnswer* target) {
   const auto own = byTarget_.find(target);
   if (own == byTarget_.end()) return false;
-  for (const uint64_t number : own->second) {
-    const auto connection = connections_.find(number);
-    for (const DpIdentifier& id : connection->second.ids) unindex(number, id);
-    if (connection->second.ids.empty()) empty_.erase(std::find(empty_.begin(), empty_.end(), number));
-    connections_.erase(connection);
+  for (const Connection* connection : own->second) {
+    for (const DpIdentifier& id : connection->ids) unindex(connection, id);
+    if (connection->ids.empty()) empty_.erase(std::find(empty_.begin(), empty_.end(), connection));
+    connections_.erase(connection->number);
   }
   byTarget_.erase(own);
   return true;
@@ -78,31 +72,38 @@ void Connections::clear() {
 
 std::vector<const Connections::Connection*> Connections::touchedBy(
     const std::vector<DpIdentifier>& changed) const {
-  std::vector<uint64_t> numbers;
-  for (const DpIdentifier& id : changed) {
-    const auto holding = byElement_.equal_range(ElementKey(id));
-    for (auto at = holding.first; at != holding.second; ++at) numbers.push_back(at->second);
+  const std::vector<Connection*> found = holding(changed);
+  return std::vector<const Connection*>(found.begin(), found.end());
+}
+
+std::vector<Connections::Connection*> Connections::holding(const std::vector<DpIdentifier>& ids) const {
+  std::vector<Connection*> found;
+  for (const DpIdentifier& id : ids) {
+    const auto holders = byElement_.equal_range(ElementKey(id));
+    for (auto at = holders.first; at != holders.second; ++at) found.push_back(at->second);
   }
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  std::vector<const Connection*> touched;
-  for (const uint64_t number : numbers) touched.push_back(&connections_.at(number));
-  return touched;
+  const auto byNumber = [](const Connection* a, const Connection* b) { return a->number < b->number; };
+  std::sort(found.begin(), found.end(), byNumber);
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
 }
 
-void Connections::end(uint64_t number) {
-  const auto connection = connections_.find(number);
-  const auto own = byTarget_.find(connection->second.target);
-  std::vector<uint64_t>& numbers = own->second;
-  numbers.erase(std::find(numbers.begin(), numbers.end(), number));
-  if (numbers.empty()) byTarget_.erase(own);
-  connections_.erase(connection);
+void Connections::end(Connection* connection) {
+  const auto own = byTarget_.find(connection->target);
+  std::vector<Connection*>& slots = own->second;
+  // The last of the target's connections takes the slot of the one that ends.
+  Connection* last = slots.back();
+  slots[connection->slot] = last;
+  last->slot = connection->slot;
+  slots.pop_back();
+  if (slots.empty()) byTarget_.erase(own);
+  connections_.erase(connection->number);
 }
 
-void Connections::unindex(uint64_t number, const DpIdentifier& id) {
-  const auto holding = byElement_.equal_range(ElementKey(id));
-  for (auto at = holding.first; at != holding.second; ++at) {
-    if (at->second == number) {
+void Connections::unindex(const Connection* connection, const DpIdentifier& id) {
+  const auto holders = byElement_.equal_range(ElementKey(id));
+  for (auto at = holders.first; at != holders.second; ++at) {
+    if (at->second == connection) {
       byElement_.erase(at);
       return;
     }

@@ -1,7 +1,8 @@
-// The platform's connections: which answer object holds which identifiers, kept in the
+// The platform's connections: which answer object holds which identifiers, numbered in the
 // order made, since hotlinks go out in that order. Indexed by answer object and by element,
-// so that a write finds the connections it touches and an answer object that goes finds its
-// own without looking through all of them. Not guarded: the platform locks.
+// so that a write finds the connections it touches, and a disconnection or an answer object
+// that goes finds its own, without looking through all of them. Not guarded: the platform
+// locks.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,8 @@ class Connections {
   struct Connection {
     HotLinkWaitForAnswer* target;
     std::vector<DpIdentifier> ids;
+    uint64_t number;  // in the order made
+    size_t slot;      // its place among the connections of `target`
   };
 
   void connect(HotLinkWaitForAnswer* target, std::vector<DpIdentifier> ids);
@@ -46,20 +49,23 @@ class Connections {
     int32_t dp;
     int32_t element;
   };
+  // Cheap and not throwing: the table keeps no hash beside each entry.
   struct ElementKeyHash {
-    size_t operator()(const ElementKey& key) const;
+    size_t operator()(const ElementKey& key) const noexcept;
   };
 
+  // The connections holding an element of `ids`, each once, in the order made.
+  std::vector<Connection*> holding(const std::vector<DpIdentifier>& ids) const;
   // Ends a connection that holds no identifier any more.
-  void end(uint64_t number);
-  void unindex(uint64_t number, const DpIdentifier& id);
+  void end(Connection* connection);
+  void unindex(const Connection* connection, const DpIdentifier& id);
 
-  // By their numbers, which follow the order made.
+  // By number; a connection stays where it is made until it ends.
   std::unordered_map<uint64_t, Connection> connections_;
   uint64_t nextNumber_ = 1;
-  std::unordered_map<const WaitForAnswer*, std::vector<uint64_t>> byTarget_;
+  std::unordered_map<const WaitForAnswer*, std::vector<Connection*>> byTarget_;
   // An entry per identifier a connection holds.
-  std::unordered_multimap<ElementKey, uint64_t, ElementKeyHash> byElement_;
-  // Connections holding no identifier, made so: the next disconnect ends them.
-  std::vector<uint64_t> empty_;
+  std::unordered_multimap<ElementKey, Connection*, ElementKeyHash> byElement_;
+  // Connections holding no identifier: the next disconnection ends them.
+  std::vector<Connection*> empty_;
 };

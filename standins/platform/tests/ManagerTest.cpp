@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,17 @@ TEST_F(ManagerCalls, HotlinksGoToTheConnectionsOfTheWrittenElementsInTheOrderMad
   dispatchOnce();
   EXPECT_EQ(written({num}), (std::vector<std::string>{"c", "e", "b"}));
   EXPECT_EQ(written({text}), (std::vector<std::string>{"b", "d"}));
+
+  // b's first connection ends, its later one stays; then that one too.
+  DpIdentList first;
+  first.append(text);
+  ASSERT_TRUE(Manager::dpDisconnect(first, &b, Manager::eventId));
+  EXPECT_EQ(written({text, num}), (std::vector<std::string>{"c", "d", "e", "b"}));
+  DpIdentList later;
+  later.append(numValue);
+  ASSERT_TRUE(Manager::dpDisconnect(later, &b, Manager::eventId));
+  EXPECT_EQ(written({text, num}), (std::vector<std::string>{"c", "d", "e"}));
+  EXPECT_THROW(Platform::injectHotlink(&b, DpHLGroup()), std::invalid_argument);
 }
 
 TEST_F(ManagerCalls, CallbackThatWritesLeavesItsHotlinkToTheNextDispatch) {
