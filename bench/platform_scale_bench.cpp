@@ -3,10 +3,11 @@
 // - set: a set of one element and its hotlink;
 // - forget: a read answered and its answer object deleted by the platform, among as many
 //   connections (each description's reads at start-up);
-// - archive: a value appended to an archive at its bound, which drops the oldest.
+// - archive: a value appended to the archive, which drops the oldest.
+// The archive is at its default bound throughout, as in a run of any length once it is full.
 // Prints the processor time per item at each size, the least of a few repetitions; goal: at
 // 100 000 at most twice that at 1 000. Then the heap while values flow into the archive at its
-// bound (the default bound, 100 000 elements); goal: at most 5 % growth.
+// bound (100 000 elements); goal: at most 5 % growth.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -67,29 +68,59 @@ void settleHeap() {
   std::free(std::malloc(4096));
 }
 
-// Values each element keeps in the archive while they flow: the archive at its bound.
-constexpr size_t ARCHIVED_EACH = 4;
+// `n` elements of the store, numbered in its order.
+std::vector<DpIdentifier> addElements(DpStore& store, int n) {
+  std::vector<DpIdentifier> ids;
+  for (int i = 0; i < n; ++i) ids.push_back(store.addElement(elementName(i).c_str(), DPELEMENT_INT));
+  return ids;
+}
 
-// A fresh platform with `n` elements, each connected to an answer object of its own and
-// with its archived values at the archive's bound, as while values flow.
+// Values in turn over elements of a store, a second apart.
+class Writer {
+ public:
+  Writer(DpStore& store, std::vector<DpIdentifier> ids) : store_(store), ids_(std::move(ids)) {}
+  void write(size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const DpIdentifier& id = ids_[next_ % ids_.size()];
+      store_.write(id, IntegerVar(static_cast<int32_t>(next_)), TimeVar::fromMilliSeconds(nextMs()));
+      ++next_;
+    }
+  }
+  // The time of the next value.
+  int64_t nextMs() const { return START_MS + 1000 * static_cast<int64_t>(next_); }
+  // Values flow until the archive is at its bound, as it is in a run of any length.
+  void fillArchive() { write(store_.maxArchivedValues()); }
+  const DpIdentifier& id(size_t i) const { return ids_[i]; }
+
+ private:
+  DpStore& store_;
+  std::vector<DpIdentifier> ids_;
+  size_t next_ = 0;
+};
+
+// `n` elements on a fresh platform, on virtual time, recording no requests.
+std::vector<DpIdentifier> freshElements(int n) {
+  Platform::reset();
+  PlatformClock::useVirtual(START_MS);
+  Platform::keepRequests(false);
+  return addElements(Platform::store(), n);
+}
+
+// A fresh platform with `n` elements, each connected to an answer object of its own, and the
+// archive at its bound.
 class ConnectedElements {
  public:
-  explicit ConnectedElements(int n) {
-    Platform::reset();
-    PlatformClock::useVirtual(START_MS);
-    Platform::keepRequests(false);
-    DpStore& store = Platform::store();
-    store.setMaxArchivedValues(ARCHIVED_EACH * static_cast<size_t>(n));
+  explicit ConnectedElements(int n) : writer_(Platform::store(), freshElements(n)) {
     for (int i = 0; i < n; ++i) {
-      ids_.push_back(store.addElement(elementName(i).c_str(), DPELEMENT_INT));
-      for (size_t v = 0; v < ARCHIVED_EACH; ++v)
-        store.write(ids_.back(), IntegerVar(0), PlatformClock::now());
       objects_.push_back(std::make_unique<Connected>());
       DpIdentList list;
-      list.append(ids_.back());
+      list.append(id(i));
       Manager::dpConnect(list, Manager::eventId, objects_.back().get(), false);
     }
     Manager::dispatch(0, 0);
+    writer_.fillArchive();
+    // The sets come after the archived values, as in a run.
+    PlatformClock::advance(writer_.nextMs() - PlatformClock::nowMs());
     settleHeap();
   }
   ConnectedElements(const ConnectedElements&) = delete;
@@ -99,10 +130,10 @@ class ConnectedElements {
     PlatformClock::useSystem();
   }
 
-  const DpIdentifier& id(int i) const { return ids_[static_cast<size_t>(i)]; }
+  const DpIdentifier& id(int i) const { return writer_.id(static_cast<size_t>(i)); }
 
  private:
-  std::vector<DpIdentifier> ids_;
+  Writer writer_;
   std::vector<std::unique_ptr<Connected>> objects_;
 };
 
@@ -127,32 +158,10 @@ void BM_Forget(benchmark::State& state, int n) {
   if (Platform::pendingDeliveries() != 0) state.SkipWithError("answers left undelivered");
 }
 
-// Values in turn over `n` elements of `store`, a second apart.
-class Writer {
- public:
-  Writer(DpStore& store, int n) : store_(store) {
-    for (int i = 0; i < n; ++i) ids_.push_back(store.addElement(elementName(i).c_str(), DPELEMENT_INT));
-  }
-  void write(size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      const DpIdentifier& id = ids_[next_ % ids_.size()];
-      store_.write(id, IntegerVar(static_cast<int32_t>(next_)),
-                   TimeVar::fromMilliSeconds(START_MS + 1000 * static_cast<int64_t>(next_)));
-      ++next_;
-    }
-  }
-
- private:
-  DpStore& store_;
-  std::vector<DpIdentifier> ids_;
-  size_t next_ = 0;
-};
-
 void BM_Archive(benchmark::State& state, int n) {
   DpStore store;
-  store.setMaxArchivedValues(ARCHIVED_EACH * static_cast<size_t>(n));
-  Writer writer(store, n);
-  writer.write(ARCHIVED_EACH * static_cast<size_t>(n));
+  Writer writer(store, addElements(store, n));
+  writer.fillArchive();
   settleHeap();
   for (auto _ : state) writer.write(BATCH);
 }
@@ -172,8 +181,8 @@ size_t heapInUse() {
 void printArchiveGrowth() {
   DpStore store;
   const size_t bound = store.maxArchivedValues();
-  Writer writer(store, LARGEST);
-  writer.write(bound);
+  Writer writer(store, addElements(store, LARGEST));
+  writer.fillArchive();
   const size_t before = heapInUse();
   writer.write(bound);
   const size_t after = heapInUse();

@@ -5,10 +5,16 @@
 
 bool ArchivedValues::insert(ArchivedValue value, size_t limit) {
   const int64_t ms = value.time.toMilliSeconds();
-  const auto after = std::upper_bound(begin(), end(), ms, [](int64_t time, const ArchivedValue& entry) {
-    return time < entry.time.toMilliSeconds();
-  });
-  values_.insert(after, std::move(value));
+  if (empty() || values_.back().time.toMilliSeconds() <= ms) {
+    // In time order, as values mostly come: no search through an element's values, which at
+    // the archive's bound can be all in the archive.
+    values_.push_back(std::move(value));
+  } else {
+    const auto after = std::upper_bound(begin(), end(), ms, [](int64_t time, const ArchivedValue& entry) {
+      return time < entry.time.toMilliSeconds();
+    });
+    values_.insert(after, std::move(value));
+  }
   if (size() <= limit) return false;
   dropOldest();
   return true;
