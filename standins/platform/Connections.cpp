@@ -5,7 +5,7 @@
 #include <tuple>
 #include <utility>
 
-#include "WaitForAnswer.hxx"
+#include "PlatformHolds.hxx"
 
 namespace {
 
@@ -29,6 +29,7 @@ void Connections::connect(HotLinkWaitForAnswer* target, std::vector<DpIdentifier
   Connection& connection =
       connections_.emplace(number, Connection{target, std::move(ids), number, own.size()}).first->second;
   own.push_back(&connection);
+  PlatformHolds::add(target);
   for (const DpIdentifier& id : connection.ids) byElement_.emplace(ElementKey(id), &connection);
   if (connection.ids.empty()) empty_.push_back(&connection);
 }
@@ -59,11 +60,13 @@ bool Connections::endAll(const WaitForAnswer* target) {
     if (connection->ids.empty()) empty_.erase(std::find(empty_.begin(), empty_.end(), connection));
     connections_.erase(connection->number);
   }
+  PlatformHolds::remove(target, own->second.size());
   byTarget_.erase(own);
   return true;
 }
 
 void Connections::clear() {
+  for (const auto& own : byTarget_) PlatformHolds::remove(own.first, own.second.size());
   connections_.clear();
   byTarget_.clear();
   byElement_.clear();
@@ -96,6 +99,7 @@ void Connections::end(Connection* connection) {
   slots[connection->slot] = last;
   last->slot = connection->slot;
   slots.pop_back();
+  PlatformHolds::remove(connection->target);
   if (slots.empty()) byTarget_.erase(own);
   connections_.erase(connection->number);
 }

@@ -15,6 +15,7 @@
 #include "DynVar.hxx"
 #include "Manager.hxx"
 #include "PlatformClock.hxx"
+#include "PlatformHolds.hxx"
 #include "RecordRing.hxx"
 #include "ValueArchive.hxx"
 #include "WaitForAnswer.hxx"
@@ -68,6 +69,7 @@ struct Core {
   }
 
   void queue(Delivery delivery) {
+    PlatformHolds::add(targetOf(delivery));
     ++waiting[targetOf(delivery)];
     deliveries.push_back(std::move(delivery));
   }
@@ -86,6 +88,7 @@ struct Core {
   }
 
   void unqueued(std::unordered_map<const WaitForAnswer*, size_t>::iterator count, size_t taken) {
+    PlatformHolds::remove(count->first, taken);
     count->second -= taken;
     if (count->second == 0) waiting.erase(count);
   }
@@ -215,7 +218,10 @@ bool request(DpRequest record, DpMsgType answerOn, WaitForAnswer* wait, bool del
   }
   if (!wait) return true;
   if (reaction.kind == DpReaction::Silence) {
-    if (del) c.ownedSilent.push_back(wait);
+    if (del) {
+      c.ownedSilent.push_back(wait);
+      PlatformHolds::add(wait);
+    }
     return true;
   }
   c.queueAnswer(wait, del, std::move(answer), reaction.delayMs);
@@ -255,6 +261,7 @@ void Platform::reset() {
   {
     std::lock_guard<std::mutex> lock(c.mutex);
     for (Delivery& delivery : c.deliveries) {
+      PlatformHolds::remove(Core::targetOf(delivery));
       if (delivery.owned) owned.emplace_back(delivery.target);
     }
     for (WaitForAnswer* target : c.ownedSilent) owned.emplace_back(target);
@@ -376,6 +383,7 @@ void Platform::failElementType(const char* name) {
 void Platform::forget(const WaitForAnswer* target) {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
+  if (!PlatformHolds::any(target)) return;
   const size_t dropped = c.dropDeliveries(
       target, [target](const Delivery& delivery) { return Core::targetOf(delivery) == target; });
   const bool connected = c.connections.endAll(target);
