@@ -1,10 +1,10 @@
 // The platform stand-in's costs per item at 1 000, 10 000 and 100 000 elements, each with an
 // answer object of its own connected to it, as a manager's descriptions connect theirs:
-// - set: a set of one element and its hotlink;
 // - forget: a read answered and its answer object deleted by the platform, among as many
-//   connections (each description's reads at start-up);
+//   connections (each description's reads at start-up, the archive empty);
+// - set: a set of one element and its hotlink;
 // - archive: a value appended to the archive, which drops the oldest.
-// The archive is at its default bound throughout, as in a run of any length once it is full.
+// For the last two the archive is at its default bound, as in a run once it is full.
 // Prints the processor time per item at each size, the least of a few repetitions; goal: at
 // 100 000 at most twice that at 1 000. Then the heap while values flow into the archive at its
 // bound (100 000 elements); goal: at most 5 % growth.
@@ -106,11 +106,12 @@ std::vector<DpIdentifier> freshElements(int n) {
   return addElements(Platform::store(), n);
 }
 
-// A fresh platform with `n` elements, each connected to an answer object of its own, and the
-// archive at its bound.
+// A fresh platform with `n` elements, each connected to an answer object of its own; the
+// archive empty, as at start-up, or at its bound, as in a run.
 class ConnectedElements {
  public:
-  explicit ConnectedElements(int n) : writer_(Platform::store(), freshElements(n)) {
+  enum Archive { Empty, Full };
+  ConnectedElements(int n, Archive archive) : writer_(Platform::store(), freshElements(n)) {
     for (int i = 0; i < n; ++i) {
       objects_.push_back(std::make_unique<Connected>());
       DpIdentList list;
@@ -118,9 +119,11 @@ class ConnectedElements {
       Manager::dpConnect(list, Manager::eventId, objects_.back().get(), false);
     }
     Manager::dispatch(0, 0);
-    writer_.fillArchive();
-    // The sets come after the archived values, as in a run.
-    PlatformClock::advance(writer_.nextMs() - PlatformClock::nowMs());
+    if (archive == Full) {
+      writer_.fillArchive();
+      // The sets come after the archived values, as in a run.
+      PlatformClock::advance(writer_.nextMs() - PlatformClock::nowMs());
+    }
     settleHeap();
   }
   ConnectedElements(const ConnectedElements&) = delete;
@@ -138,7 +141,7 @@ class ConnectedElements {
 };
 
 void BM_Set(benchmark::State& state, int n) {
-  const ConnectedElements elements(n);
+  const ConnectedElements elements(n, ConnectedElements::Full);
   int32_t value = 0;
   for (auto _ : state) {
     for (int i = 0; i < BATCH; ++i) Manager::dpSet(elements.id(spread(i, n)), IntegerVar(++value));
@@ -148,7 +151,7 @@ void BM_Set(benchmark::State& state, int n) {
 }
 
 void BM_Forget(benchmark::State& state, int n) {
-  const ConnectedElements elements(n);
+  const ConnectedElements elements(n, ConnectedElements::Empty);
   for (auto _ : state) {
     for (int i = 0; i < BATCH; ++i) {
       Manager::dpGet(elements.id(spread(i, n)), Manager::eventId, new Answered, true);
@@ -203,13 +206,14 @@ struct Operation {
   void (*run)(benchmark::State&, int);
 };
 
+// The start-up's reads first, on a heap that no full archive has spread yet.
 constexpr Operation OPERATIONS[] = {
-    {"set", BM_Set},
     {"forget", BM_Forget},
+    {"set", BM_Set},
     {"archive", BM_Archive},
 };
 
-constexpr int REPETITIONS = 3;
+constexpr int REPETITIONS = 5;
 
 constexpr const char* LEAST = "least";
 
