@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
@@ -556,11 +555,9 @@ void DpStore::archiveValue(ElementKey key, ArchivedValue value) {
 void DpStore::dropFirstArchived() {
   if (!archiveBoundLogged_) {
     archiveBoundLogged_ = true;
-    char text[160];
-    snprintf(text, sizeof(text),
-             "value archive: more than %zu values (%s): the oldest archived values are dropped",
-             maxArchivedValues_, MAX_ARCHIVED_VALUES_KEY);
-    ErrHdl::error(1, 1, ARCHIVE_BOUND_ERROR, "DpStore", text);
+    const std::string text = "value archive: more than " + std::to_string(maxArchivedValues_) + " values (" +
+                             MAX_ARCHIVED_VALUES_KEY + "): the oldest archived values are dropped";
+    ErrHdl::error(1, 1, ARCHIVE_BOUND_ERROR, "DpStore", text.c_str());
   }
   while (!archiveOrder_.empty()) {
     Element& element = elementAt(archiveOrder_.front());
