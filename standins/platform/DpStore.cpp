@@ -548,8 +548,13 @@ void DpStore::archiveValue(ElementKey key, ArchivedValue value) {
   if (!element.archived.insert(std::move(value), MAX_ARCHIVED)) ++archivedValues_;
   archiveOrder_.push_back(key);
   ++element.ordered;
-  while (archivedValues_ > maxArchivedValues_) dropFirstArchived();
+  keepWithinBound();
   if (archiveOrder_.size() > 2 * archivedValues_ + MAX_ARCHIVED) compactArchiveOrder();
+}
+
+void DpStore::keepWithinBound() {
+  // Each drop takes at least one entry of the order: an order that has none left ends it.
+  while (archivedValues_ > maxArchivedValues_ && !archiveOrder_.empty()) dropFirstArchived();
 }
 
 void DpStore::dropFirstArchived() {
@@ -586,7 +591,7 @@ void DpStore::compactArchiveOrder() {
 
 void DpStore::setMaxArchivedValues(size_t count) {
   maxArchivedValues_ = count;
-  while (archivedValues_ > maxArchivedValues_) dropFirstArchived();
+  keepWithinBound();
 }
 
 const ArchivedValues* DpStore::archived(const DpIdentifier& id) const {

@@ -170,6 +170,8 @@ class DpStore {
   };
   // Archives a value of the element `key` names within both bounds.
   void archiveValue(ElementKey key, ArchivedValue value);
+  // Drops the values archived first until the archive is within its bound.
+  void keepWithinBound();
   // Drops the value archived first, as its element's oldest.
   void dropFirstArchived();
   // Takes the entries of values their elements dropped at MAX_ARCHIVED out of `archiveOrder_`.

@@ -280,6 +280,27 @@ TEST_F(ArchiveBound, AValueAnElementDroppedItselfIsNotDroppedAgainByIt) {
   EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{2}));
 }
 
+// An element written on and on far beyond its own limit leaves the archive's order with no
+// more than a bounded number of entries of values it dropped itself; taking them out keeps
+// the order of those still archived.
+TEST_F(ArchiveBound, AnElementFarBeyondItsOwnLimitKeepsTheOrderOfTheOthers) {
+  ASSERT_EQ(store.write(other, IntegerVar(1), TimeVar(1, 0)), DP_WRITE_OK);
+  const auto last = 3 * static_cast<int32_t>(DpStore::MAX_ARCHIVED) + 10;
+  for (int32_t value = 2; value <= last; ++value) {
+    ASSERT_EQ(store.write(num, IntegerVar(value), TimeVar(value, 0)), DP_WRITE_OK);
+  }
+  ASSERT_EQ(store.write(other, IntegerVar(2), TimeVar(last + 1, 0)), DP_WRITE_OK);
+  EXPECT_EQ(store.archivedValues(), DpStore::MAX_ARCHIVED + 2);
+  // The values archived first that are still archived go first: the other element's first
+  // value, then the element's oldest, archived before the other's second.
+  store.setMaxArchivedValues(DpStore::MAX_ARCHIVED + 1);
+  EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{2}));
+  store.setMaxArchivedValues(DpStore::MAX_ARCHIVED - 1);
+  EXPECT_EQ(archivedNumbers(store, "Drv.drv_Num").front(),
+            last - static_cast<int32_t>(DpStore::MAX_ARCHIVED) + 3);
+  EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{2}));
+}
+
 TEST(StoreFile, LoadsElementsValuesAndAliases) {
   const char* path = "platform_store_test.dpl";
   {
