@@ -19,6 +19,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double perSecond = benchmark::GetTimeUnitMultiplier(run.time_unit);
       Measured measured;
       measured.nanos = run.GetAdjustedRealTime() / perSecond * 1e9;
+      measured.cpuNanos = run.GetAdjustedCPUTime() / perSecond * 1e9;
       // Counters that hold a time hold it in the benchmark's unit.
       for (const auto& counter : run.counters) measured.counterNanos[counter.first] = counter.second.value / perSecond * 1e9;
       measured_[run.benchmark_name()] = measured;
@@ -31,6 +32,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   double nanos(const std::string& name) const {
     auto it = measured_.find(name);
     return it != measured_.end() ? it->second.nanos : 0.0;
+  }
+  // The measuring thread's processor time; 0 when the benchmark did not run.
+  double cpuNanos(const std::string& name) const {
+    auto it = measured_.find(name);
+    return it != measured_.end() ? it->second.cpuNanos : 0.0;
   }
   // Time of one benchmark over another's; 0 when either did not run.
   double ratio(const std::string& numerator, const std::string& denominator) const {
@@ -52,6 +58,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   struct Measured {
     double nanos = 0;
+    double cpuNanos = 0;
     std::map<std::string, double> counterNanos;
   };
   std::map<std::string, Measured> measured_;

@@ -27,8 +27,10 @@ class ArchivedValues {
   const ArchivedValue& front() const { return *begin(); }
 
   // Adds the value after those of the same or an earlier time; beyond `limit` values
-  // the oldest goes.
-  void insert(ArchivedValue value, size_t limit);
+  // the oldest goes, and then this returns true.
+  bool insert(ArchivedValue value, size_t limit);
+  // Drops the oldest value; nothing when there is none.
+  void dropOldest();
 
  private:
   std::vector<ArchivedValue> values_;

@@ -10,6 +10,7 @@
 #include "BitVar.hxx"
 #include "CharVar.hxx"
 #include "DynVar.hxx"
+#include "ErrHdl.hxx"
 #include "FloatVar.hxx"
 #include "IntegerVar.hxx"
 #include "LongVar.hxx"
@@ -333,7 +334,11 @@ DpStore::DpStore(const DpStore& other)
     : dpByName_(other.dpByName_),
       aliases_(other.aliases_),
       loadedFiles_(other.loadedFiles_),
-      keepArchive_(other.keepArchive_) {
+      keepArchive_(other.keepArchive_),
+      archiveOrder_(other.archiveOrder_),
+      archivedValues_(other.archivedValues_),
+      maxArchivedValues_(other.maxArchivedValues_),
+      archiveBoundLogged_(other.archiveBoundLogged_) {
   datapoints_.reserve(other.datapoints_.size());
   for (const Datapoint& dp : other.datapoints_) {
     datapoints_.push_back(dp);
@@ -348,7 +353,7 @@ int32_t DpStore::datapointOf(std::string_view name) {
   const auto number = static_cast<int32_t>(datapoints_.size());
   dpByName_.emplace(dpName.str(), number);
   Datapoint& dp = datapoints_.back();
-  dp.elements.push_back(Element{dpName + ".", DPELEMENT_RECORD, nullptr, TimeVar(), 0, {}, {}});
+  dp.elements.push_back(Element{dpName + ".", DPELEMENT_RECORD, 0, nullptr, TimeVar(), 0, {}, {}});
   dp.byPath.emplace("", 0);
   return number;
 }
@@ -380,7 +385,7 @@ DpIdentifier DpStore::addElement(const CharString& name, DpElementType type) {
     if (record == dp.byPath.end() || record->first != step) {
       dp.byPath.emplace_hint(record, std::string(step), static_cast<int32_t>(dp.elements.size()));
       dp.elements.push_back(Element{
-          dp.name + "." + std::string(step).c_str(), DPELEMENT_RECORD, nullptr, TimeVar(), 0, {}, {}});
+          dp.name + "." + std::string(step).c_str(), DPELEMENT_RECORD, 0, nullptr, TimeVar(), 0, {}, {}});
     }
     at = dot + 1;
   }
@@ -421,6 +426,10 @@ void DpStore::clear() {
   aliases_.clear();
   loadedFiles_.clear();
   keepArchive_ = true;
+  archiveOrder_.clear();
+  archivedValues_ = 0;
+  maxArchivedValues_ = DEFAULT_MAX_ARCHIVED_VALUES;
+  archiveBoundLogged_ = false;
 }
 
 bool DpStore::getId(const char* name, DpIdentifier& id) const {
@@ -530,8 +539,59 @@ DpWriteResult DpStore::store(const DpIdentifier& id, std::shared_ptr<const Varia
   if (!value) return DP_WRITE_WRONG_TYPE;
   element.value = value;
   element.sourceTime = sourceTime;
-  if (archived) element.archived.insert(ArchivedValue{sourceTime, std::move(value)}, MAX_ARCHIVED);
+  if (archived) archiveValue(ElementKey{id.getDp(), id.getEl()}, ArchivedValue{sourceTime, std::move(value)});
   return DP_WRITE_OK;
+}
+
+void DpStore::archiveValue(ElementKey key, ArchivedValue value) {
+  Element& element = elementAt(key);
+  if (!element.archived.insert(std::move(value), MAX_ARCHIVED)) ++archivedValues_;
+  archiveOrder_.push_back(key);
+  ++element.ordered;
+  keepWithinBound();
+  if (archiveOrder_.size() > 2 * archivedValues_ + MAX_ARCHIVED) compactArchiveOrder();
+}
+
+void DpStore::keepWithinBound() {
+  // Each drop takes at least one entry of the order: an order that has none left ends it.
+  while (archivedValues_ > maxArchivedValues_ && !archiveOrder_.empty()) dropFirstArchived();
+}
+
+void DpStore::dropFirstArchived() {
+  if (!archiveBoundLogged_) {
+    archiveBoundLogged_ = true;
+    const std::string text = "value archive: more than " + std::to_string(maxArchivedValues_) + " values (" +
+                             MAX_ARCHIVED_VALUES_KEY + "): the oldest archived values are dropped";
+    ErrHdl::error(1, 1, ARCHIVE_BOUND_ERROR, "DpStore", text.c_str());
+  }
+  while (!archiveOrder_.empty()) {
+    Element& element = elementAt(archiveOrder_.front());
+    archiveOrder_.pop_front();
+    // An entry its element's own bound left behind drops nothing.
+    const bool leftBehind = element.ordered-- > element.archived.size();
+    if (leftBehind) continue;
+    element.archived.dropOldest();
+    --archivedValues_;
+    return;
+  }
+}
+
+void DpStore::compactArchiveOrder() {
+  std::deque<ElementKey> kept;
+  for (const ElementKey key : archiveOrder_) {
+    Element& element = elementAt(key);
+    if (element.ordered > element.archived.size()) {
+      --element.ordered;
+    } else {
+      kept.push_back(key);
+    }
+  }
+  archiveOrder_ = std::move(kept);
+}
+
+void DpStore::setMaxArchivedValues(size_t count) {
+  maxArchivedValues_ = count;
+  keepWithinBound();
 }
 
 const ArchivedValues* DpStore::archived(const DpIdentifier& id) const {
@@ -544,7 +604,7 @@ void DpStore::archive(const DpIdentifier& id, const Variable& value, const TimeV
   if (!element || !element->value) throw std::invalid_argument("no element with values");
   std::shared_ptr<const Variable> converted = convert(value, element->value->isA());
   if (!converted) throw std::invalid_argument(writeResultText(DP_WRITE_WRONG_TYPE));
-  element->archived.insert(ArchivedValue{time, std::move(converted)}, MAX_ARCHIVED);
+  archiveValue(ElementKey{id.getDp(), id.getEl()}, ArchivedValue{time, std::move(converted)});
 }
 
 CharString DpStore::getFormat(const DpIdentifier& id) const {

@@ -106,6 +106,18 @@ class DpStore {
 
   // The most values an element keeps archived; beyond, the oldest go.
   static constexpr size_t MAX_ARCHIVED = 100000;
+  // The most values the whole archive keeps unless set otherwise (the project's setting
+  // MAX_ARCHIVED_VALUES_KEY of the section "general"): some 160 MB. Beyond, the values
+  // archived first go first, each as its element's oldest; the first time, one error
+  // (code ARCHIVE_BOUND_ERROR) says so.
+  static constexpr size_t DEFAULT_MAX_ARCHIVED_VALUES = 1000000;
+  static constexpr const char* MAX_ARCHIVED_VALUES_KEY = "archiveMaxValues";
+  static constexpr int32_t ARCHIVE_BOUND_ERROR = 102;
+  // Values beyond the new bound go at once; `clear` restores the default.
+  void setMaxArchivedValues(size_t count);
+  size_t maxArchivedValues() const { return maxArchivedValues_; }
+  // The values archived over all elements.
+  size_t archivedValues() const { return archivedValues_; }
   // The element's archived values, oldest first; null for an unknown identifier or
   // a record.
   const ArchivedValues* archived(const DpIdentifier& id) const;
@@ -124,6 +136,7 @@ class DpStore {
   struct Element {
     CharString name;
     DpElementType type;
+    uint32_t ordered = 0;  // entries of `archiveOrder_` naming this element
     // Never changed once stored: the newest archived value and a request's record
     // share it.
     std::shared_ptr<const Variable> value;
@@ -151,6 +164,20 @@ class DpStore {
   DpWriteResult store(const DpIdentifier& id, std::shared_ptr<const Variable> value,
                       const TimeVar& sourceTime, bool archived);
 
+  struct ElementKey {
+    int32_t dp;
+    int32_t element;
+  };
+  // Archives a value of the element `key` names within both bounds.
+  void archiveValue(ElementKey key, ArchivedValue value);
+  // Drops the values archived first until the archive is within its bound.
+  void keepWithinBound();
+  // Drops the value archived first, as its element's oldest.
+  void dropFirstArchived();
+  // Takes the entries of values their elements dropped at MAX_ARCHIVED out of `archiveOrder_`.
+  void compactArchiveOrder();
+  Element& elementAt(ElementKey key) { return datapoints_[key.dp - 1].elements[key.element]; }
+
   std::vector<Datapoint> datapoints_;  // number - 1
   // Transparent, so that names are looked up without copies.
   std::map<std::string, int32_t, std::less<>> dpByName_;
@@ -158,4 +185,12 @@ class DpStore {
   // Device and inode of each file loaded.
   std::vector<FileIdentity> loadedFiles_;
   bool keepArchive_ = true;
+  // An entry per archived value, naming its element, in the order archived. A value its
+  // element drops at MAX_ARCHIVED leaves its entry behind: an element's entries beyond its
+  // values are its first ones, skipped when they reach the front, taken out when they are
+  // as many as the values.
+  std::deque<ElementKey> archiveOrder_;
+  size_t archivedValues_ = 0;
+  size_t maxArchivedValues_ = DEFAULT_MAX_ARCHIVED_VALUES;
+  bool archiveBoundLogged_ = false;
 };

@@ -8,11 +8,14 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
+#include "Connections.hxx"
 #include "DynVar.hxx"
 #include "Manager.hxx"
 #include "PlatformClock.hxx"
+#include "PlatformHolds.hxx"
 #include "RecordRing.hxx"
 #include "ValueArchive.hxx"
 #include "WaitForAnswer.hxx"
@@ -30,18 +33,16 @@ struct Delivery {
   std::unique_ptr<DpHLGroup> hotlink;
 };
 
-struct Connection {
-  HotLinkWaitForAnswer* target;
-  std::vector<DpIdentifier> ids;
-};
-
 struct Core {
   std::mutex mutex;
   std::condition_variable wakeup;
   DpStore store;
   std::deque<Delivery> deliveries;  // in the order queued
+  // How many of `deliveries` each answer object waits for, while it waits for any: one that
+  // goes with none looks through none, and the table stays as small as the queue.
+  std::unordered_map<const WaitForAnswer*, size_t> waiting;
   uint64_t nextSeq = 1;
-  std::vector<Connection> connections;
+  Connections connections;
   std::vector<WaitForAnswer*> ownedSilent;  // owned objects whose answer never comes
   std::vector<ForgottenAnswerObject> forgotten;
   std::vector<DpIdentifier> typeless;  // elements whose type request fails
@@ -63,34 +64,51 @@ struct Core {
     return reaction;
   }
 
+  static const WaitForAnswer* targetOf(const Delivery& delivery) {
+    return delivery.hotlinkTarget ? delivery.hotlinkTarget : delivery.target;
+  }
+
+  void queue(Delivery delivery) {
+    PlatformHolds::add(targetOf(delivery));
+    ++waiting[targetOf(delivery)];
+    deliveries.push_back(std::move(delivery));
+  }
+
+  // Takes out the deliveries waiting for `target` that `picked` picks, in one pass; how
+  // many went.
+  template <class Pick>
+  size_t dropDeliveries(const WaitForAnswer* target, const Pick& picked) {
+    const auto count = waiting.find(target);
+    if (count == waiting.end()) return 0;
+    const auto kept = std::remove_if(deliveries.begin(), deliveries.end(), picked);
+    const auto dropped = static_cast<size_t>(deliveries.end() - kept);
+    deliveries.erase(kept, deliveries.end());
+    unqueued(count, dropped);
+    return dropped;
+  }
+
+  void unqueued(std::unordered_map<const WaitForAnswer*, size_t>::iterator count, size_t taken) {
+    PlatformHolds::remove(count->first, taken);
+    count->second -= taken;
+    if (count->second == 0) waiting.erase(count);
+  }
+
   void queueAnswer(WaitForAnswer* target, bool owned, std::unique_ptr<DpMsgAnswer> answer, int64_t delayMs) {
-    deliveries.push_back(Delivery{nextSeq++, PlatformClock::nowMs() + std::max<int64_t>(delayMs, 0), target,
-                                  owned, std::move(answer), nullptr, nullptr});
+    queue(Delivery{nextSeq++, PlatformClock::nowMs() + std::max<int64_t>(delayMs, 0), target, owned,
+                   std::move(answer), nullptr, nullptr});
   }
 
   void queueHotlink(HotLinkWaitForAnswer* target, std::unique_ptr<DpHLGroup> group) {
-    deliveries.push_back(
-        Delivery{nextSeq++, PlatformClock::nowMs(), nullptr, false, nullptr, target, std::move(group)});
+    queue(Delivery{nextSeq++, PlatformClock::nowMs(), nullptr, false, nullptr, target, std::move(group)});
     wakeup.notify_all();
-  }
-
-  bool isConnected(const WaitForAnswer* target) const {
-    return std::any_of(connections.begin(), connections.end(),
-                       [target](const Connection& connection) { return connection.target == target; });
   }
 
   // One hotlink per connection that holds one of the changed elements.
   void queueHotlinks(const std::vector<DpIdentifier>& changed) {
-    for (const Connection& connection : connections) {
-      const bool touched =
-          std::any_of(connection.ids.begin(), connection.ids.end(), [&](const DpIdentifier& id) {
-            return std::any_of(changed.begin(), changed.end(),
-                               [&](const DpIdentifier& other) { return DpStore::sameElement(id, other); });
-          });
-      if (!touched) continue;
+    for (const Connections::Connection* connection : connections.touchedBy(changed)) {
       auto group = std::make_unique<DpHLGroup>();
-      for (const DpIdentifier& id : connection.ids) group->appendItem(id, store.read(id).get());
-      queueHotlink(connection.target, std::move(group));
+      for (const DpIdentifier& id : connection->ids) group->appendItem(id, store.read(id).get());
+      queueHotlink(connection->target, std::move(group));
     }
   }
 
@@ -144,6 +162,7 @@ struct Core {
       if (due == deliveries.end()) break;
       Delivery delivery = std::move(*due);
       deliveries.erase(due);
+      unqueued(waiting.find(targetOf(delivery)), 1);
       lock.unlock();
       ++count;
       try {
@@ -199,7 +218,10 @@ bool request(DpRequest record, DpMsgType answerOn, WaitForAnswer* wait, bool del
   }
   if (!wait) return true;
   if (reaction.kind == DpReaction::Silence) {
-    if (del) c.ownedSilent.push_back(wait);
+    if (del) {
+      c.ownedSilent.push_back(wait);
+      PlatformHolds::add(wait);
+    }
     return true;
   }
   c.queueAnswer(wait, del, std::move(answer), reaction.delayMs);
@@ -239,10 +261,12 @@ void Platform::reset() {
   {
     std::lock_guard<std::mutex> lock(c.mutex);
     for (Delivery& delivery : c.deliveries) {
+      PlatformHolds::remove(Core::targetOf(delivery));
       if (delivery.owned) owned.emplace_back(delivery.target);
     }
     for (WaitForAnswer* target : c.ownedSilent) owned.emplace_back(target);
     c.deliveries.clear();
+    c.waiting.clear();
     c.ownedSilent.clear();
     c.forgotten.clear();
     c.typeless.clear();
@@ -287,7 +311,9 @@ void Platform::setStatus(const DpIdentifier& id, uint64_t bits) {
 void Platform::injectHotlink(HotLinkWaitForAnswer* target, DpHLGroup group) {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
-  if (!c.isConnected(target)) throw std::invalid_argument("hotlink for an answer object without connection");
+  if (!c.connections.isConnected(target)) {
+    throw std::invalid_argument("hotlink for an answer object without connection");
+  }
   c.queueHotlink(target, std::make_unique<DpHLGroup>(std::move(group)));
 }
 
@@ -357,17 +383,10 @@ void Platform::failElementType(const char* name) {
 void Platform::forget(const WaitForAnswer* target) {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);
-  auto& deliveries = c.deliveries;
-  const auto kept = std::remove_if(deliveries.begin(), deliveries.end(), [&](const Delivery& delivery) {
-    return delivery.target == target || delivery.hotlinkTarget == target;
-  });
-  const size_t dropped = static_cast<size_t>(deliveries.end() - kept);
-  deliveries.erase(kept, deliveries.end());
-  const bool connected = c.isConnected(target);
-  auto& connections = c.connections;
-  connections.erase(std::remove_if(connections.begin(), connections.end(),
-                                   [&](const Connection& connection) { return connection.target == target; }),
-                    connections.end());
+  if (!PlatformHolds::any(target)) return;
+  const size_t dropped = c.dropDeliveries(
+      target, [target](const Delivery& delivery) { return Core::targetOf(delivery) == target; });
+  const bool connected = c.connections.endAll(target);
   auto& silent = c.ownedSilent;
   silent.erase(std::remove(silent.begin(), silent.end(), target), silent.end());
   if (dropped > 0 || connected) c.forgotten.push_back(ForgottenAnswerObject{target, dropped, connected});
@@ -525,7 +544,7 @@ bool Manager::dpConnect(const DpIdentList& ids, const ManagerIdentifier&, HotLin
             return;
           }
         }
-        if (wait) c.connections.push_back(Connection{wait, connected});
+        if (wait) c.connections.connect(wait, connected);
         AnswerGroup& group = answer.appendGroup();
         if (!answerWithValues) return;
         for (size_t i = 0; i < connected.size(); ++i) group.appendItem(connected[i], values[i].get());
@@ -537,26 +556,9 @@ bool Manager::dpDisconnect(const DpIdentList& ids, HotLinkWaitForAnswer* wait, c
   return request(
       std::move(record), DP_MSG_DISCONNECT, nullptr, false,
       [wait](Core& c, const DpRequest& made, DpMsgAnswer&) {
-        const std::vector<DpIdentifier>& gone = made.ids;
-        auto& connections = c.connections;
-        for (Connection& connection : connections) {
-          if (connection.target != wait) continue;
-          auto& mine = connection.ids;
-          mine.erase(std::remove_if(mine.begin(), mine.end(),
-                                    [&](const DpIdentifier& id) {
-                                      return std::find(gone.begin(), gone.end(), id) != gone.end();
-                                    }),
-                     mine.end());
-        }
-        connections.erase(std::remove_if(connections.begin(), connections.end(),
-                                         [](const Connection& connection) { return connection.ids.empty(); }),
-                          connections.end());
-        if (c.isConnected(wait)) return;
-        auto& deliveries = c.deliveries;
-        deliveries.erase(
-            std::remove_if(deliveries.begin(), deliveries.end(),
-                           [wait](const Delivery& delivery) { return delivery.hotlinkTarget == wait; }),
-            deliveries.end());
+        c.connections.disconnect(wait, made.ids);
+        if (c.connections.isConnected(wait)) return;
+        c.dropDeliveries(wait, [wait](const Delivery& delivery) { return delivery.hotlinkTarget == wait; });
       });
 }
 

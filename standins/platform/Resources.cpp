@@ -1,5 +1,6 @@
 #include "Resources.hxx"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -169,18 +170,36 @@ void enterPosition(size_t position) {
   s.valueStream.str(item.value.str());
 }
 
-// The store files named by the section "general", loaded into the platform's store as one:
-// when one does not load whole, the store stays as it was and this throws its fault.
-void loadProjectStore(const std::vector<Item>& items) {
+// The value archive's bound as the configuration gives it: a positive number; 0 otherwise.
+size_t archiveBound(const CharString& text) {
+  char* end = nullptr;
+  const unsigned long long count = strtoull(text.c_str(), &end, 10);
+  const bool number = end != text.c_str() && *end == '\0' && text.c_str()[0] != '-';
+  return number && count <= SIZE_MAX ? static_cast<size_t>(count) : 0;
+}
+
+// The platform's store as the section "general" sets it up: the value archive's bound, and
+// the store files, loaded as one. When one does not load whole, the store stays as it was
+// and this throws its fault.
+void openProjectStore(const std::vector<Item>& items, const char* source) {
   std::vector<CharString> paths;
+  size_t bound = 0;
   bool general = false;
   for (const Item& item : items) {
     if (item.section) general = item.key == "general";
-    if (general && !item.section && item.key == "storeFile")
-      paths.push_back(Resources::projectFile(item.value));
+    if (!general || item.section) continue;
+    if (item.key == "storeFile") paths.push_back(Resources::projectFile(item.value));
+    if (item.key == DpStore::MAX_ARCHIVED_VALUES_KEY) {
+      bound = archiveBound(item.value);
+      if (bound == 0) {
+        fprintf(stderr, "Resources: %s: %s is no positive number, the archive keeps its default: %s\n",
+                source, DpStore::MAX_ARCHIVED_VALUES_KEY, reported(item.value.str()).c_str());
+      }
+    }
   }
-  if (paths.empty()) return;
+  if (paths.empty() && bound == 0) return;
   DpStore opened(Platform::store());
+  if (bound > 0) opened.setMaxArchivedValues(bound);
   for (const CharString& path : paths) opened.loadFileOnce(path.c_str());
   Platform::store() = std::move(opened);
 }
@@ -202,7 +221,7 @@ bool Resources::begin(int& argc, char** argv) {
     }
   }
   try {
-    loadProjectStore(s.items);
+    openProjectStore(s.items, s.configFile.c_str());
   } catch (const std::exception& ex) {
     // A project whose store does not load is not opened: nothing of its configuration is read.
     readable = false;

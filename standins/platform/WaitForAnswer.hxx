@@ -11,6 +11,8 @@
 // platform would call into freed memory instead).
 #pragma once
 
+#include <cstddef>
+
 #include "DpMsg.hxx"
 
 enum WaitForAnswerType { WAIT_FOR_ANSWER = 0, HOTLINK_WAIT_FOR_ANSWER = 1 };
@@ -26,6 +28,10 @@ class WaitForAnswer {
 
  protected:
   WaitForAnswer() = default;
+
+ private:
+  friend class PlatformHolds;
+  mutable size_t platformHolds_ = 0;  // the stand-in's own (PlatformHolds.hxx)
 };
 
 class HotLinkWaitForAnswer : public WaitForAnswer {

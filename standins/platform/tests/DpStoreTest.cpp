@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "BitVar.hxx"
 #include "DynVar.hxx"
+#include "ErrHdl.hxx"
 #include "FloatVar.hxx"
 #include "IntegerVar.hxx"
 #include "LongVar.hxx"
@@ -190,6 +192,113 @@ TEST_F(Store, AValueOfTheElementsTypeIsKeptShared) {
   EXPECT_EQ(*converted.value, IntegerVar(2));
   EXPECT_EQ(*store.read(num), IntegerVar(2));
   EXPECT_EQ(*same, IntegerVar(4));
+}
+
+// The archived values of an element, as their integers, oldest first.
+std::vector<int32_t> archivedNumbers(const DpStore& store, const char* name) {
+  DpIdentifier id;
+  std::vector<int32_t> numbers;
+  if (!store.getId(name, id)) return numbers;
+  for (const ArchivedValue& entry : *store.archived(id)) {
+    numbers.push_back(static_cast<const IntegerVar&>(*entry.value).getValue());
+  }
+  return numbers;
+}
+
+// Two elements with values to archive, and a record of errors of the test's own.
+class ArchiveBound : public Store {
+ protected:
+  void SetUp() override {
+    Store::SetUp();
+    ErrHdl::reset();
+    store.addElement("Other.value", DPELEMENT_INT);
+    ASSERT_TRUE(store.getId("Drv.drv_Num", num));
+    ASSERT_TRUE(store.getId("Other.value", other));
+  }
+  void TearDown() override { ErrHdl::reset(); }
+
+  DpIdentifier num, other;
+};
+
+// Beyond the whole archive's bound the value archived first goes, whichever element it is
+// of; the first time one goes, one error says so, until the store is cleared.
+TEST_F(ArchiveBound, BeyondItTheValuesArchivedFirstGoAndTheFirstDropIsSaidOnce) {
+  store.setMaxArchivedValues(3);
+  struct Write {
+    const DpIdentifier* id;
+    int32_t value;
+  };
+  for (const Write& w : {Write{&num, 1}, Write{&other, 10}, Write{&num, 2}, Write{&other, 11}, Write{&num, 3},
+                         Write{&num, 4}}) {
+    ASSERT_EQ(store.write(*w.id, IntegerVar(w.value), TimeVar(w.value, 0)), DP_WRITE_OK);
+  }
+  EXPECT_EQ(archivedNumbers(store, "Drv.drv_Num"), (std::vector<int32_t>{3, 4}));
+  EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{11}));
+  EXPECT_EQ(store.archivedValues(), 3u);
+  // Values a history line adds count alike.
+  store.archive(other, IntegerVar(12), TimeVar(12, 0));
+  EXPECT_EQ(archivedNumbers(store, "Drv.drv_Num"), (std::vector<int32_t>{3, 4}));
+  EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{12}));
+  const std::vector<ErrClass> errors = ErrHdl::records();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].getErrorId(), DpStore::ARCHIVE_BOUND_ERROR);
+  EXPECT_EQ(errors[0].getNote2(),
+            "value archive: more than 3 values (archiveMaxValues): the oldest archived values are dropped");
+
+  // A lower bound drops at once; a clear brings the default and the error back.
+  store.setMaxArchivedValues(1);
+  EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{12}));
+  EXPECT_EQ(ErrHdl::records().size(), 1u);
+  store.clear();
+  Store::SetUp();
+  EXPECT_EQ(store.maxArchivedValues(), DpStore::DEFAULT_MAX_ARCHIVED_VALUES);
+  store.setMaxArchivedValues(1);
+  ASSERT_TRUE(store.getId("Drv.drv_Num", num));
+  for (int32_t value : {5, 6}) ASSERT_EQ(store.write(num, IntegerVar(value), TimeVar(value, 0)), DP_WRITE_OK);
+  EXPECT_EQ(archivedNumbers(store, "Drv.drv_Num"), (std::vector<int32_t>{6}));
+  EXPECT_EQ(ErrHdl::records().size(), 2u);
+}
+
+// An element at its own limit drops its oldest itself: the whole archive's bound then takes
+// the oldest value still archived, of another element, and counts the values kept.
+TEST_F(ArchiveBound, AValueAnElementDroppedItselfIsNotDroppedAgainByIt) {
+  ASSERT_EQ(store.write(num, IntegerVar(1), TimeVar(1, 0)), DP_WRITE_OK);
+  ASSERT_EQ(store.write(other, IntegerVar(1), TimeVar(1, 0)), DP_WRITE_OK);
+  const auto last = static_cast<int32_t>(DpStore::MAX_ARCHIVED) + 1;
+  for (int32_t value = 2; value <= last; ++value) {
+    ASSERT_EQ(store.write(num, IntegerVar(value), TimeVar(value, 0)), DP_WRITE_OK);
+  }
+  ASSERT_EQ(archivedNumbers(store, "Drv.drv_Num").front(), 2);
+  store.setMaxArchivedValues(DpStore::MAX_ARCHIVED);
+  EXPECT_TRUE(archivedNumbers(store, "Other.value").empty());
+  EXPECT_EQ(archivedNumbers(store, "Drv.drv_Num").front(), 2);
+  EXPECT_EQ(store.archivedValues(), DpStore::MAX_ARCHIVED);
+  ASSERT_EQ(store.write(other, IntegerVar(2), TimeVar(last + 1, 0)), DP_WRITE_OK);
+  const std::vector<int32_t> kept = archivedNumbers(store, "Drv.drv_Num");
+  EXPECT_EQ(kept.size(), DpStore::MAX_ARCHIVED - 1);
+  EXPECT_EQ(kept.front(), 3);
+  EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{2}));
+}
+
+// An element written on and on far beyond its own limit leaves the archive's order with no
+// more than a bounded number of entries of values it dropped itself; taking them out keeps
+// the order of those still archived.
+TEST_F(ArchiveBound, AnElementFarBeyondItsOwnLimitKeepsTheOrderOfTheOthers) {
+  ASSERT_EQ(store.write(other, IntegerVar(1), TimeVar(1, 0)), DP_WRITE_OK);
+  const auto last = 3 * static_cast<int32_t>(DpStore::MAX_ARCHIVED) + 10;
+  for (int32_t value = 2; value <= last; ++value) {
+    ASSERT_EQ(store.write(num, IntegerVar(value), TimeVar(value, 0)), DP_WRITE_OK);
+  }
+  ASSERT_EQ(store.write(other, IntegerVar(2), TimeVar(last + 1, 0)), DP_WRITE_OK);
+  EXPECT_EQ(store.archivedValues(), DpStore::MAX_ARCHIVED + 2);
+  // The values archived first that are still archived go first: the other element's first
+  // value, then the element's oldest, archived before the other's second.
+  store.setMaxArchivedValues(DpStore::MAX_ARCHIVED + 1);
+  EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{2}));
+  store.setMaxArchivedValues(DpStore::MAX_ARCHIVED - 1);
+  EXPECT_EQ(archivedNumbers(store, "Drv.drv_Num").front(),
+            last - static_cast<int32_t>(DpStore::MAX_ARCHIVED) + 3);
+  EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{2}));
 }
 
 TEST(StoreFile, LoadsElementsValuesAndAliases) {

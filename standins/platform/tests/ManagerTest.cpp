@@ -4,6 +4,9 @@
 
 #include <csignal>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "DpIdValueList.hxx"
 #include "DynVar.hxx"
@@ -166,6 +169,67 @@ TEST_F(ManagerCalls, ChangeOfOneOfTwoConnectedElementsSendsOneHotlinkWithBoth) {
   ASSERT_EQ(recorder.hotlinks[0].ids, (std::vector<DpIdentifier>{numValue, text}));
   EXPECT_EQ(*recorder.hotlinks[0].values[0], IntegerVar(3));
   EXPECT_EQ(*recorder.hotlinks[0].values[1], TextVar("kept"));
+}
+
+// A write's hotlinks go out one per connection that holds a written element, in the order
+// the connections were made, whichever element each holds and whatever ended before.
+TEST_F(ManagerCalls, HotlinksGoToTheConnectionsOfTheWrittenElementsInTheOrderMade) {
+  std::vector<std::string> reached;
+  struct Named : HotLinkWaitForAnswer {
+    Named(std::vector<std::string>& reached, const char* name) : reached(reached), name(name) {}
+    void hotLinkCallBack(DpHLGroup&) override { reached.push_back(name); }
+    std::vector<std::string>& reached;
+    const char* name;
+  };
+  const auto connect = [](Named& named, std::vector<DpIdentifier> ids) {
+    DpIdentList list;
+    for (const DpIdentifier& id : ids) list.append(id);
+    ASSERT_TRUE(Manager::dpConnect(list, Manager::eventId, &named, false));
+  };
+  const auto written = [this, &reached](std::vector<DpIdentifier> ids) {
+    DpIdValueList values;
+    const TextVar textValue("x");
+    const IntegerVar numberValue(1);
+    for (const DpIdentifier& id : ids) {
+      values.appendItem(id, id == text ? static_cast<const Variable*>(&textValue) : &numberValue);
+    }
+    reached.clear();
+    EXPECT_TRUE(Manager::dpSet(values));
+    dispatchOnce();
+    return reached;
+  };
+  auto a = std::make_unique<Named>(reached, "a");
+  Named b(reached, "b"), c(reached, "c"), d(reached, "d"), e(reached, "e");
+  connect(*a, {numValue});
+  connect(b, {text, num});
+  connect(c, {numTime});
+  connect(d, {text});
+  dispatchOnce();
+  EXPECT_EQ(written({text, num}), (std::vector<std::string>{"a", "b", "c", "d"}));
+
+  // As named: `num` leaves b, which keeps `text`; numValue is no `num` and stays with a until it goes.
+  DpIdentList gone;
+  gone.append(num);
+  ASSERT_TRUE(Manager::dpDisconnect(gone, &b, Manager::eventId));
+  ASSERT_TRUE(Manager::dpDisconnect(gone, a.get(), Manager::eventId));
+  EXPECT_EQ(written({num}), (std::vector<std::string>{"a", "c"}));
+  a.reset();
+  connect(e, {num});
+  connect(b, {numValue});
+  dispatchOnce();
+  EXPECT_EQ(written({num}), (std::vector<std::string>{"c", "e", "b"}));
+  EXPECT_EQ(written({text}), (std::vector<std::string>{"b", "d"}));
+
+  // b's first connection ends, its later one stays; then that one too.
+  DpIdentList first;
+  first.append(text);
+  ASSERT_TRUE(Manager::dpDisconnect(first, &b, Manager::eventId));
+  EXPECT_EQ(written({text, num}), (std::vector<std::string>{"c", "d", "e", "b"}));
+  DpIdentList later;
+  later.append(numValue);
+  ASSERT_TRUE(Manager::dpDisconnect(later, &b, Manager::eventId));
+  EXPECT_EQ(written({text, num}), (std::vector<std::string>{"c", "d", "e"}));
+  EXPECT_THROW(Platform::injectHotlink(&b, DpHLGroup()), std::invalid_argument);
 }
 
 TEST_F(ManagerCalls, CallbackThatWritesLeavesItsHotlinkToTheNextDispatch) {

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "ErrHdl.hxx"
 #include "Platform.hxx"
 #include "ProjectFixture.hxx"
 
@@ -137,6 +139,41 @@ TEST_F(Project, AStoreLoadedBeforeIsNotLoadedAgain) {
   write("more.store", "element Plant.flow FLOAT = 1.5\n");
   EXPECT_TRUE(Platform::store().loadFileOnce((dir + "/more.store").c_str()));
   EXPECT_TRUE(known("Plant.flow"));
+}
+
+// The section "general" bounds the value archive; what is no positive number is reported and
+// leaves the default. The store's history obeys the bound.
+TEST_F(Project, BoundsTheValueArchiveAsItsConfigurationSays) {
+  const struct {
+    const char* value;
+    size_t bound;
+    bool reported;
+  } cases[] = {
+      {"2", 2, false},
+      {"0", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, true},
+      {"-3", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, true},
+      {"many", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    SetUp();
+    write("config/config",
+          std::string("[general]\narchiveMaxValues = ") + c.value + "\nstoreFile = plant.store\n");
+    write("plant.store",
+          "element Plant.level INT\nhistory Plant.level 1000 = 1\nhistory Plant.level 2000 = 2\n"
+          "history Plant.level 3000 = 3\n");
+    const std::string refused = "Resources: " + dir + "/config/config: archiveMaxValues is no positive " +
+                                "number, the archive keeps its default: " + c.value + "\n";
+    const std::string dropped =
+        "ErrHdl: priority 1, type 1, code 102: DpStore, value archive: more than 2 values "
+        "(archiveMaxValues): the oldest archived values are dropped\n";
+    EXPECT_EQ(begin(dir), c.reported ? refused : dropped);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(Platform::store().maxArchivedValues(), c.bound);
+    EXPECT_EQ(Platform::store().archivedValues(), std::min<size_t>(c.bound, 3));
+    TearDown();
+  }
+  ErrHdl::reset();
 }
 
 TEST_F(Project, ReportsASkippedConfigurationLineEscaped) {
