@@ -156,6 +156,28 @@ TEST_F(SettingWarningTest, CommandsClearedAndTheOperationModesTheyWriteAreNoWarn
   EXPECT_FALSE(s_Exit);
 }
 
+// An operation mode of an operator changes nothing, so no archive state either: an archive
+// that a range command suspended on a file switch caught half-way stays suspended.
+TEST_F(SettingWarningTest, AnOperationModeOfTheOperatorLeavesASuspendedArchiveSuspended) {
+  ManArchive& archive = arch1(started());
+  archive.online(false);
+  ASSERT_TRUE(archive.dpeGetRefs(false));
+  DynVar ends(TIME_VAR);
+  ends.append(TimeVar(10, 0));
+  ends.append(TimeVar(20, 0));
+  write("Arch1.files.endTime", ends);
+  write("MirArch1.State.st_CommandIn", IntegerVar(10));
+  deliver();
+  archive.command();
+  ASSERT_EQ(archive.state(), 1200);
+  takeLog();
+  write("MirArch1.Settings.arch_OperationMode", IntegerVar(77));
+  deliver();
+  EXPECT_EQ(archive.state(), 1200);
+  EXPECT_EQ(warnings(), (std::vector<std::string>{"Arch1 Settings.arch_OperationMode: 77 is no operation mode and "
+                                                  "changes nothing: the commands in State.st_CommandIn set it"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Settings, SettingWarningTest,
     ::testing::Values(
