@@ -50,6 +50,7 @@ ManArchive::ManArchive(const CharString& section) : m_SettingsDp(g_rootManDpe + 
 
 ManArchive::~ManArchive() {
   if (dpeArchAnswer) dpeArchAnswer->disconnect();
+  if (dpeModeAnswer) dpeModeAnswer->disconnect();
 }
 
 CharString ManArchive::dpeGetPath(const char* element) const {
@@ -72,14 +73,21 @@ void ManArchive::connect() {
   answer->follow(archivePath("action.fileSwitch.progress"), INT, &setFileSwitchProgress);
   answer->follow(archivePath("size.maxDpElGet"), INT, &setMaxDpElGet);
   answer->follow(archivePath("size.maxValuesGet"), INT, &setMaxValuesGet);
-  // Written, never read: followed where it exists only to tell an operator's value
-  // apart. Without it only the commands that write it fail.
-  try {
-    answer->follow(dpeGetPath("Settings.arch_OperationMode"), INT, &checkOperationMode);
-  } catch (const dpeAnswerEx&) {
-  }
   answer->connect();
   dpeArchAnswer = std::move(answer);
+  // Written, never read: followed where it exists only to tell an operator's value
+  // apart. Without it only the commands that write it fail. On its own: a change of it
+  // is no report of the settings above (nor of the value archive's state).
+  auto mode = std::make_unique<ManLiveAnswer<ManArchive>>(*this);
+  try {
+    mode->follow(dpeGetPath("Settings.arch_OperationMode"), INT, &checkOperationMode);
+  } catch (const dpeAnswerEx&) {
+    mode.reset();
+  }
+  if (mode) {
+    mode->connect();
+    dpeModeAnswer = std::move(mode);
+  }
   const CharString maxDpeNumber = dpeGetPath("Settings.sql_MaxDpeNumber");
   dpeAnswer::dpeSetValue(maxDpeNumber, dpeAnswer::dpeGetIntValue(maxDpeNumber));
   dpeAnswer::dpeSetValue(dpeGetPath("State.st_StateOut"), static_cast<int>(ST_STARTED));

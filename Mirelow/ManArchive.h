@@ -162,6 +162,8 @@ class ManArchive : public iManArchive {
   ManSettingWarning::Once m_Warnings;
   // Its live settings and the value archive's elements.
   std::unique_ptr<ManLiveAnswer<ManArchive>> dpeArchAnswer;
+  // The operation mode, where it exists.
+  std::unique_ptr<ManLiveAnswer<ManArchive>> dpeModeAnswer;
 
   double m_MaxCpuUsage = 0;
   int32_t m_SqlPeriod = 0;

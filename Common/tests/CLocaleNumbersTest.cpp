@@ -140,6 +140,7 @@ TEST(CLocaleNumbers, TextsReadAsTheCLibraryReadsThem) {
       // Beyond the range, in more digits than a counter of 2^24 holds.
       "0." + std::string(kManyDigits, '0') + "1e" + std::to_string(kManyDigits - 222700),
       "1" + std::string(kManyDigits, '0') + "e-" + std::to_string(kManyDigits - 500),
+      "0." + std::string(kManyDigits, '0') + "1e" + std::to_string(kManyDigits - 500),
       // Overflow, underflow, subnormal results exact and not, and the smallest normal number
       // reached by rounding from below.
       "1e400",
@@ -190,6 +191,7 @@ TEST(CLocaleNumbers, HexadecimalUnderflowReportedAsGlibcReportsIt) {
   };
   const Case cases[] = {
       {"0x1.8p-1074", 0x00000000, true, 0x0000000000000002, true},
+      {"0x1.00000000000000000000001p-1074", 0x00000000, true, 0x0000000000000001, true},
       {"0x1.8p-149", 0x00000002, true, 0x36a8000000000000, false},
       {"0x1.fffffffffffffp-1023", 0x00000000, true, 0x0010000000000000, true},
       {"-0x1.fffffep-127", 0x80800000, true, 0xb80fffffe0000000, false},

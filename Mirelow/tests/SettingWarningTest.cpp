@@ -110,6 +110,74 @@ TEST_F(SettingWarningTest, ARefusedValueIsToldAgainAfterAUsableOne) {
   EXPECT_EQ(archive.maxCpuUsage(), 0.7);
 }
 
+// Each setting refused is told again once a usable value came between.
+TEST_F(SettingWarningTest, EveryRefusedSettingIsToldAgainAfterAUsableValue) {
+  struct Retold {
+    const char* element;
+    int32_t refused;
+    int32_t usable;
+    std::string told;  // the start of its warning
+  };
+  const Retold cases[] = {
+      {"MirArch1.Settings.sql_MaxDpeNumber", 0, 7, "Arch1 Settings.sql_MaxDpeNumber: 0 "},
+      {"MirArch1.Settings.sql_Period", -60, 30, "Arch1 Settings.sql_Period: -60 "},
+      {"MirArch1.Settings.arch_OperationMode", 77, 210, "Arch1 Settings.arch_OperationMode: 77 "},
+  };
+  started();
+  takeLog();
+  for (const Retold& c : cases) {
+    for (int32_t value : {c.refused, c.usable, c.refused}) {
+      write(c.element, IntegerVar(value));
+      deliver();
+    }
+    size_t told = 0;
+    for (const std::string& line : warnings()) told += line.compare(0, c.told.size(), c.told) == 0 ? 1 : 0;
+    EXPECT_EQ(told, 2u) << c.element;
+  }
+}
+
+// Commands, each cleared with 0 after it, the operation modes they write, and the mode
+// back at 0, that of an archive before any command.
+TEST_F(SettingWarningTest, CommandsClearedAndTheOperationModesTheyWriteAreNoWarning) {
+  write("MirArch1.Settings.arch_LastDpe", IntegerVar(-1));
+  ManRoot& manager = started();
+  ManArchive& archive = arch1(manager);
+  archive.online(false);
+  commandManager(manager, 100);
+  commandManager(manager, 0);
+  for (int32_t command : {20, 0, 100, 0}) {
+    write("MirArch1.State.st_CommandIn", IntegerVar(command));
+    deliver();
+    archive.command();
+  }
+  write("MirArch1.Settings.arch_OperationMode", IntegerVar(0));
+  deliver();
+  EXPECT_EQ(warnings(), std::vector<std::string>{});
+  EXPECT_FALSE(s_Exit);
+}
+
+// An operation mode of an operator changes nothing, so no archive state either: an archive
+// that a range command suspended on a file switch caught half-way stays suspended.
+TEST_F(SettingWarningTest, AnOperationModeOfTheOperatorLeavesASuspendedArchiveSuspended) {
+  ManArchive& archive = arch1(started());
+  archive.online(false);
+  ASSERT_TRUE(archive.dpeGetRefs(false));
+  DynVar ends(TIME_VAR);
+  ends.append(TimeVar(10, 0));
+  ends.append(TimeVar(20, 0));
+  write("Arch1.files.endTime", ends);
+  write("MirArch1.State.st_CommandIn", IntegerVar(10));
+  deliver();
+  archive.command();
+  ASSERT_EQ(archive.state(), 1200);
+  takeLog();
+  write("MirArch1.Settings.arch_OperationMode", IntegerVar(77));
+  deliver();
+  EXPECT_EQ(archive.state(), 1200);
+  EXPECT_EQ(warnings(), (std::vector<std::string>{"Arch1 Settings.arch_OperationMode: 77 is no operation mode and "
+                                                  "changes nothing: the commands in State.st_CommandIn set it"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Settings, SettingWarningTest,
     ::testing::Values(
@@ -145,6 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"CpuShareNegative", "MirArch1.Settings.arch_MaxCpuUsage",
                     std::make_shared<FloatVar>(-1), 0, 0,
                     {"Arch1 Settings.arch_MaxCpuUsage: -1 is not a share of time above 0 and up to 1 and is "
+                     "refused; it stays 0.5"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
+        WarningCase{"CpuShareZero", "MirArch1.Settings.arch_MaxCpuUsage",
+                    std::make_shared<FloatVar>(0), 0, 0,
+                    {"Arch1 Settings.arch_MaxCpuUsage: 0 is not a share of time above 0 and up to 1 and is "
                      "refused; it stays 0.5"},
                     [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
         WarningCase{"CpuShareAboveOne", "MirArch1.Settings.arch_MaxCpuUsage",
