@@ -48,7 +48,9 @@ class SteadyReading {
   void bind(ManClock::Source next) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (next == nullptr) {
-      const int64_t behind = latest_.load() - systemSteadyMs();
+      // Nothing handed out yet: nothing to stay ahead of.
+      const int64_t latest = latest_.load();
+      const int64_t behind = latest == INT64_MIN ? 0 : latest - systemSteadyMs();
       if (behind > offset_.load(std::memory_order_relaxed)) offset_.store(behind, std::memory_order_relaxed);
     } else if (source_ == nullptr) {
       // After the system's clock a binding goes on from that clock's reading.
