@@ -24,8 +24,11 @@ class dpe_vars;
 // answer has arrived. There is one request state per process: a request made
 // from a callback while another waits nests inside it, and the outer one still
 // ends on its own answer, whether that came before the nested one, meanwhile
-// or later. No request is made while the platform-access lock is held, so
-// none from `modify`.
+// or later. The answers to the request pattern, whose answer objects are the
+// caller's, carry nothing of their request: the platform answers in the order
+// it took the requests, so the oldest wait of the pattern still without an
+// answer takes the next. No request is made while the platform-access lock is
+// held, so none from `modify`.
 //
 // An answer object also keeps connected elements, each with the caller's
 // holder, which the answers to gets and the hotlinks fill; `modify` is called
@@ -183,10 +186,10 @@ class dpeAnswer : public HotLinkWaitForAnswer {
   // Hands `owner`'s reading of the answer that `answer` received to the wait
   // for it; false, without reading it, when none waits for it.
   static bool settle(const WaitForAnswer* answer, dpeAnswer& owner, DpMsgAnswer& message);
-  // Hands this object's reading of the answer to the innermost wait of the
-  // request pattern, whose answer object is the caller's, or to the state when
-  // nothing waits; drops it, without reading it, while only the toolkit's own
-  // requests wait.
+  // Hands this object's reading of the answer to the oldest wait of the
+  // request pattern still without an answer, or to the state when nothing
+  // waits; drops it, without reading it, while no wait of the pattern is
+  // without an answer.
   void settleForCaller(DpMsgAnswer& message);
   // The answer callback proper: 1 when the request is done, -1 when it failed.
   int answered(DpMsgAnswer& answer);

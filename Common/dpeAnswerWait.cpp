@@ -44,6 +44,17 @@ class Waiting {
 
   static bool none() { return s_Innermost == nullptr; }
 
+  // The oldest wait of the request pattern still without an answer, or null.
+  // The answers to the pattern carry nothing of their request, and the
+  // platform answers in the order it took the requests.
+  static Waiting* oldestPatternPending() {
+    Waiting* oldest = nullptr;
+    for (Waiting* wait = s_Innermost; wait != nullptr; wait = wait->m_Outer) {
+      if (wait->m_Awaited == nullptr && wait->m_Result == 0) oldest = wait;
+    }
+    return oldest;
+  }
+
   // Null: nothing waits, and the state takes the result.
   static void end(Waiting* wait, int32_t result) {
     if (wait != nullptr) wait->m_Result = result;
@@ -127,7 +138,7 @@ bool dpeAnswer::settle(const WaitForAnswer* answer, dpeAnswer& owner, DpMsgAnswe
 }
 
 void dpeAnswer::settleForCaller(DpMsgAnswer& message) {
-  Waiting* wait = Waiting::of(nullptr);
+  Waiting* wait = Waiting::oldestPatternPending();
   if (wait != nullptr || Waiting::none()) Waiting::end(wait, answered(message));
 }
 
