@@ -43,7 +43,9 @@ class dpe_vars;
 // requests, so the object counts its connect answers still to come: only the
 // last connect's own ends its wait, and no connect answer ends another wait.
 // After a connect that the platform took and never answered, the answers of
-// the object's later connects are taken for those of the older ones.
+// the object's later connects are taken for those of the older ones, so each
+// of them times out although the platform made it: an answer that never comes
+// cannot be told from one that is late. Another answer object connects afresh.
 class dpeAnswer : public HotLinkWaitForAnswer {
  public:
   using dpeGetFunc = void (*)(dpe_vars* holder, const Variable* value);
