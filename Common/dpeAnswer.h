@@ -40,8 +40,8 @@ class dpe_vars;
 // itself. A description's object receives the answers of its gets and sets
 // through such an object; its connects go out with the object itself, which
 // their hotlinks need. The platform answers in the order it took the
-// requests, so the object counts its connect answers still to come: only the
-// last connect's own ends its wait, and no connect answer ends another wait.
+// requests, so the object counts its connects and their answers: the n-th
+// connect answer ends only the n-th connect's wait, if it still waits.
 // After a connect that the platform took and never answered, the answers of
 // the object's later connects are taken for those of the older ones, so each
 // of them times out although the platform made it: an answer that never comes
@@ -175,19 +175,21 @@ class dpeAnswer : public HotLinkWaitForAnswer {
   // again behind `prefix`.
   static void request(std::unique_ptr<WaitForAnswer> answer, const Send& send, const char* refused,
                       const char* prefix);
-  // A waited request with `answer`, which stays the caller's: the state 0,
-  // `send`, the wait for the answer. A send refused on the spot ends as a
-  // time-out; a failed wait is raised again behind `prefix`.
-  static void awaitRequest(WaitForAnswer* answer, const Send& send, const char* prefix);
+  // A waited request with `answer`, which stays the caller's, for its answer
+  // number `ticket`: the state 0, `send`, the wait for the answer. A send
+  // refused on the spot ends as a time-out; a failed wait is raised again
+  // behind `prefix`.
+  static void awaitRequest(WaitForAnswer* answer, uint32_t ticket, const Send& send, const char* prefix);
   // A request of this object's description, with an answer object of its own
   // that hands the answer to this object.
   void requestForDesc(const Send& send, const char* refused, const char* prefix);
   // A by-name request with a one-element answer object.
   static void requestByName(const CharString& name, dpe_vars* holder, const Send& send, const char* refused,
                             const char* prefix);
-  // Hands `owner`'s reading of the answer that `answer` received to the wait
-  // for it; false, without reading it, when none waits for it.
-  static bool settle(const WaitForAnswer* answer, dpeAnswer& owner, DpMsgAnswer& message);
+  // Hands `owner`'s reading of the answer that `answer` received, its answer
+  // number `ticket`, to the wait for it; false, without reading it, when none
+  // waits for it.
+  static bool settle(const WaitForAnswer* answer, dpeAnswer& owner, DpMsgAnswer& message, uint32_t ticket = 0);
   // Hands this object's reading of the answer to the oldest wait of the
   // request pattern still without an answer, or to the state when nothing
   // waits; drops it, without reading it, while no wait of the pattern is
@@ -210,8 +212,10 @@ class dpeAnswer : public HotLinkWaitForAnswer {
   dpeDesc* m_pDesc = nullptr;
   DpIdentList m_connList;
   pvector<conn_point*> m_connMap;
-  // Connects that the platform took and has not answered yet.
-  int32_t m_UnansweredConnects = 0;
+  // Connects that the platform took, and their answers received: the n-th
+  // connect answer is the n-th connect's.
+  uint32_t m_ConnectsTaken = 0;
+  uint32_t m_ConnectsAnswered = 0;
 };
 
 #endif

@@ -484,6 +484,23 @@ TEST_F(DpeAnswerLateAnswer, RequestEndsOnItsOwnAnswerOnly) {
     };
   };
   const auto connect = [](NumDesc& d) { d.desc.answer().connect(); };
+  // The connected description's update, at a change of its element in the
+  // connect's first dispatch, connects it again; the outer connect is
+  // answered after 100 ms, the inner one after 500 ms.
+  const auto connectAgainFromTheUpdate = [](NumDesc& d) {
+    bool again = true;
+    d.desc.onUpdate = [&d, &again] {
+      if (!again) return;
+      again = false;
+      Platform::script(DpRequestKind::Connect, DpReaction::deliver(500));
+      EXPECT_EQ(failureOf([&d] { d.desc.answer().connect(); }), "<no failure>");
+    };
+    Platform::writeAsOtherManager("Mgr.num", IntegerVar(42));
+    Platform::script(DpRequestKind::Connect, DpReaction::deliver(100));
+    d.desc.answer().connect();
+    EXPECT_FALSE(again);
+    d.desc.onUpdate = nullptr;
+  };
   const auto patternGet = [] { EXPECT_EQ(requestPatternGet(), 42); };
   const auto refusedPatternGet = [] {
     Platform::script(DpRequestKind::Get, DpReaction::refuse());
@@ -512,6 +529,8 @@ TEST_F(DpeAnswerLateAnswer, RequestEndsOnItsOwnAnswerOnly) {
        fromCallbackAfterTheGetsAnswer(&toolkitGet, refusedPatternGet), "<no failure>", 1000},
       {"the toolkit's set in a callback during the toolkit's get", connect,
        fromCallbackAfterTheGetsAnswer(&toolkitGet, toolkitSet), "<no failure>", 1000},
+      {"a connect of the same object in a callback during its connect", connect, connectAgainFromTheUpdate,
+       "<no failure>", 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
