@@ -189,7 +189,8 @@ class dpeAnswer : public HotLinkWaitForAnswer {
   // Hands `owner`'s reading of the answer that `answer` received, its answer
   // number `ticket`, to the wait for it; false, without reading it, when none
   // waits for it.
-  static bool settle(const WaitForAnswer* answer, dpeAnswer& owner, DpMsgAnswer& message, uint32_t ticket = 0);
+  static bool settle(const WaitForAnswer* answer, dpeAnswer& owner, DpMsgAnswer& message,
+                     uint32_t ticket = 0);
   // Hands this object's reading of the answer to the oldest wait of the
   // request pattern still without an answer, or to the state when nothing
   // waits; drops it, without reading it, while no wait of the pattern is

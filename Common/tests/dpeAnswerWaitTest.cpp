@@ -168,11 +168,12 @@ TEST_F(DpeAnswerWait, RequestFromAnUpdateLeavesTheWaitingGetItsOwnAnswer) {
       {"get answered after the inner request", &toolkitGet, &toolkitSet, 1000, 100, 1000},
       {"get answered while the inner request waits", &toolkitGet, &toolkitSet, 50, 200, 200},
       {"request pattern answered after the inner request", &requestPatternGet, &toolkitSet, 1000, 100, 1000},
-      {"request pattern answered while the inner request waits", &requestPatternGet, &toolkitSet, 50, 200, 200},
-      {"request pattern answered while the inner request pattern waits", &requestPatternGet, &requestPatternSet,
-       50, 200, 200},
-      {"request pattern and the inner request pattern answered at once", &requestPatternGet, &requestPatternSet,
-       0, 0, 0},
+      {"request pattern answered while the inner request waits", &requestPatternGet, &toolkitSet, 50, 200,
+       200},
+      {"request pattern answered while the inner request pattern waits", &requestPatternGet,
+       &requestPatternSet, 50, 200, 200},
+      {"request pattern and the inner request pattern answered at once", &requestPatternGet,
+       &requestPatternSet, 0, 0, 0},
   };
   write("Mgr.num", IntegerVar(42));
   for (const Case& c : cases) {
@@ -456,7 +457,8 @@ TEST_F(DpeAnswerLateAnswer, RequestEndsOnItsOwnAnswerOnly) {
   const auto connectThatGivesUp = [](const DpReaction& late) {
     return [late](NumDesc& d) {
       Platform::script(DpRequestKind::Connect, late);
-      EXPECT_EQ(failureOf([&] { d.desc.answer().connect(); }), "dpeAnswer::connect - dpGet/Set/Connect timeout");
+      EXPECT_EQ(failureOf([&] { d.desc.answer().connect(); }),
+                "dpeAnswer::connect - dpGet/Set/Connect timeout");
     };
   };
   const auto connectAnswered = [](const DpReaction& answer) {
