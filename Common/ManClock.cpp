@@ -48,12 +48,10 @@ class SteadyReading {
   void bind(ManClock::Source next) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (next == nullptr) {
+      // Nothing handed out yet: nothing to stay ahead of.
       const int64_t latest = latest_.load();
-      // Before any reading there is nothing to keep up with.
-      if (latest != NOTHING_HANDED_OUT) {
-        const int64_t behind = latest - systemSteadyMs();
-        if (behind > offset_.load(std::memory_order_relaxed)) offset_.store(behind, std::memory_order_relaxed);
-      }
+      const int64_t behind = latest == INT64_MIN ? 0 : latest - systemSteadyMs();
+      if (behind > offset_.load(std::memory_order_relaxed)) offset_.store(behind, std::memory_order_relaxed);
     } else if (source_ == nullptr) {
       // After the system's clock a binding goes on from that clock's reading.
       total_ = unbound();
@@ -72,11 +70,9 @@ class SteadyReading {
     return latest;
   }
 
-  static constexpr int64_t NOTHING_HANDED_OUT = INT64_MIN;
-
   std::mutex mutex_;
   std::atomic<int64_t> offset_{0};
-  std::atomic<int64_t> latest_{NOTHING_HANDED_OUT};
+  std::atomic<int64_t> latest_{INT64_MIN};
   // The bound source; null while the system's clock is read.
   ManClock::Source source_ = nullptr;
   bool fresh_ = false;

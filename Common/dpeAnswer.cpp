@@ -20,10 +20,10 @@ DpIdentifier dpeAnswer::add(const CharString& name, dpe_vars* value) {
 void dpeAnswer::connect() {
   // A refused connect is not raised: it ends as a time-out.
   awaitRequest(
-      this,
+      this, m_ConnectsTaken + 1,
       [this](WaitForAnswer*) {
         const bool taken = Manager::dpConnect(m_connList, Manager::eventId, this, true);
-        if (taken) ++m_UnansweredConnects;
+        if (taken) ++m_ConnectsTaken;
         return taken;
       },
       "dpeAnswer::connect - ");

@@ -24,8 +24,11 @@ class dpe_vars;
 // answer has arrived. There is one request state per process: a request made
 // from a callback while another waits nests inside it, and the outer one still
 // ends on its own answer, whether that came before the nested one, meanwhile
-// or later. No request is made while the platform-access lock is held, so
-// none from `modify`.
+// or later. The answers to the request pattern, whose answer objects are the
+// caller's, carry nothing of their request: the platform answers in the order
+// it took the requests, so the oldest wait of the pattern still without an
+// answer takes the next. No request is made while the platform-access lock is
+// held, so none from `modify`.
 //
 // An answer object also keeps connected elements, each with the caller's
 // holder, which the answers to gets and the hotlinks fill; `modify` is called
@@ -37,10 +40,12 @@ class dpe_vars;
 // itself. A description's object receives the answers of its gets and sets
 // through such an object; its connects go out with the object itself, which
 // their hotlinks need. The platform answers in the order it took the
-// requests, so the object counts its connect answers still to come: only the
-// last connect's own ends its wait, and no connect answer ends another wait.
+// requests, so the object counts its connects and their answers: the n-th
+// connect answer ends only the n-th connect's wait, if it still waits.
 // After a connect that the platform took and never answered, the answers of
-// the object's later connects are taken for those of the older ones.
+// the object's later connects are taken for those of the older ones, so each
+// of them times out although the platform made it: an answer that never comes
+// cannot be told from one that is late. Another answer object connects afresh.
 class dpeAnswer : public HotLinkWaitForAnswer {
  public:
   using dpeGetFunc = void (*)(dpe_vars* holder, const Variable* value);
@@ -170,23 +175,26 @@ class dpeAnswer : public HotLinkWaitForAnswer {
   // again behind `prefix`.
   static void request(std::unique_ptr<WaitForAnswer> answer, const Send& send, const char* refused,
                       const char* prefix);
-  // A waited request with `answer`, which stays the caller's: the state 0,
-  // `send`, the wait for the answer. A send refused on the spot ends as a
-  // time-out; a failed wait is raised again behind `prefix`.
-  static void awaitRequest(WaitForAnswer* answer, const Send& send, const char* prefix);
+  // A waited request with `answer`, which stays the caller's, for its answer
+  // number `ticket`: the state 0, `send`, the wait for the answer. A send
+  // refused on the spot ends as a time-out; a failed wait is raised again
+  // behind `prefix`.
+  static void awaitRequest(WaitForAnswer* answer, uint32_t ticket, const Send& send, const char* prefix);
   // A request of this object's description, with an answer object of its own
   // that hands the answer to this object.
   void requestForDesc(const Send& send, const char* refused, const char* prefix);
   // A by-name request with a one-element answer object.
   static void requestByName(const CharString& name, dpe_vars* holder, const Send& send, const char* refused,
                             const char* prefix);
-  // Hands `owner`'s reading of the answer that `answer` received to the wait
-  // for it; false, without reading it, when none waits for it.
-  static bool settle(const WaitForAnswer* answer, dpeAnswer& owner, DpMsgAnswer& message);
-  // Hands this object's reading of the answer to the innermost wait of the
-  // request pattern, whose answer object is the caller's, or to the state when
-  // nothing waits; drops it, without reading it, while only the toolkit's own
-  // requests wait.
+  // Hands `owner`'s reading of the answer that `answer` received, its answer
+  // number `ticket`, to the wait for it; false, without reading it, when none
+  // waits for it.
+  static bool settle(const WaitForAnswer* answer, dpeAnswer& owner, DpMsgAnswer& message,
+                     uint32_t ticket = 0);
+  // Hands this object's reading of the answer to the oldest wait of the
+  // request pattern still without an answer, or to the state when nothing
+  // waits; drops it, without reading it, while no wait of the pattern is
+  // without an answer.
   void settleForCaller(DpMsgAnswer& message);
   // The answer callback proper: 1 when the request is done, -1 when it failed.
   int answered(DpMsgAnswer& answer);
@@ -205,8 +213,10 @@ class dpeAnswer : public HotLinkWaitForAnswer {
   dpeDesc* m_pDesc = nullptr;
   DpIdentList m_connList;
   pvector<conn_point*> m_connMap;
-  // Connects that the platform took and has not answered yet.
-  int32_t m_UnansweredConnects = 0;
+  // Connects that the platform took, and their answers received: the n-th
+  // connect answer is the n-th connect's.
+  uint32_t m_ConnectsTaken = 0;
+  uint32_t m_ConnectsAnswered = 0;
 };
 
 #endif

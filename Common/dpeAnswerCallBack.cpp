@@ -36,10 +36,10 @@ bool guarded(const Body& body) {
 
 void dpeAnswer::hotLinkCallBack(DpMsgAnswer& answer) {
   // The platform answers in the order it took the requests: while a connect of
-  // this object is unanswered, a connect answer is that of the oldest, and only
-  // the newest connect's own may end the connect's wait, if it still waits.
-  if (answer.isAnswerOn() == DP_MSG_CONNECT && m_UnansweredConnects > 0) {
-    if (--m_UnansweredConnects == 0) settle(this, *this, answer);
+  // this object is unanswered, a connect answer is that of the oldest, and ends
+  // that connect's wait if it still waits.
+  if (answer.isAnswerOn() == DP_MSG_CONNECT && m_ConnectsAnswered < m_ConnectsTaken) {
+    settle(this, *this, answer, ++m_ConnectsAnswered);
     return;
   }
   settleForCaller(answer);

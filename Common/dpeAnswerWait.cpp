@@ -22,10 +22,11 @@ int32_t m_State = 0;
 // nested request ends.
 class Waiting {
  public:
-  // `awaited`: the answer object whose answer ends the wait; null for the
-  // request pattern, whose answer object is the caller's.
-  explicit Waiting(const WaitForAnswer* awaited)
-      : m_Awaited(awaited), m_Outer(s_Innermost), m_OuterState(m_State) {
+  // `awaited`: the answer object whose answer ends the wait, its answer
+  // number `ticket` when the object counts its answers; null for the request
+  // pattern, whose answer object is the caller's.
+  explicit Waiting(const WaitForAnswer* awaited, uint32_t ticket = 0)
+      : m_Awaited(awaited), m_Ticket(ticket), m_Outer(s_Innermost), m_OuterState(m_State) {
     s_Innermost = this;
   }
   ~Waiting() {
@@ -35,14 +36,25 @@ class Waiting {
   Waiting(const Waiting&) = delete;
   Waiting& operator=(const Waiting&) = delete;
 
-  // The innermost wait whose object is `awaited`, or null.
-  static Waiting* of(const WaitForAnswer* awaited) {
+  // The innermost wait for answer `ticket` of `awaited`, or null.
+  static Waiting* of(const WaitForAnswer* awaited, uint32_t ticket) {
     Waiting* wait = s_Innermost;
-    while (wait != nullptr && wait->m_Awaited != awaited) wait = wait->m_Outer;
+    while (wait != nullptr && (wait->m_Awaited != awaited || wait->m_Ticket != ticket)) wait = wait->m_Outer;
     return wait;
   }
 
   static bool none() { return s_Innermost == nullptr; }
+
+  // The oldest wait of the request pattern still without an answer, or null.
+  // The answers to the pattern carry nothing of their request, and the
+  // platform answers in the order it took the requests.
+  static Waiting* oldestPatternPending() {
+    Waiting* oldest = nullptr;
+    for (Waiting* wait = s_Innermost; wait != nullptr; wait = wait->m_Outer) {
+      if (wait->m_Awaited == nullptr && wait->m_Result == 0) oldest = wait;
+    }
+    return oldest;
+  }
 
   // Null: nothing waits, and the state takes the result.
   static void end(Waiting* wait, int32_t result) {
@@ -60,6 +72,7 @@ class Waiting {
   static Waiting* s_Innermost;
 
   const WaitForAnswer* m_Awaited;
+  uint32_t m_Ticket;
   Waiting* m_Outer;
   int32_t m_OuterState;
   int32_t m_Result = 0;
@@ -119,20 +132,20 @@ void dpeAnswer::grDispatch(int64_t ms) {
   while (steadyTimeMs() - start < ms) Dispatch(DISPATCH_SLICE_MS);
 }
 
-bool dpeAnswer::settle(const WaitForAnswer* answer, dpeAnswer& owner, DpMsgAnswer& message) {
-  Waiting* wait = Waiting::of(answer);
+bool dpeAnswer::settle(const WaitForAnswer* answer, dpeAnswer& owner, DpMsgAnswer& message, uint32_t ticket) {
+  Waiting* wait = Waiting::of(answer, ticket);
   if (wait == nullptr) return false;
   Waiting::end(wait, owner.answered(message));
   return true;
 }
 
 void dpeAnswer::settleForCaller(DpMsgAnswer& message) {
-  Waiting* wait = Waiting::of(nullptr);
+  Waiting* wait = Waiting::oldestPatternPending();
   if (wait != nullptr || Waiting::none()) Waiting::end(wait, answered(message));
 }
 
-void dpeAnswer::awaitRequest(WaitForAnswer* answer, const Send& send, const char* prefix) {
-  const Waiting wait(answer);
+void dpeAnswer::awaitRequest(WaitForAnswer* answer, uint32_t ticket, const Send& send, const char* prefix) {
+  const Waiting wait(answer, ticket);
   state(0);
   send(answer);
   waitForRequest(wait, prefix);

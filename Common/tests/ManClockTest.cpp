@@ -61,9 +61,15 @@ TEST_F(SteadyTime, RebindingNeitherJumpsNorGoesBack) {
   EXPECT_EQ(steadyTimeMs(), before + 20);
 }
 
+// Lets the system's steady clock run on by a few milliseconds.
+void letTheSystemClockRun() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+  while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
+
 // Sources that are hours apart, bound, unbound and bound again in turn: the
-// reading goes on from where it was, and the bound source's forward steps
-// still count in full.
+// reading goes on from where it was, the bound source's forward steps still
+// count in full, and unbound it runs on with the system's clock at once.
 TEST_F(SteadyTime, NeverGoesBackAcrossAnySequenceOfBindings) {
   struct Step {
     const char* name;
@@ -87,11 +93,12 @@ TEST_F(SteadyTime, NeverGoesBackAcrossAnySequenceOfBindings) {
     const int64_t rebound = steadyTimeMs();
     EXPECT_GE(rebound, before);
     g_now += step.sourceStep;
+    if (step.source == nullptr) letTheSystemClockRun();
     const int64_t after = steadyTimeMs();
     if (step.source != nullptr) {
       EXPECT_EQ(after - rebound, step.sourceStep);
     } else {
-      EXPECT_GE(after, rebound);
+      EXPECT_GT(after, rebound);
     }
     before = after;
   }
@@ -136,8 +143,7 @@ TEST(SteadyTimeThreads, NeverGoesBackWhileAnotherThreadRebinds) {
     ManClock::bind(&standingNow);
     readsOn();
     ManClock::bind(nullptr);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
-    while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    letTheSystemClockRun();
     ManClock::bind(&standingNow);
     readsOn();
   }

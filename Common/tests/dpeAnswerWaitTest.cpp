@@ -136,22 +136,44 @@ int32_t requestPatternGet() {
   return value;
 }
 
-// A request made from a hotlink's update while a get waits: the get still ends
-// on its own answer, whether that comes after the inner request has ended or
-// while the inner request waits.
+// The toolkit's set of the text element, and the same set as a manager writes
+// it with an answer object of its own.
+void toolkitSet() {
+  dpeAnswer::dpeSetValue("Mgr.text", "seen");
+}
+
+void requestPatternSet() {
+  DpIdentifier id;
+  dpeAnswer::dpeExists("Mgr.text", id);
+  dpeAnswer answer;
+  dpeAnswer::state(0);
+  ASSERT_TRUE(Manager::dpSet(id, TextVar("seen"), Manager::eventId, &answer, false));
+  dpeAnswer::dpe_wait(30000);
+}
+
+// A request made from a hotlink's update while a get waits: each ends on its
+// own answer, whether the get's comes after the inner request has ended or
+// while the inner request waits. Two waits of the request pattern take their
+// answers in the order the platform answers.
 TEST_F(DpeAnswerWait, RequestFromAnUpdateLeavesTheWaitingGetItsOwnAnswer) {
   struct Case {
     const char* name;
     int32_t (*get)();
+    void (*inner)();
     int64_t getAnswerMs;
     int64_t innerAnswerMs;
     int64_t waited;
   };
   const std::vector<Case> cases = {
-      {"get answered after the inner request", &toolkitGet, 1000, 100, 1000},
-      {"get answered while the inner request waits", &toolkitGet, 50, 200, 200},
-      {"request pattern answered after the inner request", &requestPatternGet, 1000, 100, 1000},
-      {"request pattern answered while the inner request waits", &requestPatternGet, 50, 200, 200},
+      {"get answered after the inner request", &toolkitGet, &toolkitSet, 1000, 100, 1000},
+      {"get answered while the inner request waits", &toolkitGet, &toolkitSet, 50, 200, 200},
+      {"request pattern answered after the inner request", &requestPatternGet, &toolkitSet, 1000, 100, 1000},
+      {"request pattern answered while the inner request waits", &requestPatternGet, &toolkitSet, 50, 200,
+       200},
+      {"request pattern answered while the inner request pattern waits", &requestPatternGet,
+       &requestPatternSet, 50, 200, 200},
+      {"request pattern and the inner request pattern answered at once", &requestPatternGet,
+       &requestPatternSet, 0, 0, 0},
   };
   write("Mgr.num", IntegerVar(42));
   for (const Case& c : cases) {
@@ -161,9 +183,12 @@ TEST_F(DpeAnswerWait, RequestFromAnUpdateLeavesTheWaitingGetItsOwnAnswer) {
     RecordingDesc watcher;
     watcher.answer().add("Mgr.level", &levelHolder);
     watcher.answer().connect();
-    watcher.onUpdate = [&c] {
+    int64_t innerWaited = -1;
+    watcher.onUpdate = [&c, &innerWaited] {
       Platform::script(DpRequestKind::Set, DpReaction::deliver(c.innerAnswerMs));
-      dpeAnswer::dpeSetValue("Mgr.text", "seen");
+      const int64_t innerStart = elapsedMs();
+      c.inner();
+      innerWaited = elapsedMs() - innerStart;
     };
     Platform::writeAsOtherManager("Mgr.level", FloatVar(1.5));
     Platform::script(DpRequestKind::Get, DpReaction::deliver(c.getAnswerMs));
@@ -171,6 +196,8 @@ TEST_F(DpeAnswerWait, RequestFromAnUpdateLeavesTheWaitingGetItsOwnAnswer) {
     EXPECT_EQ(c.get(), 42);
     EXPECT_GE(elapsedMs() - start, c.waited);
     EXPECT_LT(elapsedMs() - start, c.waited + 100);
+    EXPECT_GE(innerWaited, c.innerAnswerMs);
+    EXPECT_LT(innerWaited, c.innerAnswerMs + 100);
     EXPECT_EQ(dpeAnswer::state(), 1);
     EXPECT_EQ(watcher.updates, std::vector<bool>{true});
     EXPECT_STREQ(stored<TextVar>("Mgr.text").getValue(), "seen");
@@ -430,7 +457,8 @@ TEST_F(DpeAnswerLateAnswer, RequestEndsOnItsOwnAnswerOnly) {
   const auto connectThatGivesUp = [](const DpReaction& late) {
     return [late](NumDesc& d) {
       Platform::script(DpRequestKind::Connect, late);
-      EXPECT_EQ(failureOf([&] { d.desc.answer().connect(); }), "dpeAnswer::connect - dpGet/Set/Connect timeout");
+      EXPECT_EQ(failureOf([&] { d.desc.answer().connect(); }),
+                "dpeAnswer::connect - dpGet/Set/Connect timeout");
     };
   };
   const auto connectAnswered = [](const DpReaction& answer) {
@@ -458,6 +486,23 @@ TEST_F(DpeAnswerLateAnswer, RequestEndsOnItsOwnAnswerOnly) {
     };
   };
   const auto connect = [](NumDesc& d) { d.desc.answer().connect(); };
+  // The connected description's update, at a change of its element in the
+  // connect's first dispatch, connects it again; the outer connect is
+  // answered after 100 ms, the inner one after 500 ms.
+  const auto connectAgainFromTheUpdate = [](NumDesc& d) {
+    bool again = true;
+    d.desc.onUpdate = [&d, &again] {
+      if (!again) return;
+      again = false;
+      Platform::script(DpRequestKind::Connect, DpReaction::deliver(500));
+      EXPECT_EQ(failureOf([&d] { d.desc.answer().connect(); }), "<no failure>");
+    };
+    Platform::writeAsOtherManager("Mgr.num", IntegerVar(42));
+    Platform::script(DpRequestKind::Connect, DpReaction::deliver(100));
+    d.desc.answer().connect();
+    EXPECT_FALSE(again);
+    d.desc.onUpdate = nullptr;
+  };
   const auto patternGet = [] { EXPECT_EQ(requestPatternGet(), 42); };
   const auto refusedPatternGet = [] {
     Platform::script(DpRequestKind::Get, DpReaction::refuse());
@@ -486,6 +531,8 @@ TEST_F(DpeAnswerLateAnswer, RequestEndsOnItsOwnAnswerOnly) {
        fromCallbackAfterTheGetsAnswer(&toolkitGet, refusedPatternGet), "<no failure>", 1000},
       {"the toolkit's set in a callback during the toolkit's get", connect,
        fromCallbackAfterTheGetsAnswer(&toolkitGet, toolkitSet), "<no failure>", 1000},
+      {"a connect of the same object in a callback during its connect", connect, connectAgainFromTheUpdate,
+       "<no failure>", 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
