@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,12 @@ class EndToEndThreads : public MirelowTest {
     MirelowTest::TearDown();
   }
 
+  // The archive's state while the manager writes it from its own thread.
+  static int32_t runningStateOut() {
+    const std::unique_ptr<Variable> value = Platform::readAsOtherManager("MirArch1.State.st_StateOut");
+    return value ? static_cast<const IntegerVar&>(*value).getValue() : 0;
+  }
+
   // Runs the manager until `taking` has the range's file and the supervision has taken it
   // from the queue (a stop would leave it there), then tells it to end.
   ManRoot& runUntilSentTo(const LoggingService& taking) {
@@ -86,7 +93,7 @@ class EndToEndThreads : public MirelowTest {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const auto done = [&] {
       return taking.deliveries() > 0 && manager.sendQueue().empty() &&
-             intValue("MirArch1.State.st_StateOut") == 1090;
+             runningStateOut() == 1090;
     };
     while (!done() && std::chrono::steady_clock::now() < giveUp) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -302,6 +302,12 @@ void Platform::writeAsOtherManager(const char* name, const Variable& value) {
   c.queueHotlinks({id});
 }
 
+std::unique_ptr<Variable> Platform::readAsOtherManager(const char* name) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  return c.store.read(name);
+}
+
 void Platform::setStatus(const DpIdentifier& id, uint64_t bits) {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);

@@ -96,6 +96,9 @@ class Platform {
   // next dispatch. Throws std::invalid_argument for an unknown name or a value the
   // element does not take.
   static void writeAsOtherManager(const char* name, const Variable& value);
+  // An element's value as another manager reads it, with the platform locked, so that a test
+  // may look while a manager runs on its own thread; null for an unknown name.
+  static std::unique_ptr<Variable> readAsOtherManager(const char* name);
   // Sets the status bits of an element (the driver framework's values carry them);
   // nothing for an unknown identifier.
   static void setStatus(const DpIdentifier& id, uint64_t bits);
