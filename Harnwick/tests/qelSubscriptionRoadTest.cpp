@@ -125,6 +125,13 @@ TEST_F(SubscriptionRoad, AddressMovesEndOnlySubscriptionsThatWereMade) {
        {{"D.v", "PS2$Acq$v"}, {"D.v", "PS3$Acq$v"}},
        50,
        {{"PS1", onOff}, {"PS2", none}, {"PS3", on}}},
+      // The edit's subscription waits behind the first unsubscription; the
+      // removal that follows queues a second one before the turn.
+      {"edited, then removed, in one turn",
+       {{"D.v", "PS1$Acq$v"}},
+       {{"D.v", "PS1$Acq$v"}, {"D.v", ""}},
+       50,
+       {{"PS1", onOff}}},
       {"device never reached, its address edited",
        {{"D.v", "PS9$Acq$v"}},
        {{"D.v", "PS9$Acq$v"}},
