@@ -45,7 +45,8 @@ class ReceiveLoad {
   // PROPERTIES new properties spread over the connections, one list per producer.
   std::vector<std::vector<qelProp*>> prepare() const {
     std::vector<std::vector<qelProp*>> lists(PRODUCERS);
-    for (int i = 0; i < PROPERTIES; ++i) lists[i % PRODUCERS].push_back(new qelProp(conns_[i % CONNECTIONS].get(), false));
+    for (int i = 0; i < PROPERTIES; ++i)
+      lists[i % PRODUCERS].push_back(new qelProp(conns_[i % CONNECTIONS].get(), false));
     return lists;
   }
 
@@ -67,33 +68,39 @@ void runRoad(std::vector<std::vector<qelProp*>>& lists, Push push, TakeSome take
   for (std::thread& producer : producers) producer.join();
 }
 
-void BM_ConnectionReceiveQueue(benchmark::State& state) {
-  qelHWService service;
-  theService = &service;
-  ReceiveLoad load;
+// Each iteration runs the road over properties prepared outside the timing.
+template <class Push, class TakeSome>
+void timeRoad(benchmark::State& state, const ReceiveLoad& load, Push push, TakeSome takeSome) {
   for (auto _ : state) {
     state.PauseTiming();
     auto lists = load.prepare();
     state.ResumeTiming();
-    runRoad(lists, qelConn::pushRecv, [] {
-      // A snapshot of theReceiver, its properties taken, then its entries removed.
-      std::vector<qelProp*> taken;
-      kivLock();
-      const int n = theReceiver.len();
-      taken.reserve(n);
-      for (int i = 0; i < n; ++i) {
-        try {
-          taken.push_back(qelConn::popRecv(i));
-        } catch (int) {
-          // Taken with an earlier entry of the same connection.
-        }
-      }
-      theReceiver.clear(0, n);
-      kivUnlock();
-      for (qelProp* prop : taken) delete prop;
-      return static_cast<int>(taken.size());
-    });
+    runRoad(lists, push, takeSome);
   }
+}
+
+void BM_ConnectionReceiveQueue(benchmark::State& state) {
+  qelHWService service;
+  theService = &service;
+  ReceiveLoad load;
+  timeRoad(state, load, qelConn::pushRecv, [] {
+    // A snapshot of theReceiver, its properties taken, then its entries removed.
+    std::vector<qelProp*> taken;
+    kivLock();
+    const int n = theReceiver.len();
+    taken.reserve(n);
+    for (int i = 0; i < n; ++i) {
+      try {
+        taken.push_back(qelConn::popRecv(i));
+      } catch (int) {
+        // Taken with an earlier entry of the same connection.
+      }
+    }
+    theReceiver.clear(0, n);
+    kivUnlock();
+    for (qelProp* prop : taken) delete prop;
+    return static_cast<int>(taken.size());
+  });
   theService = nullptr;
 }
 BENCHMARK(BM_ConnectionReceiveQueue)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -107,33 +114,28 @@ void BM_SameWorkPlain(benchmark::State& state) {
   std::mutex mutex;
   std::unordered_map<qelConn*, std::deque<qelProp*>> perConnection;
   std::deque<qelConn*> arrivals;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto lists = load.prepare();
-    state.ResumeTiming();
-    runRoad(
-        lists,
-        [&](qelProp* prop) {
+  timeRoad(
+      state, load,
+      [&](qelProp* prop) {
+        std::lock_guard<std::mutex> lock(mutex);
+        perConnection[prop->conn()].push_back(prop);
+        arrivals.push_back(prop->conn());
+      },
+      [&] {
+        std::vector<qelProp*> taken;
+        {
           std::lock_guard<std::mutex> lock(mutex);
-          perConnection[prop->conn()].push_back(prop);
-          arrivals.push_back(prop->conn());
-        },
-        [&] {
-          std::vector<qelProp*> taken;
-          {
-            std::lock_guard<std::mutex> lock(mutex);
-            taken.reserve(arrivals.size());
-            for (qelConn* conn : arrivals) {
-              std::deque<qelProp*>& waiting = perConnection[conn];
-              taken.push_back(waiting.front());
-              waiting.pop_front();
-            }
-            arrivals.clear();
+          taken.reserve(arrivals.size());
+          for (qelConn* conn : arrivals) {
+            std::deque<qelProp*>& waiting = perConnection[conn];
+            taken.push_back(waiting.front());
+            waiting.pop_front();
           }
-          for (qelProp* prop : taken) delete prop;
-          return static_cast<int>(taken.size());
-        });
-  }
+          arrivals.clear();
+        }
+        for (qelProp* prop : taken) delete prop;
+        return static_cast<int>(taken.size());
+      });
 }
 BENCHMARK(BM_SameWorkPlain)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -141,26 +143,21 @@ void BM_DequeUnderMutex(benchmark::State& state) {
   ReceiveLoad load;
   std::mutex mutex;
   std::deque<qelProp*> queue;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto lists = load.prepare();
-    state.ResumeTiming();
-    runRoad(
-        lists,
-        [&](qelProp* prop) {
+  timeRoad(
+      state, load,
+      [&](qelProp* prop) {
+        std::lock_guard<std::mutex> lock(mutex);
+        queue.push_back(prop);
+      },
+      [&] {
+        std::deque<qelProp*> taken;
+        {
           std::lock_guard<std::mutex> lock(mutex);
-          queue.push_back(prop);
-        },
-        [&] {
-          std::deque<qelProp*> taken;
-          {
-            std::lock_guard<std::mutex> lock(mutex);
-            taken.swap(queue);
-          }
-          for (qelProp* prop : taken) delete prop;
-          return static_cast<int>(taken.size());
-        });
-  }
+          taken.swap(queue);
+        }
+        for (qelProp* prop : taken) delete prop;
+        return static_cast<int>(taken.size());
+      });
 }
 BENCHMARK(BM_DequeUnderMutex)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -174,10 +171,14 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   const double plain = reporter.ratio("BM_ConnectionReceiveQueue/real_time", "BM_SameWorkPlain/real_time");
   if (plain > 0) {
-    std::printf("connection receive queue / the same work in the plainest way: %.2f (goal at most %.1f: %s)\n", plain,
-                GOAL, plain <= GOAL ? "met" : "not met");
+    std::printf(
+        "connection receive queue / the same work in the plainest way: %.2f (goal at most %.1f: %s)\n", plain,
+        GOAL, plain <= GOAL ? "met" : "not met");
   }
-  const double handOff = reporter.ratio("BM_ConnectionReceiveQueue/real_time", "BM_DequeUnderMutex/real_time");
-  if (handOff > 0) std::printf("connection receive queue / bare hand-off through a deque under one mutex: %.2f (no goal)\n", handOff);
+  const double handOff =
+      reporter.ratio("BM_ConnectionReceiveQueue/real_time", "BM_DequeUnderMutex/real_time");
+  if (handOff > 0)
+    std::printf("connection receive queue / bare hand-off through a deque under one mutex: %.2f (no goal)\n",
+                handOff);
   return 0;
 }
