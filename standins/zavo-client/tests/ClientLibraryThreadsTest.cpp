@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -516,6 +517,71 @@ TEST_F(ClientLibraryThreads, DestroyedHandleGetsNoMoreDeliveries) {
   ASSERT_TRUE(ZavoSim::settle());
 
   EXPECT_EQ(0, *late);
+}
+
+// Closes the handle but keeps its reply handler with the test: what reaches it after the close
+// is seen, not freed.
+void closeKeeping(std::unique_ptr<TestHandle>& handle) {
+  handle->m_Reply = nullptr;
+  handle.reset();
+}
+
+// A reply or completion posted before the handle closed, due after, is dropped.
+TEST_F(ClientLibraryThreads, ClosingAHandleDropsWhatWasPostedForIt) {
+  ZavoSim::setReplyDelay("PS1", 20);
+  std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
+  const std::vector<std::function<void(TestHandle&)>> requests = {
+      [&method](TestHandle& handle) { method->asyncGet(handle, nullptr); },
+      [](TestHandle& handle) {
+        kivData request;
+        request.insert("mode", 3);
+        handle.qelSetAsync(request);
+      }};
+  for (const auto& ask : requests) {
+    auto handle = std::make_unique<TestHandle>("PS1", "Acquisition");
+    const std::unique_ptr<RecordingReply> reply(handle->reply);
+    handle->qelHandle();
+    ask(*handle);
+    closeKeeping(handle);
+    advance(20);
+    EXPECT_TRUE(reply->told().empty()) << callbacks(*reply)[0];
+  }
+}
+
+// A reply handler whose replies wait at the gate.
+class GatedReply : public RecordingReply {
+ public:
+  explicit GatedReply(std::shared_ptr<StepGate> gate) : m_Gate(std::move(gate)) {}
+  void handleReply(const kivRequest& request, const kivData& value) override {
+    m_Gate->enterAndWait();
+    RecordingReply::handleReply(request, value);
+  }
+
+ private:
+  std::shared_ptr<StepGate> m_Gate;
+};
+
+// Closing from another thread returns only after the handle's running callback ended.
+TEST_F(ClientLibraryThreads, ClosingWaitsForTheRunningCallbackOfItsHandle) {
+  auto gate = std::make_shared<StepGate>();
+  std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
+  auto handle = std::make_unique<TestHandle>("PS1", "Acquisition");
+  delete handle->m_Reply;
+  const auto reply = std::make_unique<GatedReply>(gate);
+  handle->m_Reply = reply.get();
+  handle->qelHandle();
+  method->asyncGet(*handle, nullptr);
+  PlatformClock::advance(0);
+  ASSERT_TRUE(gate->waitEntered());
+
+  std::future<size_t> closed = std::async(std::launch::async, [&] {
+    closeKeeping(handle);
+    return reply->told().size();
+  });
+  // Time for a close that does not wait to return.
+  closed.wait_for(std::chrono::milliseconds(5));
+  gate->release();
+  EXPECT_EQ(1u, closed.get());
 }
 
 }  // namespace
