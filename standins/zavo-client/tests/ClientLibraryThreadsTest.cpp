@@ -448,6 +448,32 @@ TEST_F(ClientLibraryThreads, CallersDoNotWaitBehindAStepInProgress) {
   EXPECT_EQ(std::vector<std::string>{"handleReply"}, callbacks(*handle.reply));
 }
 
+// Of the properties due at one instant, those added first step first, whatever their periods.
+TEST_F(ClientLibraryThreads, PropertiesDueAtOneInstantStepInTheOrderAdded) {
+  const std::vector<std::pair<const char*, int64_t>> added = {{"Slow", 200}, {"Fast", 100}, {"Mid", 200}};
+  std::unique_ptr<apm> method = made(0);
+  std::vector<std::unique_ptr<TestHandle>> handles;
+  for (const auto& [property, periodMs] : added) {
+    ZavoSim::addProperty("PS2", property, periodMs);
+    ZavoSim::addTag("PS2", property, "n", SimValue::parse(kivDataEntry::TYPE_INT, "0"),
+                    SimGenerator::counter(1));
+    handles.push_back(std::make_unique<TestHandle>("PS2", property));
+    handles.back()->qelHandle();
+    method->monitorOn(*handles.back(), nullptr);
+  }
+  advance(0);
+  advance(100);
+  const size_t before = ZavoSim::calls().size();
+  advance(100);
+
+  std::vector<std::string> order;
+  const std::vector<SimCall> calls = ZavoSim::calls();
+  for (size_t i = before; i < calls.size(); ++i) {
+    if (calls[i].operation == "kivReplyHandler::handleReply") order.push_back(calls[i].property);
+  }
+  EXPECT_EQ((std::vector<std::string>{"Slow", "Fast", "Mid"}), order);
+}
+
 // A pass after a long pause makes at most 100 steps of a property, then goes on a period after
 // the instant of the pass.
 TEST_F(ClientLibraryThreads, APassAfterALongPauseCatchesUpAHundredStepsAtMost) {
