@@ -124,7 +124,7 @@ TEST_F(ClientLibraryThreads, RepliesComeInTheOrderOfTheirInstantsThenOfPosting) 
 TEST_F(ClientLibraryThreads, DevicesOfAFileAloneStepOnTheirPeriod) {
   ZavoSim::reset();
   qellib_Init(&driver);
-  const std::string path = ::testing::TempDir() + "zavo_client_file_alone.txt";
+  const std::string path = ::testing::TempDir() + ownName("file_alone.txt");
   std::ofstream(path)
       << "property PS2 Fast 100\ntag n Int counter 0 1\nproperty PS3 Slow 300\ntag n Int constant 5\n";
   driver.keys[ZavoSim::FILE_KEY] = path;
