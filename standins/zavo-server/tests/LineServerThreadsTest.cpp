@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -249,7 +250,8 @@ TEST_F(LineServerThreads, AThousandClientsAtOnceAreServedAndThoseBeyondTheLimitT
   constexpr size_t kBeyond = 8;
   const size_t total = std::max(kPlant, LineServer::MAX_CLIENTS) + kBeyond;
   // Both ends of each connection are in this process.
-  if (raiseOpenFileLimit(2 * total + 256) < 2 * total + 256) GTEST_SKIP() << "the process may not open enough files";
+  if (raiseOpenFileLimit(2 * total + 256) < 2 * total + 256)
+    GTEST_SKIP() << "the process may not open enough files";
   std::vector<std::unique_ptr<Client>> clients;
   for (size_t i = 0; i < total; ++i) {
     clients.push_back(std::make_unique<Client>(port_));
@@ -263,6 +265,65 @@ TEST_F(LineServerThreads, AThousandClientsAtOnceAreServedAndThoseBeyondTheLimitT
   EXPECT_EQ(served, LineServer::MAX_CLIENTS);
   EXPECT_EQ(answers["error too many clients"], total - served);
   EXPECT_EQ(answers.size(), 2u);
+}
+
+// The process's own limit of open files set, for a while, to the files it has open.
+class NoMoreFiles {
+ public:
+  NoMoreFiles() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    // The lowest free number: each below it is open.
+    const int free = dup(0);
+    close(free);
+    rlimit low = saved_;
+    low.rlim_cur = static_cast<rlim_t>(free);
+    set_ = setrlimit(RLIMIT_NOFILE, &low) == 0;
+  }
+  ~NoMoreFiles() { setrlimit(RLIMIT_NOFILE, &saved_); }
+  bool set() const { return set_; }
+
+ private:
+  rlimit saved_{};
+  bool set_ = false;
+};
+
+// The CPU time of the process so far.
+std::chrono::microseconds cpuTime() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto of = [](const timeval& time) {
+    return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
+  };
+  return of(usage.ru_utime) + of(usage.ru_stime);
+}
+
+// Out of files, a connection waits in the listen queue, the server idle meanwhile (not trying
+// again and again), and is served once a file is free.
+TEST_F(LineServerThreads, AClientWaitsIdlyWhileTheProcessMayOpenNoMoreFiles) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  timeval wait{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port_);
+  {
+    NoMoreFiles noMore;
+    ASSERT_TRUE(noMore.set());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const auto cpuBefore = cpuTime();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto wall = std::chrono::steady_clock::now() - wallBefore;
+    EXPECT_LT(cpuTime() - cpuBefore, wall / 5);
+  }
+  const std::string request = "get Boiler Setpoint\n";
+  ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+  std::string answer;
+  char c = 0;
+  while (recv(fd, &c, 1, 0) == 1 && c != '\n') answer += c;
+  close(fd);
+  EXPECT_EQ(answer, "ok Boiler Setpoint value=int:7");
 }
 
 TEST_F(LineServerThreads, OnlyTheLoopbackAddressIsServed) {
