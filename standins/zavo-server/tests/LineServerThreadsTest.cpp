@@ -61,18 +61,25 @@ class ValueAccess : public apmDataAccess {
 // A client of the loopback listener; every read waits at most 5 s.
 class Client {
  public:
-  explicit Client(uint16_t port, int receiveBuffer = 0) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+  // Not connected yet.
+  Client() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
     timeval wait{5, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+  }
+  explicit Client(uint16_t port, int receiveBuffer = 0) : Client() {
     if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+    connectTo(port);
+  }
+  ~Client() { close(fd_); }
+
+  bool connectTo(uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
     connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    return connected_;
   }
-  ~Client() { close(fd_); }
-
   bool connected() const { return connected_; }
   void say(const std::string& text) {
     ASSERT_EQ(send(fd_, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
@@ -300,30 +307,18 @@ std::chrono::microseconds cpuTime() {
 // Out of files, a connection waits in the listen queue, the server idle meanwhile (not trying
 // again and again), and is served once a file is free.
 TEST_F(LineServerThreads, AClientWaitsIdlyWhileTheProcessMayOpenNoMoreFiles) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  timeval wait{5, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port_);
+  Client client;
   {
     NoMoreFiles noMore;
     ASSERT_TRUE(noMore.set());
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_TRUE(client.connectTo(port_));
     const auto cpuBefore = cpuTime();
     const auto wallBefore = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto wall = std::chrono::steady_clock::now() - wallBefore;
     EXPECT_LT(cpuTime() - cpuBefore, wall / 5);
   }
-  const std::string request = "get Boiler Setpoint\n";
-  ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
-  std::string answer;
-  char c = 0;
-  while (recv(fd, &c, 1, 0) == 1 && c != '\n') answer += c;
-  close(fd);
-  EXPECT_EQ(answer, "ok Boiler Setpoint value=int:7");
+  EXPECT_EQ(client.ask("get Boiler Setpoint"), "ok Boiler Setpoint value=int:7");
 }
 
 TEST_F(LineServerThreads, OnlyTheLoopbackAddressIsServed) {
