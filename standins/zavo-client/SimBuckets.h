@@ -1,6 +1,7 @@
 #ifndef ZAVO_CLIENT_SIMBUCKETS_H
 #define ZAVO_CLIENT_SIMBUCKETS_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -8,10 +9,10 @@
 #include <vector>
 
 // Items by instant: one bucket per instant, taken in the order of the instants and, within one,
-// of adding. Adding and taking cost a look-up among the instants pending, however many items
-// wait. A bucket's storage is kept for later ones when it empties, so that items flowing at a
-// steady rate allocate nothing large: a large allocation makes the allocator gather all the small
-// blocks freed since, a pause of some hundred milliseconds after a million deliveries. No lock.
+// of adding (or of `orderFirst`). Adding and taking cost a look-up among the instants pending, however many
+// items wait. A bucket's storage is kept for later ones when it empties, so that items flowing at a steady
+// rate allocate nothing large: a large allocation makes the allocator gather all the small blocks freed
+// since, a pause of some hundred milliseconds after a million deliveries. No lock.
 template <class Item>
 class SimBuckets {
  public:
@@ -33,6 +34,15 @@ class SimBuckets {
       m_Buckets.erase(m_Buckets.begin());
     }
     return item;
+  }
+
+  // Puts the items of the earliest instant not yet taken in the order of `less`, unless they are
+  // in it already (so mostly at the cost of a look); not when empty.
+  template <class Less>
+  void orderFirst(Less less) {
+    Bucket& bucket = m_Buckets.begin()->second;
+    const auto from = bucket.items.begin() + static_cast<std::ptrdiff_t>(bucket.next);
+    if (!std::is_sorted(from, bucket.items.end(), less)) std::sort(from, bucket.items.end(), less);
   }
 
   // Takes over every item of `other`.

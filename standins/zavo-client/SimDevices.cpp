@@ -1,6 +1,7 @@
 #include "SimDevices.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -28,7 +29,9 @@ void SimDevices::place(const std::string& device, const std::string& name, SimPr
     due = {existing.property->nextDueMs(), existing.device, existing.property, source};
   } else {
     SimProperty& placed = m_Model.place(device, name, std::move(property));
-    due = {placed.nextDueMs(), m_Model.device(device), &placed, &m_Sources[&placed]};
+    SimSource* source = &m_Sources[&placed];
+    source->added = ++m_Added;
+    due = {placed.nextDueMs(), m_Model.device(device), &placed, source};
   }
   std::lock_guard<std::mutex> arrivals(m_ArrivalsMutex);
   m_Arrivals.add(due.ms, due);
@@ -47,13 +50,18 @@ void SimDevices::merge(SimModel&& other) {
   // Made before any lock is taken: a model taken whole keeps its properties where they are.
   std::unordered_map<const SimProperty*, SimSource> sources;
   SimBuckets<Due> schedule;
+  uint64_t added = 0;
   other.forEach([&](const std::string&, SimDevice& device, const std::string&, SimProperty& property) {
-    schedule.add(property.nextDueMs(), {property.nextDueMs(), &device, &property, &sources[&property]});
+    SimSource* source = &sources[&property];
+    source->added = ++added;
+    schedule.add(property.nextDueMs(), {property.nextDueMs(), &device, &property, source});
   });
   {
     std::unique_lock<std::shared_mutex> names(m_NamesMutex);
     if (m_Model.takeWhole(std::move(other))) {
+      // None was here, so none was added before.
       m_Sources = std::move(sources);
+      m_Added = added;
       std::lock_guard<std::mutex> lock(m_ArrivalsMutex);
       m_Arrivals.merge(std::move(schedule));
       return;
@@ -133,9 +141,16 @@ void SimDevices::step(int64_t nowMs, int maxSteps, const Publish& publish) {
     }
     m_Schedule.merge(std::move(arrived));
   }
+  // The instant whose entries were put in the order of adding; what a chunk puts back is due later.
+  std::optional<int64_t> orderedMs;
+  const auto addedFirst = [](const Due& a, const Due& b) { return a.source->added < b.source->added; };
   for (;;) {
     due.clear();
     while (due.size() < kChunk && !m_Schedule.empty() && m_Schedule.firstMs() <= nowMs) {
+      if (orderedMs != m_Schedule.firstMs()) {
+        orderedMs = m_Schedule.firstMs();
+        m_Schedule.orderFirst(addedFirst);
+      }
       due.push_back(m_Schedule.takeFirst());
     }
     if (due.empty()) return;

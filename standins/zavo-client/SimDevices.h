@@ -88,6 +88,8 @@ class SimDevices {
   SimModel m_Model;
   // Node-based: a source (and its lock) stays where it is as others come.
   std::unordered_map<const SimProperty*, SimSource> m_Sources;
+  // Properties added so far; under the names' lock.
+  uint64_t m_Added = 0;
   std::mutex m_ArrivalsMutex;
   SimBuckets<Due> m_Arrivals;
   SimHoldRecord m_ArrivalHolds;

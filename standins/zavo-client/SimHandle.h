@@ -20,6 +20,9 @@ struct SimHandle;
 // its subscribers and their subscription state, and the handles subscribed to it, in the order
 // they were opened.
 struct SimSource {
+  // The property's place in the order of adding (from 1), kept when it is replaced: of the
+  // properties due at one instant, the earlier steps first. Set before it is scheduled.
+  uint64_t added = 0;
   std::mutex mutex;
   std::vector<std::shared_ptr<SimHandle>> subscribers;
 };

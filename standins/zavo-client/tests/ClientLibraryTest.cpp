@@ -169,7 +169,7 @@ TEST_F(ClientLibrary, WatchdogPropertyIsHandedOverInsideApmCreate) {
 }
 
 TEST_F(ClientLibrary, ReadsTheDeviceFileNamedByTheDriverOnce) {
-  const std::string path = ::testing::TempDir() + "zavo_client_devices.txt";
+  const std::string path = ::testing::TempDir() + ownName("devices.txt");
   std::ofstream(path) << "property PS2 Status 500\ntag state String list ON OFF\n";
   driver.keys[ZavoSim::FILE_KEY] = path;
 
@@ -183,7 +183,7 @@ TEST_F(ClientLibrary, ReadsTheDeviceFileNamedByTheDriverOnce) {
 }
 
 TEST_F(ClientLibrary, AFaultyDeviceFileFailsApmCreateWithItsPlace) {
-  const std::string path = ::testing::TempDir() + "zavo_client_faulty.txt";
+  const std::string path = ::testing::TempDir() + ownName("faulty.txt");
   std::ofstream(path) << "# devices\nproperty PS2 Status 0\n";
   driver.keys[ZavoSim::FILE_KEY] = path;
   EXPECT_EQ(path + ":2: bad period 0", refusal("PS2", "Status"));
@@ -196,7 +196,7 @@ TEST_F(ClientLibrary, ARelativeDeviceFileIsReadInTheProjectDirectoryAndAMissingO
   std::vector<char*> argv = {const_cast<char*>("prog"), const_cast<char*>("-path"), &pathArgument[0]};
   int argc = static_cast<int>(argv.size());
   Resources::begin(argc, argv.data());
-  const std::string name = "zavo_client_project_devices.txt";
+  const std::string name = ownName("project_devices.txt");
   std::ofstream(project + "/" + name) << "property PS2 Status 500\ntag state String list ON OFF\n";
   driver.keys[ZavoSim::FILE_KEY] = name;
   std::unique_ptr<apm> method = made(0, "PS2", "Status");

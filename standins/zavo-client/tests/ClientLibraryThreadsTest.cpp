@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -123,7 +124,7 @@ TEST_F(ClientLibraryThreads, RepliesComeInTheOrderOfTheirInstantsThenOfPosting) 
 TEST_F(ClientLibraryThreads, DevicesOfAFileAloneStepOnTheirPeriod) {
   ZavoSim::reset();
   qellib_Init(&driver);
-  const std::string path = ::testing::TempDir() + "zavo_client_file_alone.txt";
+  const std::string path = ::testing::TempDir() + ownName("file_alone.txt");
   std::ofstream(path)
       << "property PS2 Fast 100\ntag n Int counter 0 1\nproperty PS3 Slow 300\ntag n Int constant 5\n";
   driver.keys[ZavoSim::FILE_KEY] = path;
@@ -447,6 +448,32 @@ TEST_F(ClientLibraryThreads, CallersDoNotWaitBehindAStepInProgress) {
   EXPECT_EQ(std::vector<std::string>{"handleReply"}, callbacks(*handle.reply));
 }
 
+// Of the properties due at one instant, those added first step first, whatever their periods.
+TEST_F(ClientLibraryThreads, PropertiesDueAtOneInstantStepInTheOrderAdded) {
+  const std::vector<std::pair<const char*, int64_t>> added = {{"Slow", 200}, {"Fast", 100}, {"Mid", 200}};
+  std::unique_ptr<apm> method = made(0);
+  std::vector<std::unique_ptr<TestHandle>> handles;
+  for (const auto& [property, periodMs] : added) {
+    ZavoSim::addProperty("PS2", property, periodMs);
+    ZavoSim::addTag("PS2", property, "n", SimValue::parse(kivDataEntry::TYPE_INT, "0"),
+                    SimGenerator::counter(1));
+    handles.push_back(std::make_unique<TestHandle>("PS2", property));
+    handles.back()->qelHandle();
+    method->monitorOn(*handles.back(), nullptr);
+  }
+  advance(0);
+  advance(100);
+  const size_t before = ZavoSim::calls().size();
+  advance(100);
+
+  std::vector<std::string> order;
+  const std::vector<SimCall> calls = ZavoSim::calls();
+  for (size_t i = before; i < calls.size(); ++i) {
+    if (calls[i].operation == "kivReplyHandler::handleReply") order.push_back(calls[i].property);
+  }
+  EXPECT_EQ((std::vector<std::string>{"Slow", "Fast", "Mid"}), order);
+}
+
 // A pass after a long pause makes at most 100 steps of a property, then goes on a period after
 // the instant of the pass.
 TEST_F(ClientLibraryThreads, APassAfterALongPauseCatchesUpAHundredStepsAtMost) {
@@ -516,6 +543,71 @@ TEST_F(ClientLibraryThreads, DestroyedHandleGetsNoMoreDeliveries) {
   ASSERT_TRUE(ZavoSim::settle());
 
   EXPECT_EQ(0, *late);
+}
+
+// Closes the handle but keeps its reply handler with the test: what reaches it after the close
+// is seen, not freed.
+void closeKeeping(std::unique_ptr<TestHandle>& handle) {
+  handle->m_Reply = nullptr;
+  handle.reset();
+}
+
+// A reply or completion posted before the handle closed, due after, is dropped.
+TEST_F(ClientLibraryThreads, ClosingAHandleDropsWhatWasPostedForIt) {
+  ZavoSim::setReplyDelay("PS1", 20);
+  std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
+  const std::vector<std::function<void(TestHandle&)>> requests = {
+      [&method](TestHandle& handle) { method->asyncGet(handle, nullptr); },
+      [](TestHandle& handle) {
+        kivData request;
+        request.insert("mode", 3);
+        handle.qelSetAsync(request);
+      }};
+  for (const auto& ask : requests) {
+    auto handle = std::make_unique<TestHandle>("PS1", "Acquisition");
+    const std::unique_ptr<RecordingReply> reply(handle->reply);
+    handle->qelHandle();
+    ask(*handle);
+    closeKeeping(handle);
+    advance(20);
+    EXPECT_TRUE(reply->told().empty()) << callbacks(*reply)[0];
+  }
+}
+
+// A reply handler whose replies wait at the gate.
+class GatedReply : public RecordingReply {
+ public:
+  explicit GatedReply(std::shared_ptr<StepGate> gate) : m_Gate(std::move(gate)) {}
+  void handleReply(const kivRequest& request, const kivData& value) override {
+    m_Gate->enterAndWait();
+    RecordingReply::handleReply(request, value);
+  }
+
+ private:
+  std::shared_ptr<StepGate> m_Gate;
+};
+
+// Closing from another thread returns only after the handle's running callback ended.
+TEST_F(ClientLibraryThreads, ClosingWaitsForTheRunningCallbackOfItsHandle) {
+  auto gate = std::make_shared<StepGate>();
+  std::unique_ptr<apm> method = made(0, "PS1", "Acquisition");
+  auto handle = std::make_unique<TestHandle>("PS1", "Acquisition");
+  delete handle->m_Reply;
+  const auto reply = std::make_unique<GatedReply>(gate);
+  handle->m_Reply = reply.get();
+  handle->qelHandle();
+  method->asyncGet(*handle, nullptr);
+  PlatformClock::advance(0);
+  ASSERT_TRUE(gate->waitEntered());
+
+  std::future<size_t> closed = std::async(std::launch::async, [&] {
+    closeKeeping(handle);
+    return reply->told().size();
+  });
+  // Time for a close that does not wait to return.
+  closed.wait_for(std::chrono::milliseconds(5));
+  gate->release();
+  EXPECT_EQ(1u, closed.get());
 }
 
 }  // namespace

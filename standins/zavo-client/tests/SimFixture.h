@@ -2,6 +2,7 @@
 #define ZAVO_CLIENT_TESTS_SIMFIXTURE_H
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -154,6 +155,11 @@ class SimFixture : public ::testing::Test {
     ADD_FAILURE() << "no exception";
     delete slot;
     return "";
+  }
+
+  // A file name of this process's own: copies of the tests run side by side.
+  static std::string ownName(const std::string& name) {
+    return "zavo_client_" + std::to_string(getpid()) + "_" + name;
   }
 
   // The callbacks told, without their texts.

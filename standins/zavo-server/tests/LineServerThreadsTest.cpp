@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -60,18 +61,25 @@ class ValueAccess : public apmDataAccess {
 // A client of the loopback listener; every read waits at most 5 s.
 class Client {
  public:
-  explicit Client(uint16_t port, int receiveBuffer = 0) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+  // Not connected yet.
+  Client() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
     timeval wait{5, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+  }
+  explicit Client(uint16_t port, int receiveBuffer = 0) : Client() {
     if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+    connectTo(port);
+  }
+  ~Client() { close(fd_); }
+
+  bool connectTo(uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
     connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    return connected_;
   }
-  ~Client() { close(fd_); }
-
   bool connected() const { return connected_; }
   void say(const std::string& text) {
     ASSERT_EQ(send(fd_, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
@@ -249,7 +257,8 @@ TEST_F(LineServerThreads, AThousandClientsAtOnceAreServedAndThoseBeyondTheLimitT
   constexpr size_t kBeyond = 8;
   const size_t total = std::max(kPlant, LineServer::MAX_CLIENTS) + kBeyond;
   // Both ends of each connection are in this process.
-  if (raiseOpenFileLimit(2 * total + 256) < 2 * total + 256) GTEST_SKIP() << "the process may not open enough files";
+  if (raiseOpenFileLimit(2 * total + 256) < 2 * total + 256)
+    GTEST_SKIP() << "the process may not open enough files";
   std::vector<std::unique_ptr<Client>> clients;
   for (size_t i = 0; i < total; ++i) {
     clients.push_back(std::make_unique<Client>(port_));
@@ -263,6 +272,53 @@ TEST_F(LineServerThreads, AThousandClientsAtOnceAreServedAndThoseBeyondTheLimitT
   EXPECT_EQ(served, LineServer::MAX_CLIENTS);
   EXPECT_EQ(answers["error too many clients"], total - served);
   EXPECT_EQ(answers.size(), 2u);
+}
+
+// The process's own limit of open files set, for a while, to the files it has open.
+class NoMoreFiles {
+ public:
+  NoMoreFiles() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    // The lowest free number: each below it is open.
+    const int free = dup(0);
+    close(free);
+    rlimit low = saved_;
+    low.rlim_cur = static_cast<rlim_t>(free);
+    set_ = setrlimit(RLIMIT_NOFILE, &low) == 0;
+  }
+  ~NoMoreFiles() { setrlimit(RLIMIT_NOFILE, &saved_); }
+  bool set() const { return set_; }
+
+ private:
+  rlimit saved_{};
+  bool set_ = false;
+};
+
+// The CPU time of the process so far.
+std::chrono::microseconds cpuTime() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto of = [](const timeval& time) {
+    return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
+  };
+  return of(usage.ru_utime) + of(usage.ru_stime);
+}
+
+// Out of files, a connection waits in the listen queue, the server idle meanwhile (not trying
+// again and again), and is served once a file is free.
+TEST_F(LineServerThreads, AClientWaitsIdlyWhileTheProcessMayOpenNoMoreFiles) {
+  Client client;
+  {
+    NoMoreFiles noMore;
+    ASSERT_TRUE(noMore.set());
+    ASSERT_TRUE(client.connectTo(port_));
+    const auto cpuBefore = cpuTime();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto wall = std::chrono::steady_clock::now() - wallBefore;
+    EXPECT_LT(cpuTime() - cpuBefore, wall / 5);
+  }
+  EXPECT_EQ(client.ask("get Boiler Setpoint"), "ok Boiler Setpoint value=int:7");
 }
 
 TEST_F(LineServerThreads, OnlyTheLoopbackAddressIsServed) {
