@@ -57,6 +57,7 @@ class DriverState {
   std::vector<WriteDataRecord> writeDataCalls();
   void clearRecords();
   void keepRecords(bool keep);
+  bool keepsRecords() const { return keepRecords_; }
 
  private:
   std::mutex mutex_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DriverState.hxx"
+#include "Platform.hxx"
 
 namespace {
 
@@ -20,6 +21,18 @@ struct Registry {
 Registry& registry() {
   static Registry instance;
   return instance;
+}
+
+// A program's run that nobody reads the records of keeps none: each value would cost
+// a record of the framework's and one of the platform's.
+void keepRecords(const CharString& value) {
+  if (value != "0" && value != "1") {
+    fprintf(stderr, "DrvRsrce: keepRecords '%s' is neither 0 nor 1\n", value.c_str());
+    return;
+  }
+  const bool keep = value == "1";
+  driverState().keepRecords(keep);
+  Platform::keepRequests(keep);
 }
 
 }  // namespace
@@ -83,6 +96,10 @@ bool DrvRsrce::commonKeyWord() {
     driverState().setAddressFile(projectFile(value));
     return true;
   }
+  if (key == "keepRecords") {
+    keepRecords(value);
+    return true;
+  }
   if (key != "runTime") return false;
   char* end = nullptr;
   const long long ms = strtoll(value.c_str(), &end, 10);
@@ -102,5 +119,6 @@ void DrvRsrce::printHelp() {
       "  -help              this text\n"
       "Keys of the driver's section:\n"
       "  addressFile = <file>   address configurations of the driver\n"
-      "  runTime = <ms>         end the main loop after this time (0: run until stopped)\n");
+      "  runTime = <ms>         end the main loop after this time (0: run until stopped)\n"
+      "  keepRecords = <0|1>    whether the framework and the platform keep their records\n");
 }

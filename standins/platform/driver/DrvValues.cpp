@@ -96,11 +96,13 @@ bool DrvFramework::deliver(const HWObject& data, const Active& active) {
   }
   const std::unique_ptr<Transformation> copy(transformation->clone());
   if (!copy) return false;
-  // The record shares the value written: the platform copies what it takes.
-  const std::shared_ptr<const Variable> value = valueOf(*copy, data, type, active.conf->getSubindex());
-  if (!value) return false;
-  driverState().recordToDp(ToDpRecord{active.dpId, value, data.getStatus(), time, smoothMode_});
-  if (write(active.dpId, type, *value, time)) Platform::setStatus(active.dpId, status);
+  std::unique_ptr<Variable> made = valueOf(*copy, data, type, active.conf->getSubindex());
+  if (!made) return false;
+  // The record shares the value written: the platform copies what it takes. Without
+  // records the value is not shared, which spares a value its share's allocation.
+  const std::shared_ptr<const Variable> recorded(driverState().keepsRecords() ? std::move(made) : nullptr);
+  if (recorded) driverState().recordToDp(ToDpRecord{active.dpId, recorded, data.getStatus(), time, smoothMode_});
+  if (write(active.dpId, type, recorded ? *recorded : *made, time)) Platform::setStatus(active.dpId, status);
   return true;
 }
 

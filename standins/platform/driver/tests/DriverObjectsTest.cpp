@@ -11,7 +11,9 @@
 #include "FakeDriver.hxx"
 #include "HWMapper.hxx"
 #include "HWObject.hxx"
+#include "Manager.hxx"
 #include "PeriphAddr.hxx"
+#include "Platform.hxx"
 #include "Resources.hxx"
 
 namespace {
@@ -31,6 +33,42 @@ TEST(DrvRsrce, ARelativeAddressFileIsReadInTheProjectDirectory) {
   }
   Resources::reset();
   driverState().reset();
+  std::remove(config.c_str());
+}
+
+// The records of the framework and the platform's record of requests follow the key;
+// a value that does not read leaves them as they were.
+TEST(DrvRsrce, KeepRecordsSwitchesTheRecords) {
+  struct Case {
+    const char* lines;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"keepRecords = 0\n", false},
+      {"keepRecords = 0\nkeepRecords = 1\n", true},
+      {"keepRecords = 0\nkeepRecords = no\n", false},
+      {"keepRecords = yes\n", true},
+  };
+  const std::string config = ::testing::TempDir() + "drv_rsrce_keep_records.config";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    driverState().reset();
+    Platform::reset();
+    std::ofstream(config) << "[Driver]\n" << c.lines;
+    std::vector<std::string> args = {"prog", "-config", config};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(&arg[0]);
+    int argc = static_cast<int>(argv.size());
+    Resources::begin(argc, argv.data());
+    while (Resources::getNextEntry() == CFG_OK) EXPECT_TRUE(DrvRsrce::commonKeyWord());
+    driverState().recordHook("probe");
+    ASSERT_TRUE(Manager::dpDisconnect(DpIdentList(), nullptr, Manager::eventId));
+    EXPECT_EQ(driverState().hookCalls().size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(Platform::requests().size(), c.kept ? 1u : 0u);
+    Resources::reset();
+  }
+  driverState().reset();
+  Platform::reset();
   std::remove(config.c_str());
 }
 
