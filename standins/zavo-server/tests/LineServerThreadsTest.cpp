@@ -306,18 +306,27 @@ std::chrono::microseconds cpuTime() {
 
 // Out of files, a connection waits in the listen queue, the server idle meanwhile (not trying
 // again and again), and is served once a file is free.
+// Only the measurement runs without files: the checks, and the sanitizers' own checks of
+// what they report, need files of their own.
 TEST_F(LineServerThreads, AClientWaitsIdlyWhileTheProcessMayOpenNoMoreFiles) {
   Client client;
+  bool limited = false;
+  bool connected = false;
+  std::chrono::microseconds cpu{};
+  std::chrono::steady_clock::duration wall{};
   {
     NoMoreFiles noMore;
-    ASSERT_TRUE(noMore.set());
-    ASSERT_TRUE(client.connectTo(port_));
+    limited = noMore.set();
+    connected = limited && client.connectTo(port_);
     const auto cpuBefore = cpuTime();
     const auto wallBefore = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto wall = std::chrono::steady_clock::now() - wallBefore;
-    EXPECT_LT(cpuTime() - cpuBefore, wall / 5);
+    wall = std::chrono::steady_clock::now() - wallBefore;
+    cpu = cpuTime() - cpuBefore;
   }
+  ASSERT_TRUE(limited);
+  ASSERT_TRUE(connected);
+  EXPECT_LT(cpu, wall / 5);
   EXPECT_EQ(client.ask("get Boiler Setpoint"), "ok Boiler Setpoint value=int:7");
 }
 

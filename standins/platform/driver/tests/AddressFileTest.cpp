@@ -1,6 +1,7 @@
 #include "AddressFile.hxx"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -77,7 +78,8 @@ TEST(AddressFile, RefusesWhatDoesNotRead) {
 // A large installation's file: a million lines as long as an address line, the last one
 // too long, refused with its file and line number.
 TEST(AddressFile, TakesAMillionLinesAndNamesTheLineOfAFault) {
-  const std::string path = ::testing::TempDir() + "million.addr";
+  // Named after the process: copies of the tests run side by side.
+  const std::string path = ::testing::TempDir() + "million." + std::to_string(getpid()) + ".addr";
   {
     std::ofstream file(path);
     const std::string comment = "# S.e123456 1003 2 0 0 D123456$P$v\n";
