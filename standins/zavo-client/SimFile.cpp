@@ -42,6 +42,17 @@ int64_t periodOf(const std::string& text) {
   return period;
 }
 
+// The delay of a property's first step: 1 ... its period.
+int64_t firstStepOf(const std::string& text, int64_t period) {
+  char* end = nullptr;
+  errno = 0;
+  const long long first = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || first < 1 || first > period) {
+    throw std::invalid_argument("bad first step " + text);
+  }
+  return first;
+}
+
 double stepOf(const std::string& text) {
   char* end = nullptr;
   errno = 0;
@@ -88,8 +99,12 @@ SimModel parseSimDevices(const std::string& text, const char* source, int64_t st
     const std::vector<std::string> fields = fieldsOf(line);
     try {
       if (fields[0] == "property") {
-        if (fields.size() != 4) throw std::invalid_argument("property needs device, name and period");
-        current = &model.addProperty(fields[1], fields[2], periodOf(fields[3]), startMs);
+        if (fields.size() != 4 && fields.size() != 5) {
+          throw std::invalid_argument("property needs device, name and period");
+        }
+        const int64_t period = periodOf(fields[3]);
+        const int64_t first = fields.size() == 5 ? firstStepOf(fields[4], period) : period;
+        current = &model.place(fields[1], fields[2], SimProperty(period, startMs, first));
       } else if (fields[0] == "tag") {
         if (current == nullptr) throw std::invalid_argument("tag before any property");
         addTag(*current, fields);

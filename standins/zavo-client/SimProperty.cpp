@@ -5,9 +5,12 @@
 
 #include "kivData.h"
 
-SimProperty::SimProperty(int64_t periodMs, int64_t startMs)
-    : m_PeriodMs(periodMs), m_NextDueMs(startMs + periodMs), m_StampMs(startMs) {
+SimProperty::SimProperty(int64_t periodMs, int64_t startMs) : SimProperty(periodMs, startMs, periodMs) {}
+
+SimProperty::SimProperty(int64_t periodMs, int64_t startMs, int64_t firstStepMs)
+    : m_PeriodMs(periodMs), m_NextDueMs(startMs + firstStepMs), m_StampMs(startMs) {
   if (periodMs < 1 || periodMs > kMaxPeriodMs) throw std::invalid_argument("bad period");
+  if (firstStepMs < 1 || firstStepMs > periodMs) throw std::invalid_argument("bad first step");
 }
 
 void SimProperty::addTag(const std::string& name, SimValue value, std::unique_ptr<SimGenerator> generator) {

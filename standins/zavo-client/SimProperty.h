@@ -22,6 +22,9 @@ class SimProperty {
 
   // First step one period after `startMs`; the period is 1 ... kMaxPeriodMs.
   SimProperty(int64_t periodMs, int64_t startMs);
+  // First step `firstStepMs` (1 ... the period) after `startMs`, so that the properties of a
+  // large installation need not all step at the same instant.
+  SimProperty(int64_t periodMs, int64_t startMs, int64_t firstStepMs);
 
   // Adds the tag, or replaces the one of that name; a list generator's items
   // are of the value's type.

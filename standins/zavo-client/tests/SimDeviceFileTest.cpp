@@ -55,6 +55,25 @@ TEST(SimDeviceFile, ReadsPropertiesTagsOfEveryTypeAndTheirGenerators) {
   EXPECT_STREQ("ON", next->getString("state"));
 }
 
+// A first step given after the period: the property steps first then, and a period apart on.
+TEST(SimDeviceFile, FirstStepComesAfterItsOwnDelay) {
+  SimModel model = parseSimDevices(
+      "property D Late 100 37\ntag v Int counter 0 1\n"
+      "property D Last 100 100\ntag v Int counter 0 1\n",
+      "devices", kStart);
+  SimProperty* late = model.property("D", "Late");
+  SimProperty* last = model.property("D", "Last");
+  ASSERT_NE(nullptr, late);
+  ASSERT_NE(nullptr, last);
+  EXPECT_FALSE(late->stepIfDue(kStart + 36));
+  ASSERT_TRUE(late->stepIfDue(kStart + 37));
+  EXPECT_EQ(kStart + 37, std::unique_ptr<kivData>(late->data())->extractLong(SimProperty::STAMP_TAG));
+  EXPECT_FALSE(late->stepIfDue(kStart + 136));
+  EXPECT_TRUE(late->stepIfDue(kStart + 137));
+  EXPECT_FALSE(last->stepIfDue(kStart + 99));
+  EXPECT_TRUE(last->stepIfDue(kStart + 100));
+}
+
 struct Fault {
   const char* text;
   const char* message;
@@ -66,6 +85,10 @@ TEST(SimDeviceFile, RefusesFaultsNamingTheLine) {
       {"property D P 0\n", "f:1: bad period 0"},
       {"property D P 86400001\n", "f:1: bad period 86400001"},
       {"property D P\n", "f:1: property needs device, name and period"},
+      {"property D P 10 5 1\n", "f:1: property needs device, name and period"},
+      {"property D P 10 0\n", "f:1: bad first step 0"},
+      {"property D P 10 11\n", "f:1: bad first step 11"},
+      {"property D P 10 x\n", "f:1: bad first step x"},
       {"property D P 10\ntag x Word constant 1\n", "f:2: unknown value type Word"},
       {"property D P 10\ntag x Int constant 2147483648\n", "f:2: bad number 2147483648"},
       {"property D P 10\ntag x Short[] constant 1,,2\n", "f:2: bad number "},
