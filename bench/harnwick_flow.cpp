@@ -271,7 +271,9 @@ void printCase(const Case& flow, const Run& run, int64_t quietMs) {
   printFlat(run);
   const double peakPerAddress = static_cast<double>(run.peakKb) / flow.addresses;
   std::printf("  peak memory: %.2f KB per address", peakPerAddress);
-  if (flow.addresses >= 1000000) {
+  if (flow.saturated) {
+    std::printf(" (no goal: values wait up to the queue's bound; bounded is the goal above)\n");
+  } else if (flow.addresses >= 1000000) {
     std::printf(" (goal at most %.0f KB: %s)\n", MEMORY_GOAL_KB, verdict(peakPerAddress <= MEMORY_GOAL_KB));
   } else {
     std::printf("\n");
