@@ -23,6 +23,7 @@
 #include "ManClock.h"
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
+#include "ScaleRatios.h"
 #include "ZavoSim.h"
 #include "qelConn.h"
 #include "qelConnIndex.h"
@@ -448,27 +449,15 @@ int main(int argc, char** argv) {
         std::printf(" %d: not run", SIZES[s]);
       }
     }
-    const double smallest = perAddress[0];
-    const double beyond = perAddress[BEYOND_CACHES];
-    const double last = perAddress[SIZE_COUNT - 1];
-    if (smallest > 0 && beyond > 0) {
-      std::printf(" (%d / %d: %.2f, no goal; ", SIZES[BEYOND_CACHES], SIZES[0], beyond / smallest);
-    } else {
-      std::printf(" (");
-    }
-    if (beyond > 0 && last > 0) {
-      std::printf("%d / %d: %.2f, goal at most 2: %s)\n", LARGEST, SIZES[BEYOND_CACHES], last / beyond,
-                  last <= 2 * beyond ? "met" : "not met");
-    } else {
-      std::printf("goal not measured)\n");
-    }
+    printScaleRatios(SIZES, perAddress, BEYOND_CACHES);
   }
   // A program registers once, on memory new to it: the first repetition at the large sizes is
   // that cost, without a goal.
   std::printf("register, first repetition, processor ns per address:");
   for (int n : SIZES) {
     const double firstRegisterMs = reporter.firstCpuMs("register/" + std::to_string(n));
-    if (n >= FIRST_REGISTRATION_FROM && firstRegisterMs > 0) std::printf(" %d: %.1f", n, firstRegisterMs * 1e6 / n);
+    if (n >= FIRST_REGISTRATION_FROM && firstRegisterMs > 0)
+      std::printf(" %d: %.1f", n, firstRegisterMs * 1e6 / n);
   }
   std::printf("\n");
   const double idleMs = reporter.cpuMs(IDLE_TURN);
