@@ -26,6 +26,7 @@
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
 #include "RatioReporter.h"
+#include "SizeTable.h"
 #include "WaitForAnswer.hxx"
 
 namespace {
@@ -244,25 +245,12 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   for (const Operation& op : OPERATIONS) {
-    double perItem[SIZE_COUNT] = {};
-    std::printf("%s, processor ns per item:", op.name);
-    for (size_t s = 0; s < SIZE_COUNT; ++s) {
-      const double nanos = reporter.cpuNanos(runName(op, SIZES[s]) + "_" + LEAST);
-      perItem[s] = nanos / BATCH;
-      if (nanos > 0) {
-        std::printf(" %d: %.1f", SIZES[s], perItem[s]);
-      } else {
-        std::printf(" %d: not run", SIZES[s]);
-      }
-    }
-    const double first = perItem[0];
-    const double last = perItem[SIZE_COUNT - 1];
-    if (first > 0 && last > 0) {
-      std::printf(" (%d / %d: %.2f, goal at most 2: %s)\n", LARGEST, SIZES[0], last / first,
-                  last <= 2 * first ? "met" : "not met");
-    } else {
-      std::printf(" (goal not measured)\n");
-    }
+    const auto perItem = printCostPerSize(op.name, "item", SIZES, [&](int n) {
+      return reporter.cpuNanos(runName(op, n) + "_" + LEAST) / BATCH;
+    });
+    std::printf(" (");
+    printGrowthGoal(SIZES, perItem, 0, SIZE_COUNT - 1);
+    std::printf(")\n");
   }
   printArchiveGrowth();
   return 0;
