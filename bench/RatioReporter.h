@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The first of a benchmark's repetitions, as the reporter keeps it.
+constexpr const char* FIRST = "first";
+
 // Console output that also keeps the time per iteration and the counters of each
 // benchmark, so that main can print the ratio of a hot path to its baseline.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -23,8 +26,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       // Counters that hold a time hold it in the benchmark's unit.
       for (const auto& counter : run.counters) measured.counterNanos[counter.first] = counter.second.value / perSecond * 1e9;
       measured_[run.benchmark_name()] = measured;
-      // An aggregate of repetitions also as "<registered name>_<aggregate>", e.g. "read/1000_least".
+      // An aggregate of repetitions also as "<registered name>_<aggregate>", e.g. "read/1000_least",
+      // and the first repetition as "<registered name>_first".
       if (run.run_type == Run::RT_Aggregate) measured_[run.run_name.function_name + "_" + run.aggregate_name] = measured;
+      if (run.run_type == Run::RT_Iteration && run.repetition_index == 0)
+        measured_[run.run_name.function_name + "_" + FIRST] = measured;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -83,13 +89,20 @@ inline double leastOf(const std::vector<double>& times) {
   return *std::min_element(times.begin(), times.end());
 }
 
-// Runs the registered benchmarks, then prints each ratio that both sides ran for.
-inline int runBenchmarksWithRatios(int argc, char** argv, std::initializer_list<BenchRatio> ratios) {
+// Runs the registered benchmarks as the command line selects them, reporting to `reporter`;
+// false, having run none, when the command line holds an option that it does not know.
+inline bool runBenchmarks(int argc, char** argv, RatioReporter& reporter) {
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  return true;
+}
+
+// Runs the registered benchmarks, then prints each ratio that both sides ran for.
+inline int runBenchmarksWithRatios(int argc, char** argv, std::initializer_list<BenchRatio> ratios) {
+  RatioReporter reporter;
+  if (!runBenchmarks(argc, argv, reporter)) return 1;
   for (const BenchRatio& r : ratios) {
     const double ratio = r.counter != nullptr ? reporter.counterRatio(r.path, r.counter, r.baseline)
                                               : reporter.ratio(r.path, r.baseline);

@@ -11,10 +11,8 @@
 // share of a core; aim: under 1 %.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +21,8 @@
 #include "ManClock.h"
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
-#include "ScaleRatios.h"
+#include "RatioReporter.h"
+#include "SizeTable.h"
 #include "ZavoSim.h"
 #include "qelConn.h"
 #include "qelConnIndex.h"
@@ -343,38 +342,6 @@ void BM_IdleSubscriberTurn(benchmark::State& state) {
   theRsrc.setArgs("-m 0");
 }
 
-constexpr const char* LEAST = "least";
-
-double least(const std::vector<double>& times) {
-  return *std::min_element(times.begin(), times.end());
-}
-
-// Console output that also keeps the least processor time per iteration of
-// each benchmark's repetitions, and that of its first repetition.
-class CpuTimeReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name == LEAST) cpuMs_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-      if (run.run_type == Run::RT_Iteration && run.repetition_index == 0)
-        firstCpuMs_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  // In the benchmarks' unit, milliseconds; 0 when the benchmark did not run.
-  double cpuMs(const std::string& name) const { return found(cpuMs_, name); }
-  double firstCpuMs(const std::string& name) const { return found(firstCpuMs_, name); }
-
- private:
-  static double found(const std::map<std::string, double>& times, const std::string& name) {
-    const auto at = times.find(name);
-    return at != times.end() ? at->second : 0.0;
-  }
-
-  std::map<std::string, double> cpuMs_;
-  std::map<std::string, double> firstCpuMs_;
-};
-
 struct Operation {
   const char* name;
   void (*run)(benchmark::State&, int);
@@ -403,6 +370,11 @@ std::string runName(const Operation& op, int n) {
   return std::string(op.name) + "/" + std::to_string(n);
 }
 
+// The least processor time per iteration, in ns, of a benchmark's repetitions.
+double leastCpuNanos(const RatioReporter& reporter, const std::string& name) {
+  return reporter.cpuNanos(name + "_" + LEAST);
+}
+
 // Fewer iterations at the larger sizes keep the run short.
 int iterationsAt(int n) {
   return n >= 100000 ? 1 : n >= 10000 ? 3 : 20;
@@ -421,46 +393,34 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(runName(op, n).c_str(), op.run, n)
           ->Iterations(iterationsAt(n))
           ->Repetitions(REPETITIONS)
-          ->ComputeStatistics(LEAST, least)
+          ->ComputeStatistics(LEAST, leastOf)
           ->UseRealTime()
           ->Unit(benchmark::kMillisecond);
     }
   }
   benchmark::RegisterBenchmark(IDLE_TURN, BM_IdleSubscriberTurn)
       ->Repetitions(REPETITIONS)
-      ->ComputeStatistics(LEAST, least)
+      ->ComputeStatistics(LEAST, leastOf)
       ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  CpuTimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  RatioReporter reporter;
+  if (!runBenchmarks(argc, argv, reporter)) return 1;
   theService = nullptr;
 
   for (const Operation& op : OPERATIONS) {
-    double perAddress[SIZE_COUNT] = {};
-    std::printf("%s, processor ns per address:", op.name);
-    for (size_t s = 0; s < SIZE_COUNT; ++s) {
-      const double ms = reporter.cpuMs(runName(op, SIZES[s]));
-      perAddress[s] = ms * 1e6 / SIZES[s];
-      if (ms > 0) {
-        std::printf(" %d: %.1f", SIZES[s], perAddress[s]);
-      } else {
-        std::printf(" %d: not run", SIZES[s]);
-      }
-    }
-    printScaleRatios(SIZES, perAddress, BEYOND_CACHES);
+    const auto perAddress = printCostPerSize(
+        op.name, "address", SIZES, [&](int n) { return leastCpuNanos(reporter, runName(op, n)) / n; });
+    printBeyondCachesGoal(SIZES, perAddress, BEYOND_CACHES);
   }
   // A program registers once, on memory new to it: the first repetition at the large sizes is
   // that cost, without a goal.
   std::printf("register, first repetition, processor ns per address:");
   for (int n : SIZES) {
-    const double firstRegisterMs = reporter.firstCpuMs("register/" + std::to_string(n));
-    if (n >= FIRST_REGISTRATION_FROM && firstRegisterMs > 0)
-      std::printf(" %d: %.1f", n, firstRegisterMs * 1e6 / n);
+    const double firstRegisterNanos = reporter.cpuNanos("register/" + std::to_string(n) + "_" + FIRST);
+    if (n >= FIRST_REGISTRATION_FROM && firstRegisterNanos > 0)
+      std::printf(" %d: %.1f", n, firstRegisterNanos / n);
   }
   std::printf("\n");
-  const double idleMs = reporter.cpuMs(IDLE_TURN);
+  const double idleMs = leastCpuNanos(reporter, IDLE_TURN) / 1e6;
   if (idleMs > 0) {
     const double share = 100.0 * idleMs / (idleMs + TURN_PERIOD_MS);
     std::printf("%s at %d failing connections: %.0f ns, %.4f %% of a core (aim under 1 %%: %s)\n", IDLE_TURN,

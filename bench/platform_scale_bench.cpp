@@ -31,7 +31,7 @@
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
 #include "RatioReporter.h"
-#include "ScaleRatios.h"
+#include "SizeTable.h"
 #include "WaitForAnswer.hxx"
 
 namespace {
@@ -255,18 +255,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   for (const Operation& op : OPERATIONS) {
-    double perItem[SIZE_COUNT] = {};
-    std::printf("%s, processor ns per item:", op.name);
-    for (size_t s = 0; s < SIZE_COUNT; ++s) {
-      const double nanos = reporter.cpuNanos(runName(op, SIZES[s]) + "_" + LEAST);
-      perItem[s] = nanos / BATCH;
-      if (nanos > 0) {
-        std::printf(" %d: %.1f", SIZES[s], perItem[s]);
-      } else {
-        std::printf(" %d: not run", SIZES[s]);
-      }
-    }
-    printScaleRatios(SIZES, perItem, BEYOND_CACHES);
+    const auto perItem = printCostPerSize(op.name, "item", SIZES, [&](int n) {
+      return reporter.cpuNanos(runName(op, n) + "_" + LEAST) / BATCH;
+    });
+    printBeyondCachesGoal(SIZES, perItem, BEYOND_CACHES);
   }
   printArchiveGrowth();
   return 0;

@@ -26,6 +26,7 @@
 #include "OpenFileLimit.h"
 #include "RatioReporter.h"
 #include "ServerLibrary.h"
+#include "SizeTable.h"
 #include "ZavoServerClient.h"
 #include "ZavoServerControls.h"
 #include "apmDataAccess.h"
@@ -258,20 +259,15 @@ int main(int argc, char** argv) {
       ->Iterations(1)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!runBenchmarks(argc, argv, reporter)) return 1;
   ZavoServerControls::reset();
   std::remove(serverFile().c_str());
 
-  std::printf("start-up, processor ns per property:");
-  for (int n : SIZES) std::printf(" %d: %.1f", n, leastNanos(reporter, "start_up", n) / n);
+  const auto startUp = printCostPerSize("start-up", "property", SIZES,
+                                        [&](int n) { return leastNanos(reporter, "start_up", n) / n; });
   std::printf("\n");
-  printGoal("start-up per property, 100 000 over 1 000",
-            ratioOf(leastNanos(reporter, "start_up", LARGEST) / LARGEST,
-                    leastNanos(reporter, "start_up", SIZES[0]) / SIZES[0]));
+  printGoal("start-up per property, 100 000 over 1 000", ratioOf(startUp[SIZE_COUNT - 1], startUp[0]));
   printGoal("read of the last property over the first, at 100 000",
             ratioOf(leastNanos(reporter, "read_last", LARGEST), leastNanos(reporter, "read_first", LARGEST)));
   printGoal("read of the last property, 100 000 over 1 000",

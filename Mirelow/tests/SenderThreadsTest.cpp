@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "MirelowFixture.h"
 #include "Platform.hxx"
 #include "PlatformClock.hxx"
+#include "StepGate.h"
 #include "yundlib_ex.h"
 
 namespace {
@@ -79,29 +79,9 @@ TEST_F(SenderThreads, FailuresDoubleTheBackOffUpTo32SecondsAndASuccessResetsIt) 
 }
 
 // A send that lasts until the test lets it return.
-class BlockingNet : public oManNet {
+class BlockingNet : public oManNet, public StepGate {
  public:
-  void send(oManParser*, bool, int32_t) override {
-    std::unique_lock<std::mutex> lock(m_Mutex);
-    m_Entered = true;
-    m_Changed.notify_all();
-    m_Changed.wait(lock, [this] { return m_Released; });
-  }
-  void awaitEntered() {
-    std::unique_lock<std::mutex> lock(m_Mutex);
-    m_Changed.wait(lock, [this] { return m_Entered; });
-  }
-  void release() {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Released = true;
-    m_Changed.notify_all();
-  }
-
- private:
-  std::mutex m_Mutex;
-  std::condition_variable m_Changed;
-  bool m_Entered = false;
-  bool m_Released = false;
+  void send(oManParser*, bool, int32_t) override { enterAndWait(); }
 };
 
 using SendingThreads = MirelowTest;

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -15,6 +14,7 @@
 
 #include "SimFixture.h"
 #include "SimLibrary.h"
+#include "StepGate.h"
 
 namespace {
 
@@ -378,33 +378,6 @@ TEST_F(ClientLibraryThreads, PseudoPropertyReachesTheDriverFromTheLibraryThread)
   EXPECT_NE(std::this_thread::get_id(), calls.back().thread);
 }
 
-// Where a step waits until the test lets it go.
-class StepGate {
- public:
-  void enterAndWait() {
-    std::unique_lock<std::mutex> lock(m_Mutex);
-    m_Entered = true;
-    m_Changed.notify_all();
-    m_Changed.wait(lock, [this] { return m_Released; });
-  }
-  bool waitEntered() {
-    std::unique_lock<std::mutex> lock(m_Mutex);
-    return m_Changed.wait_for(lock, std::chrono::milliseconds(ZavoSim::kSettleBoundMs),
-                              [this] { return m_Entered; });
-  }
-  void release() {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Released = true;
-    m_Changed.notify_all();
-  }
-
- private:
-  std::mutex m_Mutex;
-  std::condition_variable m_Changed;
-  bool m_Entered = false;
-  bool m_Released = false;
-};
-
 // A generator whose steps wait at the gate.
 class GatedGenerator : public SimGenerator {
  public:
@@ -431,7 +404,7 @@ TEST_F(ClientLibraryThreads, CallersDoNotWaitBehindAStepInProgress) {
   imapHw2Kiv map(nullptr, "dp", "PS1$Acquisition$current");
   TestHandle handle("PS1", "Acquisition");
   PlatformClock::advance(1000);
-  ASSERT_TRUE(gate->waitEntered());
+  ASSERT_TRUE(gate->waitEntered(std::chrono::milliseconds(ZavoSim::kSettleBoundMs)));
 
   std::future<void> calls = std::async(std::launch::async, [&] {
     method->in(prop.get(), &tag, &map);
@@ -598,7 +571,7 @@ TEST_F(ClientLibraryThreads, ClosingWaitsForTheRunningCallbackOfItsHandle) {
   handle->qelHandle();
   method->asyncGet(*handle, nullptr);
   PlatformClock::advance(0);
-  ASSERT_TRUE(gate->waitEntered());
+  ASSERT_TRUE(gate->waitEntered(std::chrono::milliseconds(ZavoSim::kSettleBoundMs)));
 
   std::future<size_t> closed = std::async(std::launch::async, [&] {
     closeKeeping(handle);
