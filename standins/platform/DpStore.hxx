@@ -133,8 +133,10 @@ class DpStore {
   void setFormat(const DpIdentifier& id, const CharString& format);
 
  private:
+  // A project has an element per address: an element keeps what most of them have, so
+  // that the datapoint's deque holds four to a block.
   struct Element {
-    CharString name;
+    std::string name;
     DpElementType type;
     uint32_t ordered = 0;  // entries of `archiveOrder_` naming this element
     // Never changed once stored: the newest archived value and a request's record
@@ -143,7 +145,6 @@ class DpStore {
     TimeVar sourceTime;
     uint64_t status = 0;
     ArchivedValues archived;
-    CharString format;
   };
   struct Datapoint {
     CharString name;
@@ -151,6 +152,8 @@ class DpStore {
     // grows without moving its elements or keeping twice their room.
     std::deque<Element> elements;
     std::map<std::string, int32_t, std::less<>> byPath;
+    // The display formats of the elements that have one, by element number.
+    std::map<int32_t, CharString> formats;
   };
 
   // The number of the datapoint of that name, made when there is none.
