@@ -102,7 +102,8 @@ class ManLog {
   ManLog(const char* name, const mess& kind, const int64_t& period, bool in_second);
   // The same, with the rows of `rows` in their order.
   ManLog(const char* name, const mess& kind, const int64_t& period, bool in_second, const Rows& rows);
-  virtual ~ManLog() = default;
+  // Not virtual: nothing derives from a block, of which a program keeps three per address.
+  ~ManLog() = default;
   ManLog(const ManLog&) = delete;
   ManLog& operator=(const ManLog&) = delete;
 
