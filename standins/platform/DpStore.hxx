@@ -134,9 +134,11 @@ class DpStore {
 
  private:
   // A project has an element per address: an element keeps what most of them have, so
-  // that the datapoint's deque holds four to a block.
+  // that the datapoint's deque holds seven to a block.
   struct Element {
-    std::string name;
+    // Its key in the datapoint's `byPath`, whose nodes stay where they are; its name is the
+    // datapoint's, a dot and the path.
+    const std::string* path = nullptr;
     DpElementType type;
     uint32_t ordered = 0;  // entries of `archiveOrder_` naming this element
     // Never changed once stored: the newest archived value and a request's record
@@ -159,6 +161,10 @@ class DpStore {
   // The number of the datapoint of that name, made when there is none.
   int32_t datapointOf(std::string_view name);
   const Element* find(const DpIdentifier& id) const;
+  // The name of the element `id` finds.
+  std::string nameOf(const DpIdentifier& id, const Element& element) const;
+  // Points the datapoint's elements at their paths, as their copies are new.
+  static void linkPaths(Datapoint& dp);
   Element* find(const DpIdentifier& id);
   void loadLine(std::string_view line);
   // The element whose value `id` names; null with the reason in `result` otherwise.
