@@ -98,17 +98,22 @@ ManLog::ManLog(const char* name, const mess& kind, const int64_t& period, bool i
 ManLog::ManLog(const char* name, const mess& kind, const int64_t& period, bool in_second, const Rows& rows)
     : ManLog(name, kind, period, in_second) {
   m_Formats = rows.m_Formats;
-  m_Rows = std::make_unique<Row[]>(m_Formats->size());
 }
 
 void ManLog::add(const char* head, int calc_as, int show_as, bool no_reset, const char* tail) {
   FormatList formats = *m_Formats;
   formats.push_back(shared({head, calc_as, show_as, no_reset, tail}));
-  const int count = rowCount();
-  auto rows = std::make_unique<Row[]>(formats.size());
-  std::copy(m_Rows.get(), m_Rows.get() + count, rows.get());
+  if (m_Rows) {
+    auto rows = std::make_unique<Row[]>(formats.size());
+    std::copy(m_Rows.get(), m_Rows.get() + rowCount(), rows.get());
+    m_Rows = std::move(rows);
+  }
   m_Formats = shared(std::move(formats));
-  m_Rows = std::move(rows);
+}
+
+ManLog::Row* ManLog::rows() {
+  if (!m_Rows) m_Rows = std::make_unique<Row[]>(m_Formats->size());
+  return m_Rows.get();
 }
 
 void ManLog::set(double value, int pos) {
@@ -117,7 +122,7 @@ void ManLog::set(double value, int pos) {
   if (pos >= rowCount()) return;
   ManLogLock lock;
   const int64_t now = timeLongLong();
-  Row& row = m_Rows[pos];
+  Row& row = rows()[pos];
   ManStatCalc::feed(format(pos).calcAs, value, row.accumulator, row.entries);
   m_Changed = now;
 }
@@ -130,7 +135,7 @@ bool ManLog::set(bool forced) {
   const int64_t now = timeLongLong();
   const int64_t elapsed = now - (m_Updated != 0 ? m_Updated : m_Created);
   for (int pos = 0; pos < rowCount(); ++pos) {
-    Row& row = m_Rows[pos];
+    Row& row = rows()[pos];
     row.figure = ManStatCalc::reduce(format(pos).calcAs, row.accumulator, row.entries, elapsed, row.figure);
     if (!format(pos).noReset) row.accumulator = 0.0;
     row.entries = 0;
@@ -161,7 +166,7 @@ void ManLog::show() {
     const Format& shown = format(pos);
     text += shown.head.c_str();
     if (shown.showAs >= SHOW_REAL && shown.showAs <= SHOW_TIME)
-      text += ManStatValue::show(m_Rows[pos].figure, shown.showAs);
+      text += ManStatValue::show(row(pos).figure, shown.showAs);
     if (shown.tail) text += shown.tail->c_str();
     text += "\n";
   }
@@ -180,5 +185,7 @@ bool ManLog::masked() const {
 
 const ManLog::Row& ManLog::row(int pos) const {
   if (pos < 0 || pos >= rowCount()) throw 0;
-  return m_Rows[pos];
+  // Rows not made yet have all their figures at 0.
+  static const Row unfed;
+  return m_Rows ? m_Rows[pos] : unfed;
 }

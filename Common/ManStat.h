@@ -135,6 +135,9 @@ class ManLog {
   };
 
   const Row& row(int pos) const;
+  // The rows, made at their first use under the log lock: a block whose kind the mask does
+  // not pass is neither fed nor reduced, so its rows stay as made, at 0, until it is.
+  Row* rows();
   int rowCount() const { return static_cast<int>(m_Formats->size()); }
   const Format& format(int pos) const { return *(*m_Formats)[pos]; }
 
@@ -146,8 +149,8 @@ class ManLog {
   const int64_t m_Created;
   // The title; none without a name (no title line), which an empty name is not.
   std::string m_Name;
-  // As many as the formats.
   const FormatList* m_Formats;
+  // As many as the formats; none until they are used.
   std::unique_ptr<Row[]> m_Rows;
   const mess* m_Mess;
   const int64_t* m_Period;
