@@ -339,7 +339,6 @@ DpStore::DpStore(const DpStore& other)
       archivedValues_(other.archivedValues_),
       maxArchivedValues_(other.maxArchivedValues_),
       archiveBoundLogged_(other.archiveBoundLogged_) {
-  datapoints_.reserve(other.datapoints_.size());
   for (const Datapoint& dp : other.datapoints_) {
     datapoints_.push_back(dp);
     linkPaths(datapoints_.back());

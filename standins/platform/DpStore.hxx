@@ -187,7 +187,8 @@ class DpStore {
   void compactArchiveOrder();
   Element& elementAt(ElementKey key) { return datapoints_[key.dp - 1].elements[key.element]; }
 
-  std::vector<Datapoint> datapoints_;  // number - 1
+  // Number - 1. A deque: a datapoint stays where it is, as its elements point into its own index.
+  std::deque<Datapoint> datapoints_;
   // Transparent, so that names are looked up without copies.
   std::map<std::string, int32_t, std::less<>> dpByName_;
   std::map<std::string, std::string> aliases_;

@@ -11,6 +11,7 @@
 #include "FakeDriver.hxx"
 #include "HWMapper.hxx"
 #include "HWObject.hxx"
+#include "IntegerVar.hxx"
 #include "Manager.hxx"
 #include "PeriphAddr.hxx"
 #include "Platform.hxx"
@@ -36,8 +37,8 @@ TEST(DrvRsrce, ARelativeAddressFileIsReadInTheProjectDirectory) {
   std::remove(config.c_str());
 }
 
-// The records of the framework and the platform's record of requests follow the key;
-// a value that does not read leaves them as they were.
+// The records of the framework, the platform's record of requests and its value archive
+// follow the key; a value that does not read leaves them as they were.
 TEST(DrvRsrce, KeepRecordsSwitchesTheRecords) {
   struct Case {
     const char* lines;
@@ -62,9 +63,11 @@ TEST(DrvRsrce, KeepRecordsSwitchesTheRecords) {
     Resources::begin(argc, argv.data());
     while (Resources::getNextEntry() == CFG_OK) EXPECT_TRUE(DrvRsrce::commonKeyWord());
     driverState().recordHook("probe");
-    ASSERT_TRUE(Manager::dpDisconnect(DpIdentList(), nullptr, Manager::eventId));
+    const DpIdentifier element = Platform::store().addElement("Drv.value", DPELEMENT_INT);
+    ASSERT_TRUE(Manager::dpSet(element, IntegerVar(7), Manager::eventId, nullptr, false));
     EXPECT_EQ(driverState().hookCalls().size(), c.kept ? 1u : 0u);
     EXPECT_EQ(Platform::requests().size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(Platform::store().archived(element)->size(), c.kept ? 1u : 0u);
     Resources::reset();
   }
   driverState().reset();
