@@ -87,9 +87,8 @@ class ManLog {
   // process like the formats themselves.
   using FormatList = std::vector<const Format*>;
   // The rows of a kind of block that a program makes many of: their texts
-  // are looked up once, here, and each block made with them gets them at
-  // once, at their final size. The blocks share the list's formats, which
-  // outlive it.
+  // are looked up once, here, and the blocks made with them share their
+  // list of formats, which outlives it.
   class Rows {
    public:
     Rows(std::initializer_list<RowDefinition> rows);
