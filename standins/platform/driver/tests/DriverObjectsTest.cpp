@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AddressIndex.hxx"
 #include "DriverState.hxx"
 #include "DrvRsrce.hxx"
 #include "FakeDriver.hxx"
@@ -195,13 +196,41 @@ TEST(HWMapper, FindsTheFirstRegisteredOfTheSameAddressText) {
   EXPECT_EQ(mapper.findHWAddr(&probe), nullptr);
 }
 
+// An address's entries stay in the order they were added, whichever of them goes; the address
+// goes with its last one.
+TEST(AddressIndex, KeepsTheOrderOfWhatStays) {
+  struct Case {
+    const char* name;
+    std::vector<int> removed;
+    std::vector<int> left;
+  };
+  const Case cases[] = {
+      {"the first", {1}, {2, 3}},   {"a middle one", {2}, {1, 3}}, {"the last", {3}, {1, 2}},
+      {"all but one", {1, 3}, {2}}, {"all", {2, 1, 3}, {}},        {"one not there", {4}, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddressIndex<int> index;
+    for (int entry : {1, 2, 3}) index.add("A$x", entry);
+    index.add("A$y", 9);
+    for (int entry : c.removed) index.remove("A$x", entry);
+    std::vector<int> left;
+    EXPECT_EQ(index.visit("A$x", [&left](int entry) { left.push_back(entry); }), !c.left.empty());
+    EXPECT_EQ(left, c.left);
+    const int* first = index.first("A$x");
+    EXPECT_EQ(first != nullptr ? *first : 0, c.left.empty() ? 0 : c.left.front());
+    ASSERT_NE(index.first("A$y"), nullptr);
+    EXPECT_EQ(*index.first("A$y"), 9);
+  }
+}
+
 TEST(PeriphAddr, OwnsItsTransformationUntilRemoved) {
   {
     PeriphAddr conf("A$x", 1003, 0x41, 3);
     EXPECT_EQ(conf.getDirection(), 1);
     EXPECT_EQ(conf.getMode(), 0x41);
     conf.setTransform(new IntTransformation);
-    conf.setTransform(conf.getTransform());  // onto itself: kept
+    conf.setTransform(conf.getTransform());    // onto itself: kept
     conf.setTransform(new IntTransformation);  // the first is deleted
     EXPECT_EQ(IntTransformation::alive, 1);
     const std::unique_ptr<Transformation> removed(conf.removeTransform());
