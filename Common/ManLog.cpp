@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cinttypes>
 #include <mutex>
 #include <optional>
@@ -44,11 +45,16 @@ struct FormatOrder {
   }
 };
 
+// Guards the formats and the lists of formats.
+std::mutex& formatsMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+
 // The one copy of a row format; blocks may be shown while the process ends, so the formats stay.
 const ManLog::Format* shared(const ManLog::RowDefinition& definition) {
-  static std::mutex mutex;
   static auto* formats = new std::set<ManLog::Format, FormatOrder>;
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(formatsMutex());
   // Found without a copy of the texts.
   const auto found = formats->find(definition);
   if (found != formats->end()) return &*found;
@@ -58,16 +64,32 @@ const ManLog::Format* shared(const ManLog::RowDefinition& definition) {
   return &*formats->insert(std::move(format)).first;
 }
 
+// The one copy of a list of formats, which stays like the formats.
+const ManLog::FormatList* shared(ManLog::FormatList list) {
+  static auto* lists = new std::set<ManLog::FormatList>;
+  std::lock_guard<std::mutex> lock(formatsMutex());
+  return &*lists->insert(std::move(list)).first;
+}
+
+// The list of a block without rows.
+const ManLog::FormatList* noFormats() {
+  static const ManLog::FormatList* const none = shared(ManLog::FormatList());
+  return none;
+}
+
 }  // namespace
 
 ManLog::Rows::Rows(std::initializer_list<RowDefinition> rows) {
-  m_Formats.reserve(rows.size());
-  for (const RowDefinition& definition : rows) m_Formats.push_back(shared(definition));
+  FormatList formats;
+  formats.reserve(rows.size());
+  for (const RowDefinition& definition : rows) formats.push_back(shared(definition));
+  m_Formats = shared(std::move(formats));
 }
 
 ManLog::ManLog(const char* name, const mess& kind, const int64_t& period, bool in_second)
     : m_Created(timeLongLong()),
       m_Name(name != nullptr ? name : ""),
+      m_Formats(noFormats()),
       m_Mess(&kind),
       m_Period(&period),
       m_InSecond(in_second ? 1000 : 1),
@@ -75,22 +97,33 @@ ManLog::ManLog(const char* name, const mess& kind, const int64_t& period, bool i
 
 ManLog::ManLog(const char* name, const mess& kind, const int64_t& period, bool in_second, const Rows& rows)
     : ManLog(name, kind, period, in_second) {
-  m_Rows.reserve(rows.m_Formats.size());
-  for (const Format* format : rows.m_Formats) m_Rows.push_back(Row{format});
+  m_Formats = rows.m_Formats;
 }
 
 void ManLog::add(const char* head, int calc_as, int show_as, bool no_reset, const char* tail) {
-  m_Rows.push_back(Row{shared({head, calc_as, show_as, no_reset, tail})});
+  FormatList formats = *m_Formats;
+  formats.push_back(shared({head, calc_as, show_as, no_reset, tail}));
+  if (m_Rows) {
+    auto rows = std::make_unique<Row[]>(formats.size());
+    std::copy(m_Rows.get(), m_Rows.get() + rowCount(), rows.get());
+    m_Rows = std::move(rows);
+  }
+  m_Formats = shared(std::move(formats));
+}
+
+ManLog::Row* ManLog::rows() {
+  if (!m_Rows) m_Rows = std::make_unique<Row[]>(m_Formats->size());
+  return m_Rows.get();
 }
 
 void ManLog::set(double value, int pos) {
   if (masked()) return;
   if (pos < 0) throw 0;
-  if (pos >= static_cast<int>(m_Rows.size())) return;
+  if (pos >= rowCount()) return;
   ManLogLock lock;
   const int64_t now = timeLongLong();
-  Row& row = m_Rows[pos];
-  ManStatCalc::feed(row.format->calcAs, value, row.accumulator, row.entries);
+  Row& row = rows()[pos];
+  ManStatCalc::feed(format(pos).calcAs, value, row.accumulator, row.entries);
   m_Changed = now;
 }
 
@@ -101,9 +134,10 @@ bool ManLog::set(bool forced) {
   ManLogLock lock;
   const int64_t now = timeLongLong();
   const int64_t elapsed = now - (m_Updated != 0 ? m_Updated : m_Created);
-  for (Row& row : m_Rows) {
-    row.figure = ManStatCalc::reduce(row.format->calcAs, row.accumulator, row.entries, elapsed, row.figure);
-    if (!row.format->noReset) row.accumulator = 0.0;
+  for (int pos = 0; pos < rowCount(); ++pos) {
+    Row& row = rows()[pos];
+    row.figure = ManStatCalc::reduce(format(pos).calcAs, row.accumulator, row.entries, elapsed, row.figure);
+    if (!format(pos).noReset) row.accumulator = 0.0;
     row.entries = 0;
   }
   // Offered for showing only when something was fed since the last reduction.
@@ -128,12 +162,12 @@ void ManLog::show() {
     }
     text += "\n";
   }
-  for (const Row& row : m_Rows) {
-    const Format& format = *row.format;
-    text += format.head.c_str();
-    if (format.showAs >= SHOW_REAL && format.showAs <= SHOW_TIME)
-      text += ManStatValue::show(row.figure, format.showAs);
-    if (format.tail) text += format.tail->c_str();
+  for (int pos = 0; pos < rowCount(); ++pos) {
+    const Format& shown = format(pos);
+    text += shown.head.c_str();
+    if (shown.showAs >= SHOW_REAL && shown.showAs <= SHOW_TIME)
+      text += ManStatValue::show(row(pos).figure, shown.showAs);
+    if (shown.tail) text += shown.tail->c_str();
     text += "\n";
   }
   reset();
@@ -150,6 +184,8 @@ bool ManLog::masked() const {
 }
 
 const ManLog::Row& ManLog::row(int pos) const {
-  if (pos < 0 || pos >= static_cast<int>(m_Rows.size())) throw 0;
-  return m_Rows[pos];
+  if (pos < 0 || pos >= rowCount()) throw 0;
+  // Rows not made yet have all their figures at 0.
+  static const Row unfed;
+  return m_Rows ? m_Rows[pos] : unfed;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,22 +83,26 @@ class ManLog {
     bool noReset;
     const char* tail;
   };
+  // The formats of a block's rows in their order, kept once for the whole
+  // process like the formats themselves.
+  using FormatList = std::vector<const Format*>;
   // The rows of a kind of block that a program makes many of: their texts
-  // are looked up once, here, and each block made with them gets them at
-  // once, at their final size. The blocks do not refer to the list.
+  // are looked up once, here, and the blocks made with them share their
+  // list of formats, which outlives it.
   class Rows {
    public:
     Rows(std::initializer_list<RowDefinition> rows);
 
    private:
     friend class ManLog;
-    std::vector<const Format*> m_Formats;
+    const FormatList* m_Formats;
   };
 
   ManLog(const char* name, const mess& kind, const int64_t& period, bool in_second);
   // The same, with the rows of `rows` in their order.
   ManLog(const char* name, const mess& kind, const int64_t& period, bool in_second, const Rows& rows);
-  virtual ~ManLog() = default;
+  // Not virtual: nothing derives from a block, of which a program keeps three per address.
+  ~ManLog() = default;
   ManLog(const ManLog&) = delete;
   ManLog& operator=(const ManLog&) = delete;
 
@@ -120,15 +125,20 @@ class ManLog {
 
  private:
   // A program keeps a block per connection, device and mapping: a row holds
-  // only its figures and its shared format, the block's fields are packed.
+  // only its figures, the block its rows and the shared list of their
+  // formats, its fields packed.
   struct Row {
-    const Format* format;
     double accumulator = 0.0;
     double figure = 0.0;
     int32_t entries = 0;
   };
 
   const Row& row(int pos) const;
+  // The rows, made at their first use under the log lock: a block whose kind the mask does
+  // not pass is neither fed nor reduced, so its rows stay as made, at 0, until it is.
+  Row* rows();
+  int rowCount() const { return static_cast<int>(m_Formats->size()); }
+  const Format& format(int pos) const { return *(*m_Formats)[pos]; }
 
   int64_t m_Updated = 0;
   int64_t m_Elapsed = 0;
@@ -138,7 +148,9 @@ class ManLog {
   const int64_t m_Created;
   // The title; none without a name (no title line), which an empty name is not.
   std::string m_Name;
-  std::vector<Row> m_Rows;
+  const FormatList* m_Formats;
+  // As many as the formats; none until they are used.
+  std::unique_ptr<Row[]> m_Rows;
   const mess* m_Mess;
   const int64_t* m_Period;
   const int32_t m_InSecond;

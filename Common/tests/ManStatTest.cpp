@@ -259,6 +259,30 @@ TEST_F(ManLogBlock, MaskedBlockIgnoresEverythingEvenWithAllBits) {
   }
 }
 
+// A block's rows are made at their first use: one masked since its creation starts from 0
+// once the mask passes it, and a row added later leaves the figures of the others.
+TEST_F(ManLogBlock, BlockMaskedSinceItsCreationStartsFromZero) {
+  int64_t period = 10;
+  ManTestHooks::setMask(0);
+  const ManLog::Rows rows{{"sum ", CALC_SUM, SHOW_INT, false, nullptr},
+                          {"last ", CALC_LAST, SHOW_INT, true, nullptr}};
+  ManLog block("B", STAT_KIND, period, false, rows);
+  block.set(5, 0);
+  block.set(6, 1);
+  EXPECT_FALSE(block.set(true));
+  ManTestHooks::setMask(STAT_MASK);
+  EXPECT_EQ(block.value(1), 0.0);
+  EXPECT_EQ(block.current(0), 0.0);
+  EXPECT_THROW(block.value(2), int);
+  block.set(3, 0);
+  ASSERT_TRUE(block.set(true));
+  EXPECT_EQ(printed([&] { block.show(); }),
+            "(STAT at 2012.02.22 21:23:28.045) B (within 0 msec)\n\nsum 3\nlast 0\n\n");
+  block.add("most ", CALC_MAX, SHOW_INT, false, nullptr);
+  EXPECT_EQ(block.value(0), 3.0);
+  EXPECT_EQ(block.value(2), 0.0);
+}
+
 TEST_F(ManLogBlock, RowPositions) {
   int64_t period = 10;
   ManLog block("B", STAT_KIND, period, false);

@@ -1,7 +1,8 @@
 // One element's archived values, oldest first. A vector, not a deque: an element with
-// one value keeps that value and no block of its own, and a project has an element per
-// address. The oldest values dropped beyond the limit are cut off together once they
-// are a third of the vector, so dropping one stays constant time on average.
+// one value keeps that value and no block of its own. Made with the first value: a project
+// has an element per address, and a driver's elements mostly archive none. The oldest values
+// dropped beyond the limit are cut off together once they are a third of the vector, so
+// dropping one stays constant time on average.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +21,16 @@ class ArchivedValues {
  public:
   using const_iterator = std::vector<ArchivedValue>::const_iterator;
 
-  const_iterator begin() const { return values_.begin() + static_cast<std::ptrdiff_t>(dropped_); }
-  const_iterator end() const { return values_.end(); }
-  size_t size() const { return values_.size() - dropped_; }
+  ArchivedValues() = default;
+  ArchivedValues(const ArchivedValues& other);
+  ArchivedValues(ArchivedValues&&) noexcept = default;
+  ArchivedValues& operator=(const ArchivedValues& other);
+  ArchivedValues& operator=(ArchivedValues&&) noexcept = default;
+  ~ArchivedValues() = default;
+
+  const_iterator begin() const;
+  const_iterator end() const;
+  size_t size() const { return state_ ? state_->values.size() - state_->dropped : 0; }
   bool empty() const { return size() == 0; }
   const ArchivedValue& front() const { return *begin(); }
 
@@ -33,6 +41,9 @@ class ArchivedValues {
   void dropOldest();
 
  private:
-  std::vector<ArchivedValue> values_;
-  size_t dropped_ = 0;  // the oldest entries, emptied and no longer archived
+  struct State {
+    std::vector<ArchivedValue> values;
+    size_t dropped = 0;  // the oldest entries, emptied and no longer archived
+  };
+  std::unique_ptr<State> state_;
 };

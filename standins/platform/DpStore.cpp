@@ -339,22 +339,30 @@ DpStore::DpStore(const DpStore& other)
       archivedValues_(other.archivedValues_),
       maxArchivedValues_(other.maxArchivedValues_),
       archiveBoundLogged_(other.archiveBoundLogged_) {
-  datapoints_.reserve(other.datapoints_.size());
   for (const Datapoint& dp : other.datapoints_) {
     datapoints_.push_back(dp);
+    linkPaths(datapoints_.back());
   }
+}
+
+void DpStore::linkPaths(Datapoint& dp) {
+  for (const auto& [path, number] : dp.byPath) dp.elements[number].path = &path;
+}
+
+std::string DpStore::nameOf(const DpIdentifier& id, const Element& element) const {
+  return datapoints_[id.getDp() - 1].name.str() + "." + *element.path;
 }
 
 int32_t DpStore::datapointOf(std::string_view name) {
   const auto found = dpByName_.find(name);
   if (found != dpByName_.end()) return found->second;
   const CharString dpName(name.data(), name.size());
-  datapoints_.push_back(Datapoint{dpName, {}, {}});
+  datapoints_.push_back(Datapoint{dpName, {}, {}, {}});
   const auto number = static_cast<int32_t>(datapoints_.size());
   dpByName_.emplace(dpName.str(), number);
   Datapoint& dp = datapoints_.back();
-  dp.elements.push_back(Element{dpName + ".", DPELEMENT_RECORD, 0, nullptr, TimeVar(), 0, {}, {}});
-  dp.byPath.emplace("", 0);
+  const auto root = dp.byPath.emplace("", 0).first;
+  dp.elements.push_back(Element{&root->first, DPELEMENT_RECORD, 0, nullptr, TimeVar(), 0, {}});
   return number;
 }
 
@@ -383,9 +391,9 @@ DpIdentifier DpStore::addElement(const CharString& name, DpElementType type) {
     if (dot == std::string_view::npos) break;
     const auto record = dp.byPath.lower_bound(step);
     if (record == dp.byPath.end() || record->first != step) {
-      dp.byPath.emplace_hint(record, std::string(step), static_cast<int32_t>(dp.elements.size()));
-      dp.elements.push_back(Element{
-          dp.name + "." + std::string(step).c_str(), DPELEMENT_RECORD, 0, nullptr, TimeVar(), 0, {}, {}});
+      const auto made =
+          dp.byPath.emplace_hint(record, std::string(step), static_cast<int32_t>(dp.elements.size()));
+      dp.elements.push_back(Element{&made->first, DPELEMENT_RECORD, 0, nullptr, TimeVar(), 0, {}});
     }
     at = dot + 1;
   }
@@ -399,10 +407,9 @@ DpIdentifier DpStore::addElement(const CharString& name, DpElementType type) {
     number = existing->second;
   } else {
     number = static_cast<int32_t>(dp.elements.size());
-    const std::string path(parsed.path);
-    dp.byPath.emplace_hint(existing, path, number);
+    const auto made = dp.byPath.emplace_hint(existing, std::string(parsed.path), number);
     dp.elements.push_back(Element{});
-    dp.elements.back().name = dp.name + "." + path.c_str();
+    dp.elements.back().path = &made->first;
   }
   Element& element = dp.elements[number];
   element.type = type;
@@ -415,7 +422,7 @@ void DpStore::addAlias(const CharString& alias, const CharString& elementName) {
   if (!getId(elementName, id)) {
     throw std::invalid_argument(std::string("alias of an unknown element '") + elementName.c_str() + "'");
   }
-  if (alias.isEmpty() || !aliases_.emplace(alias.str(), find(id)->name.str()).second) {
+  if (alias.isEmpty() || !aliases_.emplace(alias.str(), nameOf(id, *find(id))).second) {
     throw std::invalid_argument(std::string("alias '") + alias.c_str() + "' is empty or in use");
   }
 }
@@ -450,7 +457,7 @@ bool DpStore::getId(const char* name, DpIdentifier& id) const {
 bool DpStore::getName(const DpIdentifier& id, CharString& name) const {
   const Element* element = find(id);
   if (!element) return false;
-  name = element->name;
+  name = nameOf(id, *element).c_str();
   if (id.getAttr() == DPATTRIBUTE_VALUE) name += ":_original.._value";
   if (id.getAttr() == DPATTRIBUTE_STIME) name += ":_original.._stime";
   return true;
@@ -608,14 +615,15 @@ void DpStore::archive(const DpIdentifier& id, const Variable& value, const TimeV
 }
 
 CharString DpStore::getFormat(const DpIdentifier& id) const {
-  const Element* element = find(id);
-  return element ? element->format : CharString();
+  if (!find(id)) return CharString();
+  const std::map<int32_t, CharString>& formats = datapoints_[id.getDp() - 1].formats;
+  const auto format = formats.find(id.getEl());
+  return format != formats.end() ? format->second : CharString();
 }
 
 void DpStore::setFormat(const DpIdentifier& id, const CharString& format) {
-  Element* element = find(id);
-  if (!element) throw std::invalid_argument(writeResultText(DP_WRITE_NO_ELEMENT));
-  element->format = format;
+  if (!find(id)) throw std::invalid_argument(writeResultText(DP_WRITE_NO_ELEMENT));
+  datapoints_[id.getDp() - 1].formats[id.getEl()] = format;
 }
 
 uint64_t DpStore::getStatus(const DpIdentifier& id) const {

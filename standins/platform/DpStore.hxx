@@ -133,8 +133,12 @@ class DpStore {
   void setFormat(const DpIdentifier& id, const CharString& format);
 
  private:
+  // A project has an element per address: an element keeps what most of them have, so
+  // that the datapoint's deque holds seven to a block.
   struct Element {
-    CharString name;
+    // Its key in the datapoint's `byPath`, whose nodes stay where they are; its name is the
+    // datapoint's, a dot and the path.
+    const std::string* path = nullptr;
     DpElementType type;
     uint32_t ordered = 0;  // entries of `archiveOrder_` naming this element
     // Never changed once stored: the newest archived value and a request's record
@@ -143,7 +147,6 @@ class DpStore {
     TimeVar sourceTime;
     uint64_t status = 0;
     ArchivedValues archived;
-    CharString format;
   };
   struct Datapoint {
     CharString name;
@@ -151,11 +154,17 @@ class DpStore {
     // grows without moving its elements or keeping twice their room.
     std::deque<Element> elements;
     std::map<std::string, int32_t, std::less<>> byPath;
+    // The display formats of the elements that have one, by element number.
+    std::map<int32_t, CharString> formats;
   };
 
   // The number of the datapoint of that name, made when there is none.
   int32_t datapointOf(std::string_view name);
   const Element* find(const DpIdentifier& id) const;
+  // The name of the element `id` finds.
+  std::string nameOf(const DpIdentifier& id, const Element& element) const;
+  // Points the datapoint's elements at their paths, as their copies are new.
+  static void linkPaths(Datapoint& dp);
   Element* find(const DpIdentifier& id);
   void loadLine(std::string_view line);
   // The element whose value `id` names; null with the reason in `result` otherwise.
@@ -178,7 +187,8 @@ class DpStore {
   void compactArchiveOrder();
   Element& elementAt(ElementKey key) { return datapoints_[key.dp - 1].elements[key.element]; }
 
-  std::vector<Datapoint> datapoints_;  // number - 1
+  // Number - 1. A deque: a datapoint stays where it is, as its elements point into its own index.
+  std::deque<Datapoint> datapoints_;
   // Transparent, so that names are looked up without copies.
   std::map<std::string, int32_t, std::less<>> dpByName_;
   std::map<std::string, std::string> aliases_;

@@ -354,6 +354,12 @@ void Platform::keepRequests(bool keep) {
   c.keepRequests = keep;
 }
 
+void Platform::keepArchive(bool keep) {
+  Core& c = core();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.store.keepArchive(keep);
+}
+
 size_t Platform::pendingDeliveries() {
   Core& c = core();
   std::lock_guard<std::mutex> lock(c.mutex);

@@ -117,6 +117,9 @@ class Platform {
   // Whether requests are recorded: on, and again after `reset`; off only for a
   // benchmark of a manager's road, which is to measure the manager.
   static void keepRequests(bool keep);
+  // Whether written values are archived (`DpStore::keepArchive`): on, and again after
+  // `reset`; off for a manager's run whose archive nobody queries.
+  static void keepArchive(bool keep);
   // Answers and hotlinks waiting for a dispatch.
   static size_t pendingDeliveries();
 

@@ -4,10 +4,10 @@
 // is one allocation.
 #pragma once
 
-#include <algorithm>
 #include <string>
 #include <unordered_map>
-#include <vector>
+
+#include "OneOrMore.hxx"
 
 template <class T>
 class AddressIndex {
@@ -16,32 +16,27 @@ class AddressIndex {
   void reserve(size_t addresses) { entries_.reserve(addresses); }
 
   void add(const std::string& address, T entry) {
-    const auto [listed, made] = entries_.try_emplace(address, Entries{entry, {}});
-    if (!made) listed->second.more.push_back(entry);
+    const auto [listed, made] = entries_.try_emplace(address, entry);
+    if (!made) listed->second.push_back(entry);
   }
 
   // Takes out one entry added under `address`; the address goes with its last entry.
   void remove(const std::string& address, T entry) {
     const auto listed = entries_.find(address);
     if (listed == entries_.end()) return;
-    Entries& same = listed->second;
-    if (same.first == entry) {
-      if (same.more.empty()) {
-        entries_.erase(listed);
-        return;
-      }
-      same.first = same.more.front();
-      same.more.erase(same.more.begin());
+    OneOrMore<T>& same = listed->second;
+    const auto isEntry = [entry](const T& each) { return each == entry; };
+    if (same.size() == 1) {
+      if (isEntry(same.front())) entries_.erase(listed);
       return;
     }
-    const auto found = std::find(same.more.begin(), same.more.end(), entry);
-    if (found != same.more.end()) same.more.erase(found);
+    same.remove(isEntry);
   }
 
   // The oldest entry of `address`; null when there is none.
   const T* first(const std::string& address) const {
     const auto listed = entries_.find(address);
-    return listed != entries_.end() ? &listed->second.first : nullptr;
+    return listed != entries_.end() ? &listed->second.front() : nullptr;
   }
 
   // Calls `visit(entry)` for the entries of `address`, oldest first; false when there is none.
@@ -49,15 +44,10 @@ class AddressIndex {
   bool visit(const std::string& address, Visit visit) const {
     const auto listed = entries_.find(address);
     if (listed == entries_.end()) return false;
-    visit(listed->second.first);
-    for (const T& entry : listed->second.more) visit(entry);
+    listed->second.forEach(visit);
     return true;
   }
 
  private:
-  struct Entries {
-    T first;
-    std::vector<T> more;
-  };
-  std::unordered_map<std::string, Entries> entries_;
+  std::unordered_map<std::string, OneOrMore<T>> entries_;
 };

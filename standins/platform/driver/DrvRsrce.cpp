@@ -24,7 +24,8 @@ Registry& registry() {
 }
 
 // A program's run that nobody reads the records of keeps none: each value would cost
-// a record of the framework's and one of the platform's.
+// a record of the framework's, one of the platform's and an archived value, which in
+// the real platform another process keeps.
 void keepRecords(const CharString& value) {
   if (value != "0" && value != "1") {
     fprintf(stderr, "DrvRsrce: keepRecords '%s' is neither 0 nor 1\n", value.c_str());
@@ -33,6 +34,7 @@ void keepRecords(const CharString& value) {
   const bool keep = value == "1";
   driverState().keepRecords(keep);
   Platform::keepRequests(keep);
+  Platform::keepArchive(keep);
 }
 
 }  // namespace

@@ -53,9 +53,9 @@ class DrvRsrce : public Resources {
   // the framework's own keys: "addressFile" (a file of address configurations, see
   // DriverPlatform.hxx) and "runTime" (milliseconds of main loop before the orderly
   // end; 0 runs until stopped; a value that does not read is reported on standard
-  // error and ignored) and "keepRecords" (0 switches off the framework's records and the
-  // platform's record of requests until their `reset`, 1 on; reported and ignored
-  // otherwise). False for any other key.
+  // error and ignored) and "keepRecords" (0 switches off the framework's records, the
+  // platform's record of requests and its value archive until their `reset`, 1 on;
+  // reported and ignored otherwise). False for any other key.
   static bool commonKeyWord();
   // The framework's help text, on standard output.
   static void printHelp();

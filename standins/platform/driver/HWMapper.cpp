@@ -9,20 +9,26 @@ HWMapper::~HWMapper() = default;
 bool HWMapper::addDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
   if (!confPtr || driverState().refusesBaseAddDpPa(confPtr)) return false;
   configs_.push_back(Config{dpId, confPtr});
-  entered_[confPtr].push_back(std::prev(configs_.end()));
+  const auto entry = std::prev(configs_.end());
+  const auto [entries, made] = entered_.try_emplace(confPtr, entry);
+  if (!made) entries->second.push_back(entry);
   return true;
 }
 
 bool HWMapper::clrDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
   const auto entries = entered_.find(confPtr);
   if (entries == entered_.end()) return false;
-  std::vector<std::list<Config>::iterator>& of = entries->second;
-  const auto entry =
-      std::find_if(of.begin(), of.end(), [&](const auto& config) { return config->dpId == dpId; });
-  if (entry == of.end()) return false;
-  configs_.erase(*entry);
-  of.erase(entry);
-  if (of.empty()) entered_.erase(entries);
+  OneOrMore<std::list<Config>::iterator>& of = entries->second;
+  const auto isEntry = [&](const std::list<Config>::iterator& config) { return config->dpId == dpId; };
+  const std::list<Config>::iterator* found = of.find(isEntry);
+  if (found == nullptr) return false;
+  const std::list<Config>::iterator entry = *found;
+  if (of.size() == 1) {
+    entered_.erase(entries);
+  } else {
+    of.remove(isEntry);
+  }
+  configs_.erase(entry);
   return true;
 }
 

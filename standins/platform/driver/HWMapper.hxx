@@ -16,6 +16,7 @@
 #include "AddressIndex.hxx"
 #include "DpIdentifier.hxx"
 #include "HWObject.hxx"
+#include "OneOrMore.hxx"
 #include "PeriphAddr.hxx"
 
 class HWMapper {
@@ -65,5 +66,5 @@ class HWMapper {
   std::list<Config> configs_;
   // Each configuration's entries in the table, oldest first: the framework asks on
   // every value, and a removal does not grow with the table.
-  std::unordered_map<const PeriphAddr*, std::vector<std::list<Config>::iterator>> entered_;
+  std::unordered_map<const PeriphAddr*, OneOrMore<std::list<Config>::iterator>> entered_;
 };

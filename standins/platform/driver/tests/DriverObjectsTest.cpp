@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "AddressIndex.hxx"
 #include "DriverState.hxx"
 #include "DrvRsrce.hxx"
 #include "FakeDriver.hxx"
 #include "HWMapper.hxx"
 #include "HWObject.hxx"
+#include "IntegerVar.hxx"
 #include "Manager.hxx"
 #include "PeriphAddr.hxx"
 #include "Platform.hxx"
@@ -36,8 +38,8 @@ TEST(DrvRsrce, ARelativeAddressFileIsReadInTheProjectDirectory) {
   std::remove(config.c_str());
 }
 
-// The records of the framework and the platform's record of requests follow the key;
-// a value that does not read leaves them as they were.
+// The records of the framework, the platform's record of requests and its value archive
+// follow the key; a value that does not read leaves them as they were.
 TEST(DrvRsrce, KeepRecordsSwitchesTheRecords) {
   struct Case {
     const char* lines;
@@ -62,9 +64,11 @@ TEST(DrvRsrce, KeepRecordsSwitchesTheRecords) {
     Resources::begin(argc, argv.data());
     while (Resources::getNextEntry() == CFG_OK) EXPECT_TRUE(DrvRsrce::commonKeyWord());
     driverState().recordHook("probe");
-    ASSERT_TRUE(Manager::dpDisconnect(DpIdentList(), nullptr, Manager::eventId));
+    const DpIdentifier element = Platform::store().addElement("Drv.value", DPELEMENT_INT);
+    ASSERT_TRUE(Manager::dpSet(element, IntegerVar(7), Manager::eventId, nullptr, false));
     EXPECT_EQ(driverState().hookCalls().size(), c.kept ? 1u : 0u);
     EXPECT_EQ(Platform::requests().size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(Platform::store().archived(element)->size(), c.kept ? 1u : 0u);
     Resources::reset();
   }
   driverState().reset();
@@ -192,13 +196,41 @@ TEST(HWMapper, FindsTheFirstRegisteredOfTheSameAddressText) {
   EXPECT_EQ(mapper.findHWAddr(&probe), nullptr);
 }
 
+// An address's entries stay in the order they were added, whichever of them goes; the address
+// goes with its last one.
+TEST(AddressIndex, KeepsTheOrderOfWhatStays) {
+  struct Case {
+    const char* name;
+    std::vector<int> removed;
+    std::vector<int> left;
+  };
+  const Case cases[] = {
+      {"the first", {1}, {2, 3}},   {"a middle one", {2}, {1, 3}}, {"the last", {3}, {1, 2}},
+      {"all but one", {1, 3}, {2}}, {"all", {2, 1, 3}, {}},        {"one not there", {4}, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddressIndex<int> index;
+    for (int entry : {1, 2, 3}) index.add("A$x", entry);
+    index.add("A$y", 9);
+    for (int entry : c.removed) index.remove("A$x", entry);
+    std::vector<int> left;
+    EXPECT_EQ(index.visit("A$x", [&left](int entry) { left.push_back(entry); }), !c.left.empty());
+    EXPECT_EQ(left, c.left);
+    const int* first = index.first("A$x");
+    EXPECT_EQ(first != nullptr ? *first : 0, c.left.empty() ? 0 : c.left.front());
+    ASSERT_NE(index.first("A$y"), nullptr);
+    EXPECT_EQ(*index.first("A$y"), 9);
+  }
+}
+
 TEST(PeriphAddr, OwnsItsTransformationUntilRemoved) {
   {
     PeriphAddr conf("A$x", 1003, 0x41, 3);
     EXPECT_EQ(conf.getDirection(), 1);
     EXPECT_EQ(conf.getMode(), 0x41);
     conf.setTransform(new IntTransformation);
-    conf.setTransform(conf.getTransform());  // onto itself: kept
+    conf.setTransform(conf.getTransform());    // onto itself: kept
     conf.setTransform(new IntTransformation);  // the first is deleted
     EXPECT_EQ(IntTransformation::alive, 1);
     const std::unique_ptr<Transformation> removed(conf.removeTransform());
