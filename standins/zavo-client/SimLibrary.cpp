@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -242,7 +243,7 @@ void SimLibrary::readAsync(const qelHandler& handler) {
 void SimLibrary::prepareAccess(const iqelProp* prop) {
   if (prop == nullptr) throw ManException("qellib_apmCreate: no property");
   check("qellib_apmCreate", orEmpty(prop->device()), orEmpty(prop->property()));
-  readFileOnce();
+  readKeysOnce();
 }
 
 void SimLibrary::offerWatchdog(const iqelProp& prop) {
@@ -448,11 +449,14 @@ void SimLibrary::checkConnected(const SimHandle& handle, const char* operation) 
   }
 }
 
-void SimLibrary::readFileOnce() {
+void SimLibrary::readKeysOnce() {
   iqelDriver* driver = m_Driver;
   // Looked at without a lock: every access method made passes here.
-  if (driver == nullptr || m_FileRead || m_FileRead.exchange(true)) return;
+  if (driver == nullptr || m_KeysRead || m_KeysRead.exchange(true)) return;
   record("iqelDriver::key", nullptr, nullptr);
+  const char* calls = driver->key(ZavoSim::CALLS_KEY);
+  // Each value would cost records of its delivery and of the access method's calls.
+  if (calls != nullptr && std::strcmp(calls, "0") == 0) keepCalls(false);
   const char* path = driver->key(ZavoSim::FILE_KEY);
   if (path == nullptr) return;
   try {
