@@ -364,11 +364,11 @@ void SimLibrary::publish(std::vector<SimUpdate>& updates) {
         deliver(target, replyOf(target, [&update](SimProperty&) { return reply(update.data); }));
       });
     }
-    batch->clear();
+    m_Devices.recycle(*batch);
     m_SpareBatches.push_back(batch);
   });
-  // Delivered before the next chunk is stepped: the pass's data sets are made and freed a chunk
-  // at a time, so the memory they take neither grows with the properties nor leaves the caches.
+  // Delivered before the next chunk is stepped: the pass's data sets are refilled a chunk at a
+  // time, so the memory they take neither grows with the properties nor leaves the caches.
   m_Engine.runDue(nowMs);
 }
 
