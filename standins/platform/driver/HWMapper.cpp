@@ -1,15 +1,22 @@
 #include "HWMapper.hxx"
 
 #include <algorithm>
+#include <atomic>
 
 #include "DriverState.hxx"
 
 HWMapper::~HWMapper() = default;
 
+uint64_t HWMapper::nextTableVersion() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 bool HWMapper::addDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
   if (!confPtr || driverState().refusesBaseAddDpPa(confPtr)) return false;
   configs_.push_back(Config{dpId, confPtr});
   entered_[confPtr].push_back(std::prev(configs_.end()));
+  tableVersion_ = nextTableVersion();
   return true;
 }
 
@@ -23,6 +30,7 @@ bool HWMapper::clrDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
   configs_.erase(*entry);
   of.erase(entry);
   if (of.empty()) entered_.erase(entries);
+  tableVersion_ = nextTableVersion();
   return true;
 }
 
