@@ -32,7 +32,9 @@ bool connectionRowsOn() {
 
 void qelReplyHandler::handleReply(const kivRequest&, const kivData& value) {
   if (s_Exit) return;
-  const int64_t start = steadyTimeMs();
+  // The clock is read for the statistics only: a reading per value shows in a busy delivery thread.
+  const bool timed = theRsrc.isOn(STYP_QELREPLYHDL);
+  const int64_t start = timed ? steadyTimeMs() : 0;
   auto prop = std::make_unique<qelProp>(m_pConn, false);
   const int failures = prop->addTags(value, "qelReplyHandler::handleReply: failure on ");
   const int received = prop->kivTags.len();
@@ -42,7 +44,7 @@ void qelReplyHandler::handleReply(const kivRequest&, const kivData& value) {
     }
   }
   if (received > 0) qelConn::pushRecv(prop.release());
-  if (theRsrc.isOn(STYP_QELREPLYHDL)) {
+  if (timed) {
     ManLog& block = *theService->m_stHandleReply;
     block.set(1.0, RECEIVED_PROPS_ROW);
     block.set(received, RECEIVED_TAGS_ROW);

@@ -10,15 +10,15 @@
 
 // Items by instant: one bucket per instant, taken in the order of the instants and, within one,
 // of adding (or of `orderFirst`). Adding and taking cost a look-up among the instants pending, however many
-// items wait. A bucket's storage is kept for later ones when it empties, so that items flowing at a steady
-// rate allocate nothing large: a large allocation makes the allocator gather all the small blocks freed
+// items wait. A bucket is kept with its storage for later instants when it empties, so that items flowing at
+// a steady rate allocate nothing: a large allocation makes the allocator gather all the small blocks freed
 // since, a pause of some hundred milliseconds after a million deliveries. No lock.
 template <class Item>
 class SimBuckets {
  public:
   void add(int64_t ms, Item item) {
     auto it = m_Buckets.find(ms);
-    if (it == m_Buckets.end()) it = m_Buckets.emplace(ms, spare()).first;
+    if (it == m_Buckets.end()) it = place(ms);
     it->second.items.push_back(std::move(item));
   }
 
@@ -29,10 +29,7 @@ class SimBuckets {
   Item takeFirst() {
     Bucket& bucket = m_Buckets.begin()->second;
     Item item = std::move(bucket.items[bucket.next++]);
-    if (bucket.next == bucket.items.size()) {
-      keep(std::move(bucket));
-      m_Buckets.erase(m_Buckets.begin());
-    }
+    if (bucket.next == bucket.items.size()) keep(m_Buckets.extract(m_Buckets.begin()));
     return item;
   }
 
@@ -67,24 +64,29 @@ class SimBuckets {
     std::vector<Item> items;
     size_t next = 0;  // the first not taken
   };
-  // Storage of emptied buckets kept at most; a pass over the properties fills one while it empties another.
-  static constexpr size_t kSpares = 2;
+  using Buckets = std::map<int64_t, Bucket>;
+  // Emptied buckets kept at most, with their storage: a chunk of properties stepping at a few
+  // instants each empties as many buckets as it fills at later ones, and a bucket that grows
+  // anew makes large allocations, each of which has the allocator gather its small free blocks.
+  static constexpr size_t kSpares = 1024;
 
-  Bucket spare() {
-    if (m_Spares.empty()) return Bucket{};
-    Bucket bucket{std::move(m_Spares.back()), 0};
+  typename Buckets::iterator place(int64_t ms) {
+    if (m_Spares.empty()) return m_Buckets.emplace(ms, Bucket{}).first;
+    typename Buckets::node_type node = std::move(m_Spares.back());
     m_Spares.pop_back();
-    return bucket;
+    node.key() = ms;
+    return m_Buckets.insert(std::move(node)).position;
   }
 
-  void keep(Bucket&& bucket) {
+  void keep(typename Buckets::node_type&& node) {
     if (m_Spares.size() == kSpares) return;
-    bucket.items.clear();
-    m_Spares.push_back(std::move(bucket.items));
+    node.mapped().items.clear();
+    node.mapped().next = 0;
+    m_Spares.push_back(std::move(node));
   }
 
-  std::map<int64_t, Bucket> m_Buckets;
-  std::vector<std::vector<Item>> m_Spares;
+  Buckets m_Buckets;
+  std::vector<typename Buckets::node_type> m_Spares;
 };
 
 #endif

@@ -129,6 +129,30 @@ SimHolds SimDevices::holds() {
   return holds;
 }
 
+void SimDevices::recycle(std::vector<SimUpdate>& delivered) {
+  for (SimUpdate& update : delivered) {
+    std::shared_ptr<const kivData> data = std::move(update.data);
+    // Shared by the subscribers of one step: kept once, by the last update that holds it.
+    if (data.use_count() == 1 && m_SpareData.size() < kChunk) {
+      m_SpareData.push_back(std::const_pointer_cast<kivData>(std::move(data)));
+    }
+  }
+  delivered.clear();
+}
+
+std::shared_ptr<const kivData> SimDevices::dataOf(const SimProperty& property) {
+  if (m_SpareData.empty()) {
+    // With its count in one block.
+    auto made = std::make_shared<kivData>();
+    property.fill(*made);
+    return made;
+  }
+  std::shared_ptr<kivData> reused = std::move(m_SpareData.back());
+  m_SpareData.pop_back();
+  property.refill(*reused);
+  return reused;
+}
+
 void SimDevices::step(int64_t nowMs, int maxSteps, const Publish& publish) {
   std::vector<Due>& due = m_Due;
   std::vector<SimUpdate>& updates = m_Updates;
@@ -176,12 +200,7 @@ void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, std::vector<SimU
       for (const std::shared_ptr<SimHandle>& handle : due.source->subscribers) {
         if (handle->onChange && handle->lastVersion == property.version()) continue;
         handle->lastVersion = property.version();
-        if (!data) {
-          // With its count in one block.
-          auto made = std::make_shared<kivData>();
-          property.fill(*made);
-          data = std::move(made);
-        }
+        if (!data) data = dataOf(property);
         updates.push_back({handle, data});
       }
     }

@@ -66,6 +66,10 @@ class SimDevices {
   void step(int64_t nowMs, int maxSteps, const Publish& publish);
   // The holds of the stepping's locks since the last call.
   SimHolds holds();
+  // Takes the delivered updates (leaving the vector empty) and keeps their data sets that nobody
+  // holds any more for later steps, so that an update allocates no data set of its own. On the
+  // stepping's thread.
+  void recycle(std::vector<SimUpdate>& delivered);
 
  private:
   // A property's next step. A property replaced keeps its place (so the entry stays valid) but
@@ -83,6 +87,8 @@ class SimDevices {
   // The property placed under the names' lock, scheduled and given its source.
   void place(const std::string& device, const std::string& name, SimProperty&& property);
   void stepOne(Due& due, int64_t nowMs, int maxSteps, std::vector<SimUpdate>& updates);
+  // A data set of the property's current values, refilled from the spares when one is left.
+  std::shared_ptr<const kivData> dataOf(const SimProperty& property);
 
   std::shared_mutex m_NamesMutex;
   SimModel m_Model;
@@ -98,6 +104,8 @@ class SimDevices {
   SimBuckets<Due> m_Schedule;
   std::vector<Due> m_Due;
   std::vector<SimUpdate> m_Updates;
+  // Data sets of delivered updates, for `dataOf`; at most a chunk's worth.
+  std::vector<std::shared_ptr<kivData>> m_SpareData;
   SimHoldRecord m_PropertyHolds;
 };
 

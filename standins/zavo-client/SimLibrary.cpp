@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -242,7 +243,7 @@ void SimLibrary::readAsync(const qelHandler& handler) {
 void SimLibrary::prepareAccess(const iqelProp* prop) {
   if (prop == nullptr) throw ManException("qellib_apmCreate: no property");
   check("qellib_apmCreate", orEmpty(prop->device()), orEmpty(prop->property()));
-  readFileOnce();
+  readKeysOnce();
 }
 
 void SimLibrary::offerWatchdog(const iqelProp& prop) {
@@ -363,11 +364,11 @@ void SimLibrary::publish(std::vector<SimUpdate>& updates) {
         deliver(target, replyOf(target, [&update](SimProperty&) { return reply(update.data); }));
       });
     }
-    batch->clear();
+    m_Devices.recycle(*batch);
     m_SpareBatches.push_back(batch);
   });
-  // Delivered before the next chunk is stepped: the pass's data sets are made and freed a chunk
-  // at a time, so the memory they take neither grows with the properties nor leaves the caches.
+  // Delivered before the next chunk is stepped: the pass's data sets are refilled a chunk at a
+  // time, so the memory they take neither grows with the properties nor leaves the caches.
   m_Engine.runDue(nowMs);
 }
 
@@ -448,11 +449,14 @@ void SimLibrary::checkConnected(const SimHandle& handle, const char* operation) 
   }
 }
 
-void SimLibrary::readFileOnce() {
+void SimLibrary::readKeysOnce() {
   iqelDriver* driver = m_Driver;
   // Looked at without a lock: every access method made passes here.
-  if (driver == nullptr || m_FileRead || m_FileRead.exchange(true)) return;
+  if (driver == nullptr || m_KeysRead || m_KeysRead.exchange(true)) return;
   record("iqelDriver::key", nullptr, nullptr);
+  const char* calls = driver->key(ZavoSim::CALLS_KEY);
+  // Each value would cost records of its delivery and of the access method's calls.
+  if (calls != nullptr && std::strcmp(calls, "0") == 0) keepCalls(false);
   const char* path = driver->key(ZavoSim::FILE_KEY);
   if (path == nullptr) return;
   try {

@@ -150,13 +150,14 @@ class SimLibrary {
   static void checkConnected(const SimHandle& handle, const char* operation);
   // Keeps a copy of a set that reached the handle.
   void recordSet(const SimHandle& handle, bool async, const kivData& request);
-  void readFileOnce();
+  // The driver's keys of the library, asked once: the call record switch and the device file.
+  void readKeysOnce();
 
   mutable std::mutex m_Mutex;
   std::atomic<iqelDriver*> m_Driver{nullptr};
   kivKivService m_Service;
   std::vector<signed char> m_Token;
-  std::atomic<bool> m_FileRead{false};
+  std::atomic<bool> m_KeysRead{false};
   std::map<uint64_t, std::shared_ptr<SimHandle>> m_Handles;
   std::deque<SimSetRequest> m_SetRequests;
   // The access methods by their number, so in the order they were made; a lock of their own.

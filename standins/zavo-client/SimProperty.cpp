@@ -1,5 +1,6 @@
 #include "SimProperty.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -42,6 +43,16 @@ kivData* SimProperty::data() const {
 void SimProperty::fill(kivData& data) const {
   for (const Tag& tag : m_Tags) tag.value.insertInto(data, tag.name.c_str());
   data.insert(STAMP_TAG, static_cast<longlong>(m_StampMs));
+}
+
+void SimProperty::refill(kivData& data) const {
+  bool same = data.size() == static_cast<int>(m_Tags.size()) + 1;
+  for (int i = 0; same && i < data.size(); ++i) {
+    const char* name = static_cast<size_t>(i) < m_Tags.size() ? m_Tags[i].name.c_str() : STAMP_TAG;
+    same = std::strcmp(static_cast<const kivDataEntry*>(data.elementAt(i))->tag(), name) == 0;
+  }
+  if (!same) data.removeAll();
+  fill(data);
 }
 
 std::string SimProperty::set(const kivData& request, const char* ignored) {

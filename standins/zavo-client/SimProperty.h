@@ -39,6 +39,9 @@ class SimProperty {
   kivData* data() const;
   // Inserts every tag and the stamp into `data`.
   void fill(kivData& data) const;
+  // Makes `data` what `fill` makes of an empty one: the entries of a data set this property
+  // filled before take the new values in place, without allocating; any other is emptied first.
+  void refill(kivData& data) const;
   // Stores every entry of `request` into the tag of its name; an unknown
   // tag or another type refuses the whole set with the reason. Entries
   // named `ignored` are left out.

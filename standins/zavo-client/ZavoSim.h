@@ -67,6 +67,9 @@ class ZavoSim {
  public:
   // The key of the driver's configuration that names the device file.
   static constexpr const char* FILE_KEY = "zavoSimFile";
+  // The key of the driver's configuration that, as 0, switches the call record off for the
+  // library's life (a program's run nobody reads the record of); any other value leaves it.
+  static constexpr const char* CALLS_KEY = "zavoSimCalls";
   // How long `settle` waits at most, in real time.
   static constexpr int64_t kSettleBoundMs = 10000;
 
@@ -123,7 +126,7 @@ class ZavoSim {
 
   static std::vector<SimCall> calls();
   // Whether calls are recorded: on, and again after `reset`; off only for a
-  // benchmark of the driver.
+  // benchmark of the driver (or by CALLS_KEY).
   static void keepCalls(bool keep);
   // The stepping's lock holds since the last call (or since the library was made), for a
   // benchmark of the library.

@@ -52,7 +52,12 @@ class DrvFramework {
     DpIdentifier dpId;
     std::unique_ptr<PeriphAddr> conf;
     uint32_t pollMs;
+    // The mapper's table version at which the configuration was last found entered (0: not
+    // yet): asked on every value, the table's look-up is made once per change of the table.
+    mutable uint64_t enteredAt = 0;
   };
+  // Whether the mapper has the configuration in its table.
+  bool isEntered(const Active& active) const;
 
   bool connectManager();
   void addConfig(const AddressConfig& config);

@@ -69,13 +69,21 @@ std::vector<const DrvFramework::Active*> DrvFramework::served(const Wanted& want
   return result;
 }
 
+bool DrvFramework::isEntered(const Active& active) const {
+  const uint64_t version = mapper_->tableVersion();
+  if (active.enteredAt == version) return true;
+  if (!mapper_->isEntered(active.conf.get())) return false;
+  active.enteredAt = version;
+  return true;
+}
+
 bool DrvFramework::toDp(const HWObject& data, const HWObject& address) {
   if (!mapper_) return false;
   bool found = false;
   bool delivered = true;
   // Configurations change only between turns, never while a value is delivered.
   byAddress_.visit(address.getAddress().str(), [&](const Active* active) {
-    if (!mapper_->isEntered(active->conf.get())) return;
+    if (!isEntered(*active)) return;
     found = true;
     delivered = deliver(data, *active) && delivered;
   });

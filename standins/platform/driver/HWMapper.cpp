@@ -1,10 +1,16 @@
 #include "HWMapper.hxx"
 
 #include <algorithm>
+#include <atomic>
 
 #include "DriverState.hxx"
 
 HWMapper::~HWMapper() = default;
+
+uint64_t HWMapper::nextTableVersion() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
 
 bool HWMapper::addDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
   if (!confPtr || driverState().refusesBaseAddDpPa(confPtr)) return false;
@@ -12,6 +18,7 @@ bool HWMapper::addDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
   const auto entry = std::prev(configs_.end());
   const auto [entries, made] = entered_.try_emplace(confPtr, entry);
   if (!made) entries->second.push_back(entry);
+  tableVersion_ = nextTableVersion();
   return true;
 }
 
@@ -29,6 +36,7 @@ bool HWMapper::clrDpPa(const DpIdentifier& dpId, PeriphAddr* confPtr) {
     of.remove(isEntry);
   }
   configs_.erase(entry);
+  tableVersion_ = nextTableVersion();
   return true;
 }
 

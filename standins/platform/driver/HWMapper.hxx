@@ -52,9 +52,13 @@ class HWMapper {
   const std::list<Config>& getConfigs() const { return configs_; }
   // Whether the configuration is in the framework's table.
   bool isEntered(const PeriphAddr* confPtr) const { return entered_.count(confPtr) > 0; }
+  // Changes with every change of the table, never to a number this or another mapper had
+  // (never 0), so that an answer of `isEntered` can be kept until the next change.
+  uint64_t tableVersion() const { return tableVersion_; }
 
  private:
   friend class DrvFramework;
+  static uint64_t nextTableVersion();
   // Room for that many configurations and objects, when the framework knows them ahead.
   void reserve(size_t configs);
 
@@ -67,4 +71,5 @@ class HWMapper {
   // Each configuration's entries in the table, oldest first: the framework asks on
   // every value, and a removal does not grow with the table.
   std::unordered_map<const PeriphAddr*, OneOrMore<std::list<Config>::iterator>> entered_;
+  uint64_t tableVersion_ = nextTableVersion();
 };

@@ -263,6 +263,26 @@ TEST_F(ClientLibrary, CallsSwitchedOffAreNotRecorded) {
   EXPECT_EQ(1u, ZavoSim::calls().size());
 }
 
+// The driver's key switches the call record off for the library's life when it is 0 only.
+TEST_F(ClientLibrary, TheDriversCallsKeyOfZeroSwitchesTheCallRecordOff) {
+  const struct {
+    const char* value;  // null: no key
+    bool recorded;
+  } cases[] = {{"0", false}, {"1", true}, {"00", true}, {nullptr, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value != nullptr ? c.value : "no key");
+    TearDown();
+    SetUp();
+    if (c.value != nullptr) driver.keys[ZavoSim::CALLS_KEY] = c.value;
+    std::unique_ptr<apm> method = made(0);
+    TestHandle handle("PS1", "Acquisition");
+    handle.qelHandle();
+    bool opened = false;
+    for (const SimCall& call : ZavoSim::calls()) opened = opened || call.operation == "qelHandler::qelHandle";
+    EXPECT_EQ(c.recorded, opened);
+  }
+}
+
 // Beyond its bound the record drops the oldest calls and keeps the rest in order.
 TEST(CallLog, KeepsTheLatestCallsInOrder) {
   SimCallLog log;

@@ -165,6 +165,40 @@ TEST_F(ClientLibraryThreads, SubscriptionFollowsTheCounterOverVirtualTime) {
   EXPECT_EQ(3u, handle.reply->told().size());
 }
 
+// Each update carries its own property's tags, whatever property's update the library
+// delivered before it: properties of other tags step in turn over the same instants.
+TEST_F(ClientLibraryThreads, AnUpdateCarriesItsOwnPropertysTagsWhateverWasDeliveredBefore) {
+  ZavoSim::addProperty("PS2", "Count", 200);
+  ZavoSim::addTag("PS2", "Count", "n", SimValue::parse(kivDataEntry::TYPE_INT, "0"), SimGenerator::counter(1));
+  ZavoSim::addProperty("PS2", "Wide", 300);
+  ZavoSim::addTag("PS2", "Wide", "n", SimValue::parse(kivDataEntry::TYPE_LONG, "5"), SimGenerator::counter(1));
+  ZavoSim::addTag("PS2", "Wide", "points", SimValue::parse(kivDataEntry::TYPE_DOUBLE_ARRAY, "0.5,1.5"),
+                  SimGenerator::constant());
+  ZavoSim::addTag("PS2", "Wide", "state", SimValue::parse(kivDataEntry::TYPE_STRING, "ON"),
+                  SimGenerator::constant());
+  ZavoSim::addProperty("PS2", "None", 300);
+  std::unique_ptr<apm> method = made(0, "PS2", "Count");
+  std::vector<std::unique_ptr<TestHandle>> handles;
+  for (const char* property : {"Count", "Wide", "None"}) {
+    handles.push_back(std::make_unique<TestHandle>("PS2", property));
+    handles.back()->qelHandle();
+    method->monitorOn(*handles.back(), nullptr);
+  }
+
+  for (int i = 0; i < 7; ++i) advance(100);
+
+  const auto texts = [](const TestHandle& handle) {
+    std::vector<std::string> all;
+    for (const Told& told : handle.reply->told()) all.push_back(told.text);
+    return all;
+  };
+  EXPECT_EQ((std::vector<std::string>{"n=0 ", "n=1 ", "n=2 ", "n=3 "}), texts(*handles[0]));
+  EXPECT_EQ((std::vector<std::string>{"n=5 points=0.5 state=ON ", "n=6 points=0.5 state=ON ",
+                                      "n=7 points=0.5 state=ON "}),
+            texts(*handles[1]));
+  EXPECT_EQ((std::vector<std::string>{"", "", ""}), texts(*handles[2]));
+}
+
 // Updates are found by device and property, each property stepped when due.
 TEST_F(ClientLibraryThreads, UpdatesReachTheSubscribersOfTheirPropertyAtItsPeriod) {
   ZavoSim::addProperty("PS2", "Acquisition", 1000);

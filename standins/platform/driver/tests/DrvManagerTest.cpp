@@ -443,6 +443,25 @@ TEST_F(DriverRun, ValuesFollowTheAddressThroughRemovalAndReAdding) {
   }
 }
 
+// The framework serves a configuration only while it is in the mapper's table, also when the
+// driver takes it out and enters it again between two values.
+TEST_F(DriverRun, ValuesStopWhileTheMapperHasTheConfigurationOutOfItsTable) {
+  address("Dev.in", "A$value", 2);
+  std::vector<int32_t> stored;
+  onTurn(1, [&stored] {
+    HWMapper& mapper = *DrvManager::getHWMapperPtr();
+    const HWMapper::Config config = mapper.getConfigs().front();
+    for (int32_t value = 1; value <= 3; ++value) {
+      if (value == 2) mapper.HWMapper::clrDpPa(config.dpId, config.conf);
+      if (value == 3) mapper.HWMapper::addDpPa(config.dpId, config.conf);
+      sendOne("A$value", value);
+      stored.push_back(intAt("Dev.in"));
+    }
+  });
+  run(2);
+  EXPECT_EQ(stored, (std::vector<int32_t>{1, 1, 3}));
+}
+
 TEST_F(DriverRun, RefusedElementTypeAndBaseAddDpPaLeaveTheAddressUnserved) {
   for (const bool typeFails : {true, false}) {
     SCOPED_TRACE(typeFails ? "element type fails" : "base refuses");
