@@ -179,7 +179,8 @@ TEST_F(ClientLibraryThreads, AnUpdateCarriesItsOwnPropertysTagsWhateverWasDelive
   ZavoSim::addProperty("PS2", "None", 300);
   std::unique_ptr<apm> method = made(0, "PS2", "Count");
   std::vector<std::unique_ptr<TestHandle>> handles;
-  for (const char* property : {"Count", "Wide", "None"}) {
+  // Count twice: one step's data set goes to both its subscribers, and is kept for later steps once.
+  for (const char* property : {"Count", "Wide", "None", "Count"}) {
     handles.push_back(std::make_unique<TestHandle>("PS2", property));
     handles.back()->qelHandle();
     method->monitorOn(*handles.back(), nullptr);
@@ -197,6 +198,7 @@ TEST_F(ClientLibraryThreads, AnUpdateCarriesItsOwnPropertysTagsWhateverWasDelive
                                       "n=7 points=0.5 state=ON "}),
             texts(*handles[1]));
   EXPECT_EQ((std::vector<std::string>{"", "", ""}), texts(*handles[2]));
+  EXPECT_EQ(texts(*handles[0]), texts(*handles[3]));
 }
 
 // Updates are found by device and property, each property stepped when due.
