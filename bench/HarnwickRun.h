@@ -23,6 +23,12 @@ using Clock = std::chrono::steady_clock;
 
 // The bound of any one wait on the program.
 constexpr int BOUND_S = 600;
+// Devices that step once an hour: a start-up without values flowing.
+constexpr int QUIET_PERIOD_MS = 3600000;
+// The period of the work procedure's statistics in generated projects.
+constexpr int STAT_MS = 5000;
+// Memory per address of a large installation, at most.
+constexpr double MEMORY_GOAL_KB = 5.0;
 
 // A folder of the run's own, removed with the object.
 class Folder {
@@ -134,6 +140,16 @@ struct Project {
   std::string args = "-m 0";
   int statMs = 0;
 };
+
+// A project of `n` addresses stepping every `periodMs`, the driver started with `args`.
+inline Project projectOf(int n, int periodMs, const std::string& args) {
+  Project project;
+  project.addresses = n;
+  project.periodMs = periodMs;
+  project.args = args;
+  project.statMs = STAT_MS;
+  return project;
+}
 
 // The project generated in `folder`; false when the generator failed.
 inline bool generate(const Folder& folder, const Project& project) {

@@ -29,20 +29,19 @@ using harnwick_run::Child;
 using harnwick_run::Clock;
 using harnwick_run::Folder;
 using harnwick_run::Project;
+using harnwick_run::MEMORY_GOAL_KB;
+using harnwick_run::projectOf;
+using harnwick_run::QUIET_PERIOD_MS;
 
 // The devices that -f "D*000" selects: those whose number holds these digits. Their
 // subscription lines (0x4), value lines (0x10), and the work procedure's statistics (0x10000).
 constexpr const char* SAMPLE_DIGITS = "000";
 constexpr const char* FLOW_MASK = "-m 0x10014 -f D*000";
 constexpr const char* QUIET_MASK = "-m 0x4 -f D*000";
-constexpr int QUIET_PERIOD_MS = 3600000;
-constexpr int STAT_MS = 5000;
 constexpr int64_t LAG_GOAL_MS = 1000;
 constexpr double FLAT_GOAL = 1.05;
-constexpr double MEMORY_GOAL_KB = 5.0;
 // Values keep being handed on: no longer pause between two values of the followed devices.
 constexpr int64_t PAUSE_GOAL_MS = 10000;
-constexpr int MINUTE_MS = 60000;
 
 constexpr const char* WORK_PROC_LINE = "Calling workProc on Zavo propery ";
 constexpr const char* VALUE_TAG = "__<v>__<";
@@ -183,15 +182,6 @@ class LogReader {
   std::string device_;
   std::map<std::string, long> counters_;
 };
-
-Project projectOf(int n, int periodMs, const char* args) {
-  Project project;
-  project.addresses = n;
-  project.periodMs = periodMs;
-  project.args = args;
-  project.statMs = STAT_MS;
-  return project;
-}
 
 // Runs the program on a generated project; a run without subscriptions when it failed.
 Run runProgram(const Project& project, int minutes) {

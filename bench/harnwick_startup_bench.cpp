@@ -29,19 +29,14 @@ constexpr int SIZES[] = {1000, 10000, 100000, 1000000};
 constexpr int REGISTERED = 100000;
 // Sizes whose peak memory per address has a goal.
 constexpr int MEMORY_SIZES[] = {100000, 1000000};
-constexpr double MEMORY_GOAL_KB = 5.0;
 // Devices that change once a second: this many updates per second.
 constexpr int UPDATING = 10000;
 constexpr int UPDATE_PERIOD_MS = 1000;
-constexpr int STAT_MS = 5000;
 constexpr int UPDATE_PERIODS = 4;
-// Devices of the start-up runs step once an hour: start-up only.
-constexpr int QUIET_PERIOD_MS = 3600000;
 // Start-ups at each size; the least counts, which other load on the machine disturbs least.
 constexpr int START_UP_REPEATS = 3;
 // Beyond this size one start-up, which takes minutes.
 constexpr int REPEATED_UP_TO = 100000;
-constexpr const char* DRIVER_DP = "HarnwickBig";
 constexpr const char* PROPERTIES = "numb of properties: ";
 
 using harnwick_run::Child;
@@ -49,19 +44,13 @@ using harnwick_run::Clock;
 using harnwick_run::Folder;
 using harnwick_run::Project;
 using harnwick_run::BOUND_S;
+using harnwick_run::MEMORY_GOAL_KB;
+using harnwick_run::projectOf;
+using harnwick_run::QUIET_PERIOD_MS;
+using harnwick_run::STAT_MS;
 
 // Options of the projects: the debug mask switches on the subscription lines (0x4) and, for the
 // updates, the work procedure's statistics (0x10000).
-Project projectOf(int n, int periodMs, const char* mask) {
-  Project project;
-  project.addresses = n;
-  project.periodMs = periodMs;
-  project.driverDp = DRIVER_DP;
-  project.args = std::string("-m ") + mask;
-  project.statMs = STAT_MS;
-  return project;
-}
-
 // Reads the program's log until `n` subscriptions succeeded; false when it ended first.
 bool awaitSubscribed(Child& child, int n) {
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(BOUND_S);
@@ -84,7 +73,7 @@ long g_Updates = -1;
 void BM_StartUp(benchmark::State& state, int n) {
   for (auto _ : state) {
     Folder folder;
-    const Project project = projectOf(n, QUIET_PERIOD_MS, "0x4");
+    const Project project = projectOf(n, QUIET_PERIOD_MS, "-m 0x4");
     if (!harnwick_run::generate(folder, project)) {
       state.SkipWithError("the project was not generated");
       return;
@@ -114,7 +103,7 @@ void BM_StartUp(benchmark::State& state, int n) {
 void BM_Updates(benchmark::State& state) {
   for (auto _ : state) {
     Folder folder;
-    const Project project = projectOf(UPDATING, UPDATE_PERIOD_MS, "0x10004");
+    const Project project = projectOf(UPDATING, UPDATE_PERIOD_MS, "-m 0x10004");
     std::unique_ptr<Child> child;
     if (harnwick_run::generate(folder, project)) child = harnwick_run::start(folder, project);
     if (!child || !awaitSubscribed(*child, UPDATING)) {
