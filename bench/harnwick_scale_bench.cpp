@@ -2,15 +2,18 @@
 // editing addresses, arrivals in overflow and draining the driver's queues at
 // 1 000, 10 000, 100 000 and 1 000 000 addresses, on the framework and client library stand-ins.
 // Prints the cost per address at each size; goal: at 1 000 000 at most twice that at 100 000.
-// Both sizes are beyond any machine's caches, so the goal measures the code, not the memory
-// hierarchy; at 1 000 the records fit in the caches, and 100 000 against 1 000 is printed
-// without a goal.
+// Both sizes start from memory (the queues' runs empty every cache before them), so the goal
+// measures the code, not the memory hierarchy; at 1 000 the records fit in the caches, and
+// 100 000 against 1 000 is printed without a goal.
 // The cost is the measuring thread's processor time, the least of a few
 // repetitions, which other load on the machine disturbs least. Also prints
 // the subscriber's turn at 10 000 failing connections while none is due, as a
 // share of a core; aim: under 1 %.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -165,15 +168,35 @@ void drainSubscriptions() {
   }
 }
 
-// Pushes what a drain is about to read out of the core's own caches (the
-// first two levels), as the work between a burst of arrivals and its drain
-// does, so that every size starts alike and only the drain's own growth
-// shows. The shared last level keeps it at every size: emptied too, the few
-// records of the smallest size would carry the drain's fixed cost cold.
-void coolCaches() {
-  static std::vector<char> other(8 << 20);
-  for (size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
-  benchmark::DoNotOptimize(other.data());
+// Bytes that, written, push everything else out of every cache level the
+// machine reports: twice its largest.
+size_t beyondEveryCache() {
+  long largest = 0;
+  for (int level :
+       {_SC_LEVEL1_DCACHE_SIZE, _SC_LEVEL2_CACHE_SIZE, _SC_LEVEL3_CACHE_SIZE, _SC_LEVEL4_CACHE_SIZE})
+    largest = std::max(largest, sysconf(level));
+  constexpr size_t UNREPORTED = 256 << 20;
+  return largest > 0 ? 2 * static_cast<size_t>(largest) : UNREPORTED;
+}
+
+void writeEveryLine(std::vector<char>& buffer) {
+  for (size_t i = 0; i < buffer.size(); i += 64) buffer[i] = static_cast<char>(buffer[i] + 1);
+  benchmark::DoNotOptimize(buffer.data());
+}
+
+// Pushes what a drain of `n` records is about to read out of the caches, as
+// the work between a burst of arrivals and its drain does. The core's own
+// levels at every size; the shared last level too at the goal's sizes, which
+// then both start from memory: a last level of some hundred megabytes kept
+// 100 000 records and not 1 000 000, and the goal measured that cache. Below
+// them the last level keeps the records, else the few of the smallest size
+// would carry the drain's fixed cost cold.
+void coolCaches(int n) {
+  static std::vector<char> coreLevels(8 << 20);
+  writeEveryLine(coreLevels);
+  if (n < SIZES[BEYOND_CACHES]) return;
+  static std::vector<char> everyLevel(beyondEveryCache());
+  writeEveryLine(everyLevel);
 }
 
 // Registration at start-up: every address found or added with its
@@ -224,7 +247,7 @@ void BM_ReceiveDrain(benchmark::State& state, int n) {
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < n; ++i) qelConn::pushRecv(new qelProp(conn.get(), false));
-    coolCaches();
+    coolCaches(n);
     state.ResumeTiming();
     theService->workProc();
   }
@@ -241,7 +264,7 @@ void BM_OverflowArrivals(benchmark::State& state, int n) {
     state.PauseTiming();
     std::unique_ptr<qelConn> conn = idleConnection("LONE", "P");
     for (int i = 0; i < n; ++i) qelConn::pushRecv(new qelProp(conn.get(), false));
-    coolCaches();
+    coolCaches(n);
     state.ResumeTiming();
     for (int i = 0; i < n; ++i) qelConn::pushRecv(new qelProp(conn.get(), false));
     state.PauseTiming();
@@ -261,7 +284,7 @@ void BM_SendDrain(benchmark::State& state, int n) {
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < n; ++i) qelConn::pushSend(new qelProp(conn.get(), false));
-    coolCaches();
+    coolCaches(n);
     state.ResumeTiming();
     int sent = 0;
     while (const std::unique_ptr<qelProp> prop{qelConn::popSend()}) ++sent;
@@ -291,7 +314,7 @@ void BM_SetResultDrain(benchmark::State& state, int n) {
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < n; ++i) qelConn::pushSendResult("kivSet: DEV$P - ok");
-    coolCaches();
+    coolCaches(n);
     state.ResumeTiming();
     int taken = 0;
     for (;;) {
