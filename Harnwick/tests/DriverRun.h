@@ -24,10 +24,11 @@ constexpr const char* FULL_SECTION = "[ZavoClient]\ncfgDefaultTCM = default\ncfg
 inline ChildResult runDriver(const std::string& config, std::vector<std::string> options,
                              const std::function<void()>& prepare = {},
                              const std::function<void()>& atExit = {}) {
+  // Made here: the child ends through _exit, past the file's destructor.
+  const TempFile file(config);
   return runChild([&] {
     setenv("TZ", "UTC0", 1);
     tzset();
-    TempFile file(config);
     std::vector<std::string> args = {"Harnwick", "-config", file.path()};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
