@@ -134,8 +134,9 @@ bool ManLog::set(bool forced) {
   ManLogLock lock;
   const int64_t now = timeLongLong();
   const int64_t elapsed = now - (m_Updated != 0 ? m_Updated : m_Created);
+  Row* const all = rows();
   for (int pos = 0; pos < rowCount(); ++pos) {
-    Row& row = rows()[pos];
+    Row& row = all[pos];
     row.figure = ManStatCalc::reduce(format(pos).calcAs, row.accumulator, row.entries, elapsed, row.figure);
     if (!format(pos).noReset) row.accumulator = 0.0;
     row.entries = 0;

@@ -164,11 +164,8 @@ void printRatio(const char* what, double ratio, const char* note) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!runBenchmarks(argc, argv, reporter)) return 1;
 
   std::printf("\nRatios\n");
   printRatio("disabled log call / atomic load and compare (time)",

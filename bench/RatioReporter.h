@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+// The least of a benchmark's repetitions, which other load on the machine disturbs least.
+constexpr const char* LEAST = "least";
 // The first of a benchmark's repetitions, as the reporter keeps it.
 constexpr const char* FIRST = "first";
 
@@ -44,6 +46,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto it = measured_.find(name);
     return it != measured_.end() ? it->second.cpuNanos : 0.0;
   }
+  // The least processor time of the repetitions of the benchmark registered as `name`.
+  double leastCpuNanos(const std::string& name) const { return cpuNanos(name + "_" + LEAST); }
   // Time of one benchmark over another's; 0 when either did not run.
   double ratio(const std::string& numerator, const std::string& denominator) const {
     const double n = nanos(numerator);
@@ -82,9 +86,7 @@ struct BenchRatio {
   double limit = 0;
 };
 
-// The least of a benchmark's repetitions, which other load on the machine disturbs least:
-// register it with ComputeStatistics(LEAST, leastOf).
-constexpr const char* LEAST = "least";
+// Registers the least of a benchmark's repetitions with ComputeStatistics(LEAST, leastOf).
 inline double leastOf(const std::vector<double>& times) {
   return *std::min_element(times.begin(), times.end());
 }

@@ -82,10 +82,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(caseName("decodeBase64", "zavo", size).c_str(), decodeZavo, size);
     benchmark::RegisterBenchmark(caseName("decodeBase64", "openssl", size).c_str(), decodeOpenSsl, size);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (!runBenchmarks(argc, argv, reporter)) return 1;
   for (const char* operation : {"encodeBase64", "decodeBase64"}) {
     for (const size_t size : SIZES) {
       const double ratio =
@@ -93,6 +91,5 @@ int main(int argc, char** argv) {
       if (ratio > 0) std::printf("ratio %s %zu B: openssl / zavo = %.2f\n", operation, size, ratio);
     }
   }
-  benchmark::Shutdown();
   return 0;
 }

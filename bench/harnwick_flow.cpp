@@ -28,8 +28,8 @@ namespace {
 using harnwick_run::Child;
 using harnwick_run::Clock;
 using harnwick_run::Folder;
-using harnwick_run::Project;
 using harnwick_run::MEMORY_GOAL_KB;
+using harnwick_run::Project;
 using harnwick_run::projectOf;
 using harnwick_run::QUIET_PERIOD_MS;
 
@@ -109,7 +109,8 @@ struct Run {
 // Reads the program's log: the subscriptions of the followed devices, then `minutes` of values.
 class LogReader {
  public:
-  LogReader(Child& child, int followed, int minutes) : child_(child), followed_(followed), minutes_(minutes) {}
+  LogReader(Child& child, int followed, int minutes)
+      : child_(child), followed_(followed), minutes_(minutes) {}
 
   Run read() {
     start_ = Clock::now();
@@ -141,7 +142,8 @@ class LogReader {
       const size_t at = line.find(" at ");
       if (at != std::string::npos) loggedMs_ = stampMs(line.c_str() + at + 4);
       const size_t device = line.find(WORK_PROC_LINE);
-      device_ = device != std::string::npos ? line.substr(device + std::strlen(WORK_PROC_LINE)) : std::string();
+      device_ =
+          device != std::string::npos ? line.substr(device + std::strlen(WORK_PROC_LINE)) : std::string();
       if (line.find(OVERFLOW_LINE) != std::string::npos) ++run_.overflows;
       if (line.find(INRANGE_LINE) != std::string::npos) ++run_.inRanges;
       return;
@@ -220,23 +222,26 @@ void printFlat(const Run& run) {
   }
   const size_t from = minutes > 4 ? minutes - 4 : 0;
   const long before = run.residentKb[from];
-  const long after = *std::max_element(run.residentKb.begin() + static_cast<std::ptrdiff_t>(from) + 1, run.residentKb.end());
+  const long after =
+      *std::max_element(run.residentKb.begin() + static_cast<std::ptrdiff_t>(from) + 1, run.residentKb.end());
   const double growth = before > 0 ? static_cast<double>(after) / before : 0.0;
-  std::printf("  resident memory after minute %zu: %ld KB, at most %ld KB later: %+.1f %% (goal at most +5 %%: %s)\n",
-              from + 1, before, after, (growth - 1) * 100, verdict(growth > 0 && growth <= FLAT_GOAL));
+  std::printf(
+      "  resident memory after minute %zu: %ld KB, at most %ld KB later: %+.1f %% (goal at most +5 %%: %s)\n",
+      from + 1, before, after, (growth - 1) * 100, verdict(growth > 0 && growth <= FLAT_GOAL));
 }
 
 void printCase(const Case& flow, const Run& run, int64_t quietMs) {
   std::printf("%s: %d addresses stepping every %d ms\n", flow.name, flow.addresses, flow.periodMs);
   if (run.subscribedMs < 0) {
-    std::printf("  not every followed device was subscribed within %d s: no goal measured\n", harnwick_run::BOUND_S);
+    std::printf("  not every followed device was subscribed within %d s: no goal measured\n",
+                harnwick_run::BOUND_S);
     return;
   }
   std::printf("  subscribed after %.1f s", run.subscribedMs / 1000.0);
   if (flow.startUpFactor > 0 && quietMs > 0) {
     const double factor = static_cast<double>(run.subscribedMs) / quietMs;
-    std::printf(", %.2f times the quiet start-up of %.1f s (goal at most %.1f: %s)\n", factor, quietMs / 1000.0,
-                flow.startUpFactor, verdict(factor <= flow.startUpFactor));
+    std::printf(", %.2f times the quiet start-up of %.1f s (goal at most %.1f: %s)\n", factor,
+                quietMs / 1000.0, flow.startUpFactor, verdict(factor <= flow.startUpFactor));
   } else {
     std::printf("\n");
   }
@@ -256,7 +261,8 @@ void printCase(const Case& flow, const Run& run, int64_t quietMs) {
   if (flow.saturated) {
     std::printf(" (no goal)\n");
   } else {
-    std::printf(" (goal at most %lld in every minute: %s)\n", static_cast<long long>(LAG_GOAL_MS), verdict(lagMet));
+    std::printf(" (goal at most %lld in every minute: %s)\n", static_cast<long long>(LAG_GOAL_MS),
+                verdict(lagMet));
   }
   printFlat(run);
   const double peakPerAddress = static_cast<double>(run.peakKb) / flow.addresses;
@@ -270,13 +276,16 @@ void printCase(const Case& flow, const Run& run, int64_t quietMs) {
   }
   // cfgMaxRecvSz (four per address, as generated) and one per connection with none waiting.
   const long queueBound = 5L * flow.addresses;
-  std::printf("  receive queue at most %ld properties (bound: cfgMaxRecvSz and one per connection, %ld: %s)\n",
-              run.queueMax, queueBound, verdict(run.queueMax <= queueBound));
-  std::printf("  queue overflow logged %d times, back in range %d times (zavo_QueueOverflow follows them; "
-              "not read from outside)\n",
-              run.overflows, run.inRanges);
+  std::printf(
+      "  receive queue at most %ld properties (bound: cfgMaxRecvSz and one per connection, %ld: %s)\n",
+      run.queueMax, queueBound, verdict(run.queueMax <= queueBound));
+  std::printf(
+      "  queue overflow logged %d times, back in range %d times (zavo_QueueOverflow follows them; "
+      "not read from outside)\n",
+      run.overflows, run.inRanges);
   std::printf("  longest pause between followed values: %.1f s (goal at most %.0f s: %s)\n",
-              run.longestPauseMs / 1000.0, PAUSE_GOAL_MS / 1000.0, verdict(run.longestPauseMs <= PAUSE_GOAL_MS));
+              run.longestPauseMs / 1000.0, PAUSE_GOAL_MS / 1000.0,
+              verdict(run.longestPauseMs <= PAUSE_GOAL_MS));
 }
 
 int usage(const char* program) {
@@ -296,7 +305,8 @@ int main(int argc, char** argv) {
       if (minutes < 1) return usage(argv[0]);
       continue;
     }
-    const auto found = std::find_if(std::begin(CASES), std::end(CASES), [&](const Case& c) { return arg == c.name; });
+    const auto found =
+        std::find_if(std::begin(CASES), std::end(CASES), [&](const Case& c) { return arg == c.name; });
     if (found == std::end(CASES)) return usage(argv[0]);
     chosen.push_back(found);
   }
@@ -308,7 +318,8 @@ int main(int argc, char** argv) {
     if (flow->startUpFactor > 0 && quietMs.count(flow->addresses) == 0) {
       std::printf("quiet start-up of %d addresses ...\n", flow->addresses);
       std::fflush(stdout);
-      quietMs[flow->addresses] = runProgram(projectOf(flow->addresses, QUIET_PERIOD_MS, QUIET_MASK), 0).subscribedMs;
+      quietMs[flow->addresses] =
+          runProgram(projectOf(flow->addresses, QUIET_PERIOD_MS, QUIET_MASK), 0).subscribedMs;
     }
     std::printf("running %s for %d minutes once subscribed ...\n", flow->name, minutes);
     std::fflush(stdout);

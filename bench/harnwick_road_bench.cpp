@@ -220,11 +220,8 @@ constexpr double GOAL = 4.0;
 // Runs the benchmarks, then prints the road's updates per second and its
 // ratios to both baselines, with the goal against the same work.
 int runAndSummarise(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!runBenchmarks(argc, argv, reporter)) return 1;
   const double roadMs = reporter.nanos(ROAD);
   if (roadMs <= 0) {
     std::printf("receive road: not run\n");

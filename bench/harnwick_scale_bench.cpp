@@ -393,11 +393,6 @@ std::string runName(const Operation& op, int n) {
   return std::string(op.name) + "/" + std::to_string(n);
 }
 
-// The least processor time per iteration, in ns, of a benchmark's repetitions.
-double leastCpuNanos(const RatioReporter& reporter, const std::string& name) {
-  return reporter.cpuNanos(name + "_" + LEAST);
-}
-
 // Fewer iterations at the larger sizes keep the run short.
 int iterationsAt(int n) {
   return n >= 100000 ? 1 : n >= 10000 ? 3 : 20;
@@ -431,7 +426,7 @@ int main(int argc, char** argv) {
 
   for (const Operation& op : OPERATIONS) {
     const auto perAddress = printCostPerSize(
-        op.name, "address", SIZES, [&](int n) { return leastCpuNanos(reporter, runName(op, n)) / n; });
+        op.name, "address", SIZES, [&](int n) { return reporter.leastCpuNanos(runName(op, n)) / n; });
     printBeyondCachesGoal(SIZES, perAddress, BEYOND_CACHES);
   }
   // A program registers once, on memory new to it: the first repetition at the large sizes is
@@ -443,7 +438,7 @@ int main(int argc, char** argv) {
       std::printf(" %d: %.1f", n, firstRegisterNanos / n);
   }
   std::printf("\n");
-  const double idleMs = leastCpuNanos(reporter, IDLE_TURN) / 1e6;
+  const double idleMs = reporter.leastCpuNanos(IDLE_TURN) / 1e6;
   if (idleMs > 0) {
     const double share = 100.0 * idleMs / (idleMs + TURN_PERIOD_MS);
     std::printf("%s at %d failing connections: %.0f ns, %.4f %% of a core (aim under 1 %%: %s)\n", IDLE_TURN,

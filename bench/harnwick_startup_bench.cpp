@@ -49,8 +49,6 @@ using harnwick_run::projectOf;
 using harnwick_run::QUIET_PERIOD_MS;
 using harnwick_run::STAT_MS;
 
-// Options of the projects: the debug mask switches on the subscription lines (0x4) and, for the
-// updates, the work procedure's statistics (0x10000).
 // Reads the program's log until `n` subscriptions succeeded; false when it ended first.
 bool awaitSubscribed(Child& child, int n) {
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(BOUND_S);
@@ -73,6 +71,7 @@ long g_Updates = -1;
 void BM_StartUp(benchmark::State& state, int n) {
   for (auto _ : state) {
     Folder folder;
+    // The debug mask switches on the subscription lines.
     const Project project = projectOf(n, QUIET_PERIOD_MS, "-m 0x4");
     if (!harnwick_run::generate(folder, project)) {
       state.SkipWithError("the project was not generated");
@@ -103,6 +102,7 @@ void BM_StartUp(benchmark::State& state, int n) {
 void BM_Updates(benchmark::State& state) {
   for (auto _ : state) {
     Folder folder;
+    // The subscription lines and the work procedure's statistics.
     const Project project = projectOf(UPDATING, UPDATE_PERIOD_MS, "-m 0x10004");
     std::unique_ptr<Child> child;
     if (harnwick_run::generate(folder, project)) child = harnwick_run::start(folder, project);

@@ -248,16 +248,12 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!runBenchmarks(argc, argv, reporter)) return 1;
 
   for (const Operation& op : OPERATIONS) {
-    const auto perItem = printCostPerSize(op.name, "item", SIZES, [&](int n) {
-      return reporter.cpuNanos(runName(op, n) + "_" + LEAST) / BATCH;
-    });
+    const auto perItem = printCostPerSize(
+        op.name, "item", SIZES, [&](int n) { return reporter.leastCpuNanos(runName(op, n)) / BATCH; });
     printBeyondCachesGoal(SIZES, perItem, BEYOND_CACHES);
   }
   printArchiveGrowth();

@@ -161,11 +161,11 @@ class DpStore {
   // The number of the datapoint of that name, made when there is none.
   int32_t datapointOf(std::string_view name);
   const Element* find(const DpIdentifier& id) const;
+  Element* find(const DpIdentifier& id);
   // The name of the element `id` finds.
   std::string nameOf(const DpIdentifier& id, const Element& element) const;
   // Points the datapoint's elements at their paths, as their copies are new.
   static void linkPaths(Datapoint& dp);
-  Element* find(const DpIdentifier& id);
   void loadLine(std::string_view line);
   // The element whose value `id` names; null with the reason in `result` otherwise.
   const Element* target(const DpIdentifier& id, DpWriteResult& result) const;
