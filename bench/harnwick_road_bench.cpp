@@ -222,12 +222,12 @@ constexpr double GOAL = 4.0;
 int runAndSummarise(int argc, char** argv) {
   RatioReporter reporter;
   if (!runBenchmarks(argc, argv, reporter)) return 1;
-  const double roadMs = reporter.nanos(ROAD);
-  if (roadMs <= 0) {
+  const double roadNanos = reporter.nanos(ROAD);
+  if (roadNanos <= 0) {
     std::printf("receive road: not run\n");
     return 0;
   }
-  std::printf("receive road: %.0f updates per second\n", UPDATES * 1000.0 / roadMs);
+  std::printf("receive road: %.0f updates per second\n", UPDATES * 1e9 / roadNanos);
   const double plain = reporter.ratio(ROAD, PLAIN);
   if (plain > 0) {
     std::printf("receive road / the same work in the plainest way: %.2f (goal at most %.0f: %s)\n", plain,
