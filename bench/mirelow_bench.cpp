@@ -42,6 +42,7 @@
 #include "ManClock.h"
 #include "ManGlobals.h"
 #include "ManHooks.h"
+#include "ManKinds.h"
 #include "ManPlugin.h"
 #include "ManRoot.h"
 #include "ManSender.h"
@@ -275,16 +276,24 @@ bool waitUntil(const std::function<bool()>& done) {
   return true;
 }
 
-// One range from the release of the manager to the delivery, and its part before the
-// first query.
+// One range from the release of the manager to the delivery of its last file, and its part
+// before the first query.
 struct RangeTimes {
   int64_t wholeNanos = 0;
   int64_t pickupNanos = 0;
 };
 
+// Whether the archive reports a range read whole.
+bool rangeRead() {
+  const std::unique_ptr<Variable> state = Platform::readAsOtherManager("BenchArch1.State.st_StateOut");
+  return state && static_cast<const IntegerVar&>(*state).getValue() == ST_FINISHED;
+}
+
 // Holds the manager, puts the range back into the archive's settings, then lets the
-// manager re-read them: the timed part is from the release to the delivery.
-bool transferRange(ManRoot& manager, const LoggingService& service, const Shape& shape, RangeTimes& times) {
+// manager re-read them: the timed part is from the release to the delivery of the range's
+// last file. A range may come in several files: it is delivered once the archive has read it
+// whole (each of its files queued by then) and the send queue is empty (each file answered).
+bool transferRange(ManRoot& manager, const Shape& shape, RangeTimes& times) {
   if (!waitUntil([&manager] { return manager.sendQueue().empty(); })) return false;
   Platform::writeAsOtherManager("BenchArch1.Settings.arch_LastRefStart",
                                 TimeVar::fromMilliSeconds(RANGE_START_S * 1000));
@@ -294,14 +303,16 @@ bool transferRange(ManRoot& manager, const LoggingService& service, const Shape&
   Platform::writeAsOtherManager("BenchArch1.Settings.arch_LastDpe", IntegerVar(-1));
   Platform::writeAsOtherManager("Bench.State.st_CommandIn", IntegerVar(100));
   if (!waitUntil([] { return s_Hold.load(); })) return false;
-  const size_t delivered = service.deliveries();
   g_firstQueryNs = 0;
   const int64_t start = steadyNanos();
   Platform::writeAsOtherManager("Bench.State.st_CommandIn", IntegerVar(10));
-  const bool done = service.waitForDeliveries(delivered + 1, DELIVERY_WAIT);
+  // In this order: after the first query the archive's state is this range's (it reports
+  // the query before sending it), and once the range is read its files are all queued.
+  const bool done = waitUntil(
+      [&manager] { return g_firstQueryNs != 0 && rangeRead() && manager.sendQueue().empty(); });
   times.wholeNanos = steadyNanos() - start;
   times.pickupNanos = g_firstQueryNs - start;
-  return done && g_firstQueryNs != 0;
+  return done;
 }
 
 // The manager on a plant of the given shape, started on its own thread with a logging
@@ -338,7 +349,7 @@ class RunningManager {
   }
 
   // False when the range did not arrive in time.
-  bool transferRange(RangeTimes& times) { return ::transferRange(*manager_, service_, shape_, times); }
+  bool transferRange(RangeTimes& times) { return ::transferRange(*manager_, shape_, times); }
 
   // Ends the manager, once.
   void stop() {
