@@ -291,9 +291,10 @@ bool rangeRead() {
 
 // Holds the manager, puts the range back into the archive's settings, then lets the
 // manager re-read them: the timed part is from the release to the delivery of the range's
-// last file. A range may come in several files: it is delivered once the archive has read it
-// whole (each of its files queued by then) and the send queue is empty (each file answered).
-bool transferRange(ManRoot& manager, const Shape& shape, RangeTimes& times) {
+// last file. A range may come in several files: they are all delivered once the archive has
+// read the range (each file queued by then) and the send queue is empty (each one answered),
+// which the archive may report a gathering pass after the last delivery.
+bool transferRange(ManRoot& manager, const LoggingService& service, const Shape& shape, RangeTimes& times) {
   if (!waitUntil([&manager] { return manager.sendQueue().empty(); })) return false;
   Platform::writeAsOtherManager("BenchArch1.Settings.arch_LastRefStart",
                                 TimeVar::fromMilliSeconds(RANGE_START_S * 1000));
@@ -303,16 +304,23 @@ bool transferRange(ManRoot& manager, const Shape& shape, RangeTimes& times) {
   Platform::writeAsOtherManager("BenchArch1.Settings.arch_LastDpe", IntegerVar(-1));
   Platform::writeAsOtherManager("Bench.State.st_CommandIn", IntegerVar(100));
   if (!waitUntil([] { return s_Hold.load(); })) return false;
+  size_t delivered = service.deliveries();
+  int64_t lastDeliveryNs = 0;
   g_firstQueryNs = 0;
   const int64_t start = steadyNanos();
   Platform::writeAsOtherManager("Bench.State.st_CommandIn", IntegerVar(10));
   // In this order: after the first query the archive's state is this range's (it reports
   // the query before sending it), and once the range is read its files are all queued.
-  const bool done = waitUntil(
-      [&manager] { return g_firstQueryNs != 0 && rangeRead() && manager.sendQueue().empty(); });
-  times.wholeNanos = steadyNanos() - start;
+  const bool done = waitUntil([&] {
+    if (service.deliveries() != delivered) {
+      delivered = service.deliveries();
+      lastDeliveryNs = steadyNanos();
+    }
+    return g_firstQueryNs != 0 && rangeRead() && manager.sendQueue().empty();
+  });
+  times.wholeNanos = lastDeliveryNs - start;
   times.pickupNanos = g_firstQueryNs - start;
-  return done;
+  return done && lastDeliveryNs != 0;
 }
 
 // The manager on a plant of the given shape, started on its own thread with a logging
@@ -349,7 +357,7 @@ class RunningManager {
   }
 
   // False when the range did not arrive in time.
-  bool transferRange(RangeTimes& times) { return ::transferRange(*manager_, shape_, times); }
+  bool transferRange(RangeTimes& times) { return ::transferRange(*manager_, service_, shape_, times); }
 
   // Ends the manager, once.
   void stop() {
