@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "LineProtocol.h"
+#include "ManClock.h"
 #include "ManLogLines.h"
 #include "OpenFileLimit.h"
 #include "ZavoServerClient.h"
@@ -29,8 +30,9 @@ constexpr size_t kReplyMaxLength = 64 * 1024;
 constexpr rlim_t kOtherFiles = 256;
 // Connections taken from the listen queue per turn of the poll.
 constexpr int kAcceptBatch = 16;
-// How long connections wait in the listen queue when the process may open no more files.
-constexpr int kAcceptPauseMs = 100;
+// The poll's step while the listener waits out its pause: the pause runs on the toolkit's
+// clock, which tests drive.
+constexpr int kAcceptPauseStepMs = 10;
 
 std::string errorLine(const std::string& text) {
   return "error " + escapedLineText(text, 256);
@@ -346,17 +348,19 @@ LineServer::~LineServer() {
 void LineServer::run() {
   // Nothing here throws but allocation; a failed one ends serving, logged, not the process.
   try {
-    // Out of files: the connections wait in the listen queue for a while.
+    // Out of files: the connections wait in the listen queue until this instant.
     bool acceptPaused = false;
+    int64_t resumeAccepts = 0;
     while (!stopping_) {
+      if (acceptPaused && steadyTimeMs() >= resumeAccepts) acceptPaused = false;
       const short listening = acceptPaused ? 0 : POLLIN;
       std::vector<pollfd> polled = {{waker_->readEnd(), POLLIN, 0}, {listener_, listening, 0}};
       for (const auto& client : clients_) polled.push_back({client->fd(), client->events(), 0});
-      if (poll(polled.data(), polled.size(), acceptPaused ? kAcceptPauseMs : -1) < 0 && errno != EINTR) {
+      if (poll(polled.data(), polled.size(), acceptPaused ? kAcceptPauseStepMs : -1) < 0 && errno != EINTR) {
         log(ETYP_ANY, CharString("ZavoServer line listener - poll: ") + std::strerror(errno), true);
         return;
       }
-      acceptPaused = false;
+      if (acceptPaused) ++pausedTurns_;
       waker_->drain();
       // The clients polled, before a new one joins; only those with something to do.
       for (size_t i = polled.size() - 2; i > 0; --i) {
@@ -371,7 +375,10 @@ void LineServer::run() {
         if (alive) alive = client.transmit();
         if (!alive || client.dropped() || client.finished()) closeClient(i - 1);
       }
-      if (polled[1].revents & POLLIN) acceptPaused = !accept();
+      if ((polled[1].revents & POLLIN) && !accept()) {
+        acceptPaused = true;
+        resumeAccepts = steadyTimeMs() + ACCEPT_PAUSE_MS;
+      }
     }
   } catch (const std::exception& ex) {
     log(ETYP_ANY, CharString("ZavoServer line listener - ") + ex.what(), true);
@@ -382,7 +389,24 @@ bool LineServer::accept() {
   // A few at a time: the clients' own lines, their ends among them, come between.
   for (int taken = 0; taken < kAcceptBatch; ++taken) {
     const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
+    if (fd < 0) {
+      const int error = errno;
+      if (error != EMFILE && error != ENFILE && error != ENOBUFS && error != ENOMEM) return true;
+      ++refusedAccepts_;
+      if (!outOfFilesTold_) {
+        outOfFilesTold_ = true;
+        rlimit limit{};
+        const std::string allowed = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                                        ? std::to_string(limit.rlim_cur)
+                                        : std::string("unknown");
+        log(WTYP_ANY,
+            CharString("ZavoServer line listener - accept: ") + std::strerror(error) + " (open-file limit " +
+                allowed.c_str() + "), new clients wait in the listen queue",
+            true);
+      }
+      return false;
+    }
+    outOfFilesTold_ = false;
     if (clients_.size() >= MAX_CLIENTS) {
       static const char refused[] = "error too many clients\n";
       [[maybe_unused]] const ssize_t sent = ::send(fd, refused, sizeof(refused) - 1, MSG_NOSIGNAL);

@@ -36,6 +36,17 @@ class LineServer {
 
   uint16_t port() const { return port_; }
 
+  // While the process may open no more files, new clients wait in the listen queue and the
+  // listener is tried again only after ACCEPT_PAUSE_MS on the toolkit's clock (steadyTimeMs).
+  static constexpr int64_t ACCEPT_PAUSE_MS = 100;
+  // What the listener did out of files, for tests: the accepts refused for lack of files and
+  // the turns of the poll while the listener was left aside.
+  struct OutOfFiles {
+    uint32_t refusedAccepts = 0;
+    uint32_t pausedTurns = 0;
+  };
+  OutOfFiles outOfFiles() const { return {refusedAccepts_, pausedTurns_}; }
+
  private:
   void run();
   // Takes the connections waiting, a few at a time; false when the process may open no more
@@ -47,6 +58,10 @@ class LineServer {
   uint16_t port_ = 0;
   std::shared_ptr<LineWaker> waker_;
   std::atomic<bool> stopping_{false};
+  std::atomic<uint32_t> refusedAccepts_{0};
+  std::atomic<uint32_t> pausedTurns_{0};
+  // Told once until an accept succeeds again; the poll thread's.
+  bool outOfFilesTold_ = false;
   std::vector<std::shared_ptr<LineClient>> clients_;  // the poll thread's
   std::thread thread_;
 };

@@ -174,6 +174,11 @@ uint16_t ServerLibrary::listeningPort() const {
   return m_Lines ? m_Lines->port() : 0;
 }
 
+LineServer::OutOfFiles ServerLibrary::lineOutOfFiles() const {
+  std::lock_guard<std::mutex> lock(m_TaskMutex);
+  return m_Lines ? m_Lines->outOfFiles() : LineServer::OutOfFiles{};
+}
+
 bool ServerLibrary::post(std::function<void()> task) {
   {
     std::lock_guard<std::mutex> lock(m_TaskMutex);

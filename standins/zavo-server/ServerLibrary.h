@@ -48,6 +48,8 @@ class ServerLibrary {
   static constexpr int64_t LISTEN_RETRY_MS = 1000;
   // The listener's port, 0 when none listens.
   uint16_t listeningPort() const;
+  // The listener's record of its time out of files; zeros when none listens.
+  LineServer::OutOfFiles lineOutOfFiles() const;
   // The attempts to open it since the last start, each counted once it has ended: with the
   // listener kept or failed.
   uint32_t listenAttempts() const { return m_ListenAttempts; }

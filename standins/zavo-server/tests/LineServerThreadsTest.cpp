@@ -294,40 +294,83 @@ class NoMoreFiles {
   bool set_ = false;
 };
 
-// The CPU time of the process so far.
-std::chrono::microseconds cpuTime() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto of = [](const timeval& time) {
-    return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
-  };
-  return of(usage.ru_utime) + of(usage.ru_stime);
-}
-
-// Out of files, a connection waits in the listen queue, the server idle meanwhile (not trying
-// again and again), and is served once a file is free.
-// Only the measurement runs without files: the checks, and the sanitizers' own checks of
-// what they report, need files of their own.
-TEST_F(LineServerThreads, AClientWaitsIdlyWhileTheProcessMayOpenNoMoreFiles) {
-  Client client;
-  bool limited = false;
-  bool connected = false;
-  std::chrono::microseconds cpu{};
-  std::chrono::steady_clock::duration wall{};
-  {
-    NoMoreFiles noMore;
-    limited = noMore.set();
-    connected = limited && client.connectTo(port_);
-    const auto cpuBefore = cpuTime();
-    const auto wallBefore = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    wall = std::chrono::steady_clock::now() - wallBefore;
-    cpu = cpuTime() - cpuBefore;
+// The listener out of files, its pause on virtual time.
+class OutOfFilesThreads : public LineServerThreads {
+ protected:
+  void SetUp() override {
+    LineServerThreads::SetUp();
+    PlatformClock::useVirtual(1329942208045);
+    ManClock::bind(&PlatformClock::nowMs);
   }
-  ASSERT_TRUE(limited);
-  ASSERT_TRUE(connected);
-  EXPECT_LT(cpu, wall / 5);
-  EXPECT_EQ(client.ask("get Boiler Setpoint"), "ok Boiler Setpoint value=int:7");
+  void TearDown() override {
+    ZavoServerControls::reset();
+    ManClock::bind(nullptr);
+    PlatformClock::useSystem();
+    LineServerThreads::TearDown();
+  }
+
+  // The listener's counts once `done` holds for them, waited for at most 5 s.
+  template <class Done>
+  static LineServer::OutOfFiles countsOnce(Done done) {
+    LineServer::OutOfFiles counts = ServerLibrary::instance().lineOutOfFiles();
+    for (int i = 0; i < 5000 && !done(counts); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      counts = ServerLibrary::instance().lineOutOfFiles();
+    }
+    return counts;
+  }
+
+  // Connects `client` with no file free, waits out `pauses` pauses of the listener and
+  // gives the accepts refused after the first refusal, a few turns of the poll into each
+  // pause and at its end. The checks come after: they need files of their own, and so do
+  // the sanitizers' checks of what they report.
+  std::vector<uint32_t> refusedAcrossPauses(Client& client, uint32_t pauses) {
+    std::vector<uint32_t> refused;
+    refused.reserve(2 * pauses + 1);
+    const uint32_t earlier = ServerLibrary::instance().lineOutOfFiles().refusedAccepts;
+    NoMoreFiles noMore;
+    if (!noMore.set() || !client.connectTo(port_)) return refused;
+    refused.push_back(
+        countsOnce([earlier](const LineServer::OutOfFiles& c) { return c.refusedAccepts > earlier; }).refusedAccepts);
+    for (uint32_t pause = 0; pause < pauses; ++pause) {
+      const uint32_t turns = ServerLibrary::instance().lineOutOfFiles().pausedTurns;
+      refused.push_back(
+          countsOnce([turns](const LineServer::OutOfFiles& c) { return c.pausedTurns >= turns + 3; }).refusedAccepts);
+      PlatformClock::advance(LineServer::ACCEPT_PAUSE_MS);
+      const uint32_t before = refused.back();
+      refused.push_back(
+          countsOnce([before](const LineServer::OutOfFiles& c) { return c.refusedAccepts > before; }).refusedAccepts);
+    }
+    return refused;
+  }
+};
+
+// Out of files, a connection waits in the listen queue: the listener is tried once when the
+// client comes, once after each pause and never within one, and the client is served once a
+// file is free. The log tells it once, and again only after an accept in between.
+TEST_F(OutOfFilesThreads, AClientWaitsIdlyWhileTheProcessMayOpenNoMoreFiles) {
+  testing::internal::CaptureStdout();
+  Client first;
+  const std::vector<uint32_t> firstTime = refusedAcrossPauses(first, 3);
+  PlatformClock::advance(LineServer::ACCEPT_PAUSE_MS);
+  const std::string firstAnswer = first.ask("get Boiler Setpoint");
+  Client second;
+  const std::vector<uint32_t> secondTime = refusedAcrossPauses(second, 1);
+  PlatformClock::advance(LineServer::ACCEPT_PAUSE_MS);
+  const std::string secondAnswer = second.ask("get Boiler Setpoint");
+  const std::string logged = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(firstTime, (std::vector<uint32_t>{1, 1, 2, 2, 3, 3, 4}));
+  EXPECT_EQ(firstAnswer, "ok Boiler Setpoint value=int:7");
+  EXPECT_EQ(secondTime, (std::vector<uint32_t>{5, 5, 6}));
+  EXPECT_EQ(secondAnswer, "ok Boiler Setpoint value=int:7");
+  const std::string told = ") ZavoServer line listener - accept: Too many open files (open-file limit ";
+  size_t lines = 0;
+  for (size_t at = logged.find(told); at != std::string::npos; at = logged.find(told, at + 1)) {
+    ++lines;
+    EXPECT_NE(logged.find("), new clients wait in the listen queue\n", at), std::string::npos) << logged;
+  }
+  EXPECT_EQ(lines, 2u) << logged;
 }
 
 TEST_F(LineServerThreads, OnlyTheLoopbackAddressIsServed) {
