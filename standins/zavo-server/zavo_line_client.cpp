@@ -4,7 +4,9 @@
 // holds line breaks and a last line of the input without one. It ends once every request
 // is answered, unless a subscription was accepted: then it prints the updates until it is
 // interrupted or the server closes.
-// Exit status: 0 when every reply was "ok", 1 otherwise, 2 when it could not connect.
+// Exit status: 0 when every reply was "ok", 1 otherwise (also when the server closed the
+// connection while the client still waited on it: said on standard error), 2 when it could
+// not connect.
 //
 //   ZavoLineClient <port> [line...]
 #include <arpa/inet.h>
@@ -93,6 +95,8 @@ int main(int argc, char** argv) {
   bool subscribed = false;
   std::string received;
   std::string typed;
+  // Why the server's side ended while the client still waited on it; empty while it is open.
+  std::string ended;
   for (;;) {
     if (!inputOpen && answered == requests.count() && !subscribed) break;
     pollfd polled[2] = {{fd, POLLIN, 0}, {inputOpen ? STDIN_FILENO : -1, POLLIN, 0}};
@@ -114,7 +118,11 @@ int main(int argc, char** argv) {
     if (!(polled[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     char buffer[4096];
     const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
-    if (got <= 0) break;
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ended = got == 0 ? "the server closed the connection" : std::strerror(errno);
+      break;
+    }
     received.append(buffer, static_cast<size_t>(got));
     for (size_t at; (at = received.find('\n')) != std::string::npos; received.erase(0, at + 1)) {
       const std::string line = received.substr(0, at);
@@ -128,5 +136,9 @@ int main(int argc, char** argv) {
     }
   }
   close(fd);
+  if (!ended.empty()) {
+    std::fprintf(stderr, "127.0.0.1:%ld: %s\n", port, ended.c_str());
+    return 1;
+  }
   return allOk && answered == requests.count() ? 0 : 1;
 }

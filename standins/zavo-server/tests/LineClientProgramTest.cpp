@@ -27,10 +27,12 @@ constexpr int kEndMs = 10000;
 constexpr int kStepMs = 5;
 
 // One client on a loopback port of its own: each request line is answered with "ok "
-// and the line, and kept.
+// and the line, and kept; with `answers` given, the connection is closed after that many
+// answers.
 class AnsweringPeer {
  public:
-  AnsweringPeer() : listener_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  explicit AnsweringPeer(int answers = -1)
+      : listener_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), answers_(answers) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -80,15 +82,24 @@ class AnsweringPeer {
         {
           std::lock_guard<std::mutex> lock(mutex_);
           requests_.push_back(line);
+          if (answers_ >= 0 && requests_.size() > static_cast<size_t>(answers_)) {
+            close(client);
+            return;
+          }
         }
         const std::string reply = "ok " + line + "\n";
         send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        if (answers_ >= 0 && requests().size() == static_cast<size_t>(answers_)) {
+          close(client);
+          return;
+        }
       }
     }
     if (client >= 0) close(client);
   }
 
   int listener_;
+  const int answers_;
   uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
@@ -130,5 +141,38 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptedRun{"InputLinesEnded", {}, "get A B\nget C D\n"},
                       ScriptedRun{"InputLastLineWithoutLineBreak", {}, "get A B\nget C D"}),
     [](const ::testing::TestParamInfo<ScriptedRun>& info) { return std::string(info.param.name); });
+
+struct ClosedRun {
+  const char* name;
+  std::string request;
+  int answers;         // before the peer closes
+  std::string output;  // before the line that says so
+};
+
+void PrintTo(const ClosedRun& run, std::ostream* out) {
+  *out << run.name;
+}
+
+class LineClientProgramClosed : public ::testing::TestWithParam<ClosedRun> {};
+
+// The server closing while the client still waits on it (for an answer, or for updates after
+// an accepted subscription) is said, and the status is not 0.
+TEST_P(LineClientProgramClosed, SaysThatTheServerClosedAndFails) {
+  AnsweringPeer peer(GetParam().answers);
+  ASSERT_NE(peer.port(), 0);
+  const std::string port = std::to_string(peer.port());
+  RunningProgram client({LINE_CLIENT_PROGRAM, port, GetParam().request}, "/");
+
+  const std::optional<int> status = client.awaitEnd(kEndMs);
+  ASSERT_TRUE(status.has_value()) << "still running after: " << client.output();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << client.output();
+  EXPECT_EQ(client.output(), GetParam().output + "127.0.0.1:" + port + ": the server closed the connection\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerCloses, LineClientProgramClosed,
+    ::testing::Values(ClosedRun{"AfterAnAcceptedSubscription", "sub A B", 1, "ok sub A B\n"},
+                      ClosedRun{"BeforeAnswering", "get A B", 0, ""}),
+    [](const ::testing::TestParamInfo<ClosedRun>& info) { return std::string(info.param.name); });
 
 }  // namespace
