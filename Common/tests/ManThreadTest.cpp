@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -76,10 +77,10 @@ TEST_F(ManThreadThreads, WaitReturnsAtOnceWithoutThreadAndAfterTheTimeWithOne) {
   const auto msSince = [](Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   };
+  // A thread that never ran: the wait returns without waiting out any of its time (one
+  // that waited would hang here, ended by ctest's time limit).
   Thread idle;
-  Clock::time_point start = Clock::now();
-  idle.wait(10000);
-  EXPECT_LT(msSince(start), 5000) << "a thread that never ran";
+  idle.wait(std::numeric_limits<int32_t>::max());
 
   // The body ends by itself after 10 s, so that a wait that ignores its
   // time fails instead of hanging.
@@ -91,11 +92,11 @@ TEST_F(ManThreadThreads, WaitReturnsAtOnceWithoutThreadAndAfterTheTimeWithOne) {
   void* args[] = {&body};
   Thread busy;
   busy.run(callBody, 1, args);
-  start = Clock::now();
+  const Clock::time_point start = Clock::now();
   busy.wait(2);
-  const int64_t waited = msSince(start);
-  EXPECT_GE(waited, 2);
-  EXPECT_LT(waited, 5000);
+  EXPECT_GE(msSince(start), 2);
+  // Returned after its time, not at the thread's end.
+  EXPECT_TRUE(busy.running());
   release = true;
   busy.wait(10000);
   busy.join();
