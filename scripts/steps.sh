@@ -31,25 +31,35 @@ steps_record() {  # <name>
 }
 
 # Runs the command aside and waits for it: a shell waiting for a command in the foreground
-# takes a signal only once that command has ended, while `wait` is cut short by it.
+# takes a signal only once that command has ended, while `wait` is cut short by it. The
+# command keeps SIGINT and SIGQUIT as they are in the foreground (bash ignores them in
+# commands run aside), so that the programs and tests it starts get them as before.
 steps_run() {  # <command> [argument...]
-  "$@" <&0 &
+  {
+    trap - INT QUIT
+    "$@"
+  } <&0 &
   wait $!
 }
 
 # Every live process below this shell, from the process table; not the subshell that
-# looks, nor processes that have ended and wait to be reaped.
+# looks, nor processes that have ended and wait to be reaped. When this shell leads its
+# process group (a terminal's job), also the group's processes whose parent has ended,
+# such as one that ignores SIGINT after Ctrl-C ended its parent; not those that share this
+# shell's parent (the other commands of a pipeline).
 steps_descendants() {
   local -A children=()
-  local stat line pid ppid state
+  local stat line pid state ppid group found=()
   for stat in /proc/[0-9]*/stat; do
     { read -r line <"$stat"; } 2>/dev/null || continue
     pid=${line%% *}
     line=${line##*) }
-    read -r state ppid _ <<<"$line"
-    [[ $state != Z && $pid != "$BASHPID" ]] && children[$ppid]+=" $pid"
+    read -r state ppid group _ <<<"$line"
+    [[ $state == Z || $pid == "$BASHPID" || $pid == "$$" ]] && continue
+    children[$ppid]+=" $pid"
+    [[ $group == "$$" && $ppid != "$PPID" ]] && found+=("$pid")
   done
-  local queue=($$) found=()
+  local queue=($$)
   while ((${#queue[@]})); do
     pid=${queue[0]}
     queue=("${queue[@]:1}")
@@ -58,7 +68,8 @@ steps_descendants() {
       queue+=("$line")
     done
   done
-  echo "${found[*]}"
+  ((${#found[@]})) && printf '%s\n' "${found[@]}" | sort -un | tr '\n' ' '
+  return 0
 }
 
 # Ends every process below this shell: all are found before any is signalled, so that none
