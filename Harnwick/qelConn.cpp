@@ -93,7 +93,8 @@ bool qelConn::withinPeriod(int64_t now) {
 }
 
 void qelConn::adjustPeriod() {
-  m_Period = std::min(2 * m_Period, theRsrc.m_cfgMaxTime);
+  // The smaller of twice the period and the maximum, without doubling past 64 bits.
+  m_Period = m_Period > theRsrc.m_cfgMaxTime / 2 ? theRsrc.m_cfgMaxTime : 2 * m_Period;
 }
 
 void qelConn::subscribe() {

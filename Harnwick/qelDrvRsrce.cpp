@@ -2,11 +2,14 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ManCommon.h"
+#include "ManEscape.h"
 #include "ManLogLines.h"
 #include "QelContextFilter.h"
 #include "dpeIntern.h"
@@ -25,29 +28,51 @@ CharString switchText(const CharString& value) {
   return text;
 }
 
+// The values a numeric key can mean, and what it is, for the warning about any other.
+struct NumberRule {
+  int64_t least;
+  int64_t most;
+  const char* what;
+};
+// A period of 0 would write its statistics or its heartbeat on every turn, or retry at
+// once for ever; a negative lock time is no lock.
+constexpr NumberRule PERIOD = {1, INT64_MAX, "period in milliseconds"};
+constexpr NumberRule LOCK_TIME = {0, INT64_MAX, "lock time in milliseconds"};
+constexpr NumberRule ANY_MS = {INT64_MIN, INT64_MAX, "time in milliseconds"};
+constexpr NumberRule QUEUE_BOUND = {1, INT32_MAX, "number of properties"};
+constexpr NumberRule ANY_INT32 = {INT32_MIN, INT32_MAX, "32-bit number"};
+
+void warnNumber(const char* key, const CharString& value, const NumberRule& rule, int64_t kept) {
+  log(WTYP_ANY,
+      CharString("qelDrvRsrce: [ZavoClient] ") + key + " = \"" + ManEscape::forLog(value.c_str()) + "\" is no " +
+          rule.what + "; it stays " + std::to_string(kept).c_str(),
+      true);
+}
+
 // Like the C library's decimal conversion: leading blanks and a sign, digits up
-// to the first other character; nothing when no number starts the text.
-bool parseNumber(const CharString& value, int64_t& number) {
+// to the first other character. A text that starts with no number, a number
+// beyond 64 bits or one outside the rule is told and leaves the field as it was.
+bool readNumber(const char* key, const CharString& value, const NumberRule& rule, int64_t kept, int64_t& number) {
   const char* text = value.c_str();
   char* end = nullptr;
+  errno = 0;
   const long long parsed = std::strtoll(text, &end, 10);
-  if (end == text) return false;
+  if (end == text || errno == ERANGE || parsed < rule.least || parsed > rule.most) {
+    warnNumber(key, value, rule, kept);
+    return false;
+  }
   number = parsed;
   return true;
 }
 
-void readMs(const CharString& value, int64_t& field) {
+void readMs(const char* key, const CharString& value, const NumberRule& rule, int64_t& field) {
   int64_t number = 0;
-  if (parseNumber(value, number)) field = number;
+  if (readNumber(key, value, rule, field, number)) field = number;
 }
 
-// 32-bit fields keep the nearest 32-bit value, as the 32-bit conversion did.
-void readInt32(const CharString& value, int32_t& field) {
+void readInt32(const char* key, const CharString& value, const NumberRule& rule, int32_t& field) {
   int64_t number = 0;
-  if (!parseNumber(value, number)) return;
-  if (number > INT32_MAX) number = INT32_MAX;
-  if (number < INT32_MIN) number = INT32_MIN;
-  field = static_cast<int32_t>(number);
+  if (readNumber(key, value, rule, field, number)) field = static_cast<int32_t>(number);
 }
 
 void readText(const CharString& value, std::optional<std::string>& field) {
@@ -92,7 +117,23 @@ void qelDrvRsrce::buildElementNames() {
 bool qelDrvRsrce::readSection() {
   if (!Resources::isSection(SECTION)) return false;
   while (Resources::getNextEntry() == CFG_OK) readEntry();
+  checkLockTime();
   return Resources::cfgState() != CFG_EOF;
+}
+
+// While the work procedure is locked it skips its turns, drv_Num's heartbeat among them,
+// which it looks at once a second at most: a lock as long as the heartbeat's period
+// silences the driver's alive counter, and a far longer one stops every value.
+void qelDrvRsrce::checkLockTime() {
+  constexpr int64_t HEARTBEAT_LOOK_MS = 1000;
+  const int64_t heartbeat = m_cfgPeriodManNum > HEARTBEAT_LOOK_MS ? m_cfgPeriodManNum : HEARTBEAT_LOOK_MS;
+  if (m_cfgWPLockTime < heartbeat) return;
+  log(WTYP_ANY,
+      CharString("qelDrvRsrce: [ZavoClient] cfgWPLockTime = \"") + std::to_string(m_cfgWPLockTime).c_str() +
+          "\" is not below the heartbeat's period of " + std::to_string(heartbeat).c_str() +
+          " ms and would silence drv_Num; it becomes " + std::to_string(DEFAULT_WP_LOCK_TIME).c_str(),
+      true);
+  m_cfgWPLockTime = DEFAULT_WP_LOCK_TIME;
 }
 
 void qelDrvRsrce::readEntry() {
@@ -111,23 +152,23 @@ void qelDrvRsrce::readEntry() {
   } else if (is("cfgTestRbac")) {
     m_cfgTestRbac = switchText(value) == "yes";
   } else if (is("cfgMinTime")) {
-    readMs(value, m_cfgMinTime);
+    readMs("cfgMinTime", value, PERIOD, m_cfgMinTime);
   } else if (is("cfgMaxTime")) {
-    readMs(value, m_cfgMaxTime);
+    readMs("cfgMaxTime", value, PERIOD, m_cfgMaxTime);
   } else if (is("cfgWPLockTime")) {
-    readMs(value, m_cfgWPLockTime);
+    readMs("cfgWPLockTime", value, LOCK_TIME, m_cfgWPLockTime);
   } else if (is("cfgStatTime")) {
-    readMs(value, m_cfgStatTime);
+    readMs("cfgStatTime", value, PERIOD, m_cfgStatTime);
   } else if (is("cfgMaxRecvSz")) {
-    readInt32(value, m_cfgMaxRecvSz);
+    readInt32("cfgMaxRecvSz", value, QUEUE_BOUND, m_cfgMaxRecvSz);
   } else if (is("cfgMaxSendSz")) {
-    readInt32(value, m_cfgMaxSendSz);
+    readInt32("cfgMaxSendSz", value, ANY_INT32, m_cfgMaxSendSz);
   } else if (is("cfgInvalidEna")) {
     m_cfgInvalidEna = switchText(value) != "no";
   } else if (is("cfgDefaultTCM")) {
     readText(value, m_cfgDefaultTCM);
   } else if (is("cfgPeriodManNum")) {
-    readMs(value, m_cfgPeriodManNum);
+    readMs("cfgPeriodManNum", value, PERIOD, m_cfgPeriodManNum);
   } else if (is("cfgMonitorOnDNSEx")) {
     m_cfgMonitorOnDNSEx = switchText(value) != "no";
   } else if (is("cfgMonitorOffOnDiscon")) {
@@ -135,9 +176,9 @@ void qelDrvRsrce::readEntry() {
   } else if (is("cfgOnChange")) {
     m_cfgOnChange = switchText(value) != "false";
   } else if (is("cfgSuspendOnBackup")) {
-    readMs(value, m_cfgSuspOnBck);
+    readMs("cfgSuspendOnBackup", value, ANY_MS, m_cfgSuspOnBck);
   } else if (is("cfgKivDebugPrint")) {
-    readInt32(value, m_cfgKivDebugPrint);
+    readInt32("cfgKivDebugPrint", value, ANY_INT32, m_cfgKivDebugPrint);
   } else if (!DrvRsrce::commonKeyWord()) {
     m_cfgApm.add(key, common::strdup(value.c_str()));
   }

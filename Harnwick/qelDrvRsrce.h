@@ -136,7 +136,8 @@ class qelDrvRsrce : public DrvRsrce {
   pmapper<char*> m_cfgApm;
   int64_t m_cfgMinTime = 1000;
   int64_t m_cfgMaxTime = 60000;
-  int64_t m_cfgWPLockTime = 100;
+  static constexpr int64_t DEFAULT_WP_LOCK_TIME = 100;
+  int64_t m_cfgWPLockTime = DEFAULT_WP_LOCK_TIME;
   int64_t m_cfgStatTime = 10000;
   int32_t m_cfgMaxRecvSz = 100000;
   int32_t m_cfgMaxSendSz = 10000;
@@ -169,6 +170,8 @@ class qelDrvRsrce : public DrvRsrce {
   void publish(DebugOptions& options);
 
   void readEntry();
+  // A lock time not below the heartbeat's period is told and replaced.
+  void checkLockTime();
   void buildElementNames();
   // The registry entry at `index` is one the framework connects.
   bool isConnected(int index) const;

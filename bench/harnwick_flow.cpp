@@ -1,8 +1,9 @@
 // Harnwick at the size of a large installation with values flowing, from the command line:
-//   harnwick_flow [--minutes M] [100k-1s] [1m-10s] [1m-1s]
-// Each case generates a project (bench/harnwick-project), starts the program on it and lets
-// values flow for M minutes (default 5) once every address is subscribed, then prints each goal
-// and whether it is met. The devices of one address in about 1 000 (those whose number holds
+//   harnwick_flow [--minutes M] [10k-1s] [100k-1s] [1m-10s] [1m-1s]
+// Without a case it runs 10k-1s, which takes a minute and little memory: the large cases take
+// five minutes each and up to several GB. Each case generates a project (bench/harnwick-project),
+// starts the program on it and lets values flow for M minutes (default: the case's) once every
+// address is subscribed, then prints each goal and whether it is met. The devices of one address in about 1 000 (those whose number holds
 // "000") are followed through the driver's own log (-f): their subscriptions, and each value the
 // work procedure hands to an element with the device's time stamp, which gives the lag from a
 // device's step to its element and any step skipped. The program's resident memory is read once
@@ -59,13 +60,18 @@ struct Case {
   // Values come faster than the work procedure hands them on: the queue's bound and the
   // program's going on are the goals, not each step.
   bool saturated;
+  // How long values flow unless --minutes says.
+  int minutes;
 };
 
 constexpr Case CASES[] = {
-    {"100k-1s", 100000, 1000, 0.0, false},
-    {"1m-10s", 1000000, 10000, 1.5, false},
-    {"1m-1s", 1000000, 1000, 2.0, true},
+    {"10k-1s", 10000, 1000, 0.0, false, 1},
+    {"100k-1s", 100000, 1000, 0.0, false, 5},
+    {"1m-10s", 1000000, 10000, 1.5, false, 5},
+    {"1m-1s", 1000000, 1000, 2.0, true, 5},
 };
+// The case run when none is named: one a user can try in a minute.
+constexpr const Case& FIRST_TRY = CASES[0];
 
 // "YYYY.MM.DD HH:MM:SS.mmm" as milliseconds; both the log's and the devices' stamps are local
 // time, so their differences hold.
@@ -217,7 +223,7 @@ int64_t percentile99(std::vector<int64_t> lags) {
 void printFlat(const Run& run) {
   const size_t minutes = run.residentKb.size();
   if (minutes < 2) {
-    std::printf("  memory flat: not measured (too few minutes)\n");
+    std::printf("  memory flat: not measured (too few minutes: --minutes 2 or more)\n");
     return;
   }
   const size_t from = minutes > 4 ? minutes - 4 : 0;
@@ -289,14 +295,18 @@ void printCase(const Case& flow, const Run& run, int64_t quietMs) {
 }
 
 int usage(const char* program) {
-  std::fprintf(stderr, "usage: %s [--minutes M] [100k-1s] [1m-10s] [1m-1s]\n", program);
+  std::fprintf(stderr,
+               "usage: %s [--minutes M] [10k-1s] [100k-1s] [1m-10s] [1m-1s]\n"
+               "  without a case: 10k-1s, one minute; the others take five minutes each and up to\n"
+               "  several GB\n",
+               program);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int minutes = 5;
+  int minutes = 0;
   std::vector<const Case*> chosen;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -310,9 +320,7 @@ int main(int argc, char** argv) {
     if (found == std::end(CASES)) return usage(argv[0]);
     chosen.push_back(found);
   }
-  if (chosen.empty()) {
-    for (const Case& flow : CASES) chosen.push_back(&flow);
-  }
+  if (chosen.empty()) chosen.push_back(&FIRST_TRY);
   std::map<int, int64_t> quietMs;
   for (const Case* flow : chosen) {
     if (flow->startUpFactor > 0 && quietMs.count(flow->addresses) == 0) {
@@ -321,9 +329,11 @@ int main(int argc, char** argv) {
       quietMs[flow->addresses] =
           runProgram(projectOf(flow->addresses, QUIET_PERIOD_MS, QUIET_MASK), 0).subscribedMs;
     }
-    std::printf("running %s for %d minutes once subscribed ...\n", flow->name, minutes);
+    const int flowMinutes = minutes > 0 ? minutes : flow->minutes;
+    std::printf("running %s for %d minute%s once subscribed ...\n", flow->name, flowMinutes,
+                flowMinutes == 1 ? "" : "s");
     std::fflush(stdout);
-    const Run run = runProgram(projectOf(flow->addresses, flow->periodMs, FLOW_MASK), minutes);
+    const Run run = runProgram(projectOf(flow->addresses, flow->periodMs, FLOW_MASK), flowMinutes);
     const auto quiet = quietMs.find(flow->addresses);
     printCase(*flow, run, quiet != quietMs.end() ? quiet->second : 0);
     std::fflush(stdout);

@@ -49,12 +49,12 @@ TEST_F(ConfigTest, KeysAnyCaseSwitchesAndNumbers) {
       {"cfgInvalidEna = \" no\\n\"", [](const qelDrvRsrce& r) { return !r.m_cfgInvalidEna; }},
       {"cfgMonitorOffOnDiscon = no", [](const qelDrvRsrce& r) { return !r.m_cfgMonitorOnDiscon; }},
       {"cfgAppRbac = \"  app1 \\n\"", [](const qelDrvRsrce& r) { return r.m_cfgAppRbac == "app1"; }},
-      {"cfgStatTime = \"  -250ms\"", [](const qelDrvRsrce& r) { return r.m_cfgStatTime == -250; }},
+      {"cfgStatTime = \"  250ms\"", [](const qelDrvRsrce& r) { return r.m_cfgStatTime == 250; }},
       {"cfgMaxRecvSz = +42junk", [](const qelDrvRsrce& r) { return r.m_cfgMaxRecvSz == 42; }},
       {"cfgWPLockTime = abc", [](const qelDrvRsrce& r) { return r.m_cfgWPLockTime == 100; }},
       {"cfgSuspendOnBackup = -5", [](const qelDrvRsrce& r) { return r.m_cfgSuspOnBck == -5; }},
       {"cfgMaxTime = 5000000000", [](const qelDrvRsrce& r) { return r.m_cfgMaxTime == 5000000000; }},
-      {"cfgMaxRecvSz = 5000000000", [](const qelDrvRsrce& r) { return r.m_cfgMaxRecvSz == INT32_MAX; }},
+      {"cfgMaxRecvSz = 2147483647", [](const qelDrvRsrce& r) { return r.m_cfgMaxRecvSz == INT32_MAX; }},
       {"cfgMinTime = 1\ncfgMinTime = 2", [](const qelDrvRsrce& r) { return r.m_cfgMinTime == 2; }},
       {"cfgPeriodManNum = 2500", [](const qelDrvRsrce& r) { return r.m_cfgPeriodManNum == 2500; }},
   };
@@ -63,6 +63,97 @@ TEST_F(ConfigTest, KeysAnyCaseSwitchesAndNumbers) {
     read(rsrc, std::string("[ZavoClient]\ncfgDefaultTCM = default\n") + c.line + "\n");
     EXPECT_TRUE(c.holds(rsrc)) << c.line;
     EXPECT_EQ(rsrc.m_cfgDefaultTCM, "default") << c.line;
+  }
+}
+
+struct NumberCase {
+  const char* lines;
+  std::function<int64_t(const qelDrvRsrce&)> field;
+  int64_t expected;
+  // The warning's text after the log line's head; null: no warning.
+  const char* warning;
+};
+
+// Each numeric key with values it takes and values that mean nothing for it: those are told
+// with the key and the value, and the field keeps its default.
+TEST_F(ConfigTest, NumbersWithoutMeaningAreToldAndKeepTheDefault) {
+  const auto minTime = [](const qelDrvRsrce& r) { return r.m_cfgMinTime; };
+  const auto maxTime = [](const qelDrvRsrce& r) { return r.m_cfgMaxTime; };
+  const auto lockTime = [](const qelDrvRsrce& r) { return r.m_cfgWPLockTime; };
+  const auto statTime = [](const qelDrvRsrce& r) { return r.m_cfgStatTime; };
+  const auto recvSz = [](const qelDrvRsrce& r) { return int64_t{r.m_cfgMaxRecvSz}; };
+  const auto sendSz = [](const qelDrvRsrce& r) { return int64_t{r.m_cfgMaxSendSz}; };
+  const auto manNum = [](const qelDrvRsrce& r) { return r.m_cfgPeriodManNum; };
+  const auto backup = [](const qelDrvRsrce& r) { return r.m_cfgSuspOnBck; };
+  const auto debugPrint = [](const qelDrvRsrce& r) { return int64_t{r.m_cfgKivDebugPrint}; };
+  const std::vector<NumberCase> cases = {
+      {"cfgMinTime = 1", minTime, 1, nullptr},
+      {"cfgMinTime = 0", minTime, 1000, "cfgMinTime = \"0\" is no period in milliseconds; it stays 1000"},
+      {"cfgMinTime = -1", minTime, 1000, "cfgMinTime = \"-1\" is no period in milliseconds; it stays 1000"},
+      {"cfgMinTime = 500\ncfgMinTime = x", minTime, 500,
+       "cfgMinTime = \"x\" is no period in milliseconds; it stays 500"},
+      {"cfgMaxTime = 9223372036854775807", maxTime, INT64_MAX, nullptr},
+      {"cfgMaxTime = 9223372036854775808", maxTime, 60000,
+       "cfgMaxTime = \"9223372036854775808\" is no period in milliseconds; it stays 60000"},
+      {"cfgMaxTime = 0", maxTime, 60000, "cfgMaxTime = \"0\" is no period in milliseconds; it stays 60000"},
+      {"cfgStatTime = 1", statTime, 1, nullptr},
+      {"cfgStatTime = 0", statTime, 10000, "cfgStatTime = \"0\" is no period in milliseconds; it stays 10000"},
+      {"cfgStatTime = \"  -250ms\"", statTime, 10000,
+       "cfgStatTime = \"  -250ms\" is no period in milliseconds; it stays 10000"},
+      {"cfgStatTime = \"\"", statTime, 10000, "cfgStatTime = \"\" is no period in milliseconds; it stays 10000"},
+      {"cfgStatTime = \"\x1b]0;t\x07\"", statTime, 10000,
+       "cfgStatTime = \"\\x1B]0;t\\x07\" is no period in milliseconds; it stays 10000"},
+      {"cfgPeriodManNum = 1", manNum, 1, nullptr},
+      {"cfgPeriodManNum = 0", manNum, 10000,
+       "cfgPeriodManNum = \"0\" is no period in milliseconds; it stays 10000"},
+      // A lock of 0 is none; one as long as the heartbeat's period (1 s at least) silences it.
+      {"cfgWPLockTime = 0", lockTime, 0, nullptr},
+      {"cfgWPLockTime = 9999", lockTime, 9999, nullptr},
+      {"cfgWPLockTime = -1", lockTime, 100,
+       "cfgWPLockTime = \"-1\" is no lock time in milliseconds; it stays 100"},
+      {"cfgWPLockTime = abc", lockTime, 100,
+       "cfgWPLockTime = \"abc\" is no lock time in milliseconds; it stays 100"},
+      {"cfgWPLockTime = 10000", lockTime, 100,
+       "cfgWPLockTime = \"10000\" is not below the heartbeat's period of 10000 ms and would silence drv_Num; "
+       "it becomes 100"},
+      {"cfgWPLockTime = 9223372036854775807", lockTime, 100,
+       "cfgWPLockTime = \"9223372036854775807\" is not below the heartbeat's period of 10000 ms and would "
+       "silence drv_Num; it becomes 100"},
+      {"cfgWPLockTime = 30000\ncfgPeriodManNum = 60000", lockTime, 30000, nullptr},
+      {"cfgPeriodManNum = 50\ncfgWPLockTime = 999", lockTime, 999, nullptr},
+      {"cfgPeriodManNum = 50\ncfgWPLockTime = 1000", lockTime, 100,
+       "cfgWPLockTime = \"1000\" is not below the heartbeat's period of 1000 ms and would silence drv_Num; "
+       "it becomes 100"},
+      {"cfgPeriodManNum = 50", lockTime, 100, nullptr},
+      {"cfgMaxRecvSz = 1", recvSz, 1, nullptr},
+      {"cfgMaxRecvSz = 0", recvSz, 100000,
+       "cfgMaxRecvSz = \"0\" is no number of properties; it stays 100000"},
+      {"cfgMaxRecvSz = 5000000000", recvSz, 100000,
+       "cfgMaxRecvSz = \"5000000000\" is no number of properties; it stays 100000"},
+      {"cfgMaxSendSz = -2147483648", sendSz, INT32_MIN, nullptr},
+      {"cfgMaxSendSz = 2147483648", sendSz, 10000,
+       "cfgMaxSendSz = \"2147483648\" is no 32-bit number; it stays 10000"},
+      {"cfgKivDebugPrint = -3", debugPrint, -3, nullptr},
+      {"cfgKivDebugPrint = none", debugPrint, 0, "cfgKivDebugPrint = \"none\" is no 32-bit number; it stays 0"},
+      // Below 1 the redundancy state is not followed: every 64-bit number means something.
+      {"cfgSuspendOnBackup = -9223372036854775808", backup, INT64_MIN, nullptr},
+      {"cfgSuspendOnBackup = -9223372036854775809", backup, 0,
+       "cfgSuspendOnBackup = \"-9223372036854775809\" is no time in milliseconds; it stays 0"},
+      {"cfgSuspendOnBackup = on", backup, 0, "cfgSuspendOnBackup = \"on\" is no time in milliseconds; it stays 0"},
+  };
+  const std::string head = ") qelDrvRsrce: [ZavoClient] ";
+  for (const NumberCase& c : cases) {
+    qelDrvRsrce rsrc;
+    ::testing::internal::CaptureStdout();
+    read(rsrc, std::string("[ZavoClient]\ncfgDefaultTCM = default\n") + c.lines + "\n");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c.field(rsrc), c.expected) << c.lines;
+    if (c.warning == nullptr) {
+      EXPECT_EQ(out.find(head), std::string::npos) << c.lines << "\n" << out;
+    } else {
+      EXPECT_NE(out.find(head + c.warning + "\n"), std::string::npos) << c.lines << "\n" << out;
+      EXPECT_EQ(out.find(head), out.rfind(head)) << c.lines << ": told once\n" << out;
+    }
   }
 }
 

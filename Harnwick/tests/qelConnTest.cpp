@@ -32,6 +32,14 @@ TEST_F(qelConnTest, PeriodDoublesUpToTheMaximum) {
   EXPECT_EQ(conn->m_Period, 60000);
   conn->adjustPeriod();
   EXPECT_EQ(conn->m_Period, 60000);
+  // Periods a configuration may give, up to the largest: doubling stops at the maximum.
+  theRsrc.m_cfgMaxTime = INT64_MAX;
+  conn->m_Period = INT64_MAX / 2 + 1;
+  conn->adjustPeriod();
+  EXPECT_EQ(conn->m_Period, INT64_MAX);
+  conn->m_Period = INT64_MAX / 2;
+  conn->adjustPeriod();
+  EXPECT_EQ(conn->m_Period, INT64_MAX - 1);
 }
 
 TEST_F(qelConnTest, SubscriptionRequestsQueueAgainOnlyTheFirstEntry) {
