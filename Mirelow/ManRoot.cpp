@@ -37,6 +37,10 @@ int32_t secondsToMs32(int32_t seconds) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{seconds} * 1000, INT32_MIN, INT32_MAX));
 }
 
+bool isPort(int32_t port) {
+  return port >= 1 && port <= MAX_PORT;
+}
+
 std::vector<CharString> toTexts(pvector<char*>& values) {
   std::vector<CharString> texts;
   for (int i = 0; i < values.len(); ++i) texts.emplace_back(values.get(i));
@@ -130,7 +134,16 @@ void ManRoot::dpeGetSettings() {
     m_RemotePorts.clear();
     const CharString host = dpeAnswer::dpeGetTextValue(dpeGetPath("Settings.tcp_RemoteHost"));
     const int32_t port = dpeAnswer::dpeGetIntValue(dpeGetPath("Settings.tcp_RemotePort"));
-    useRemote(host, port);
+    // Taken modulo 65536 by a plug-in, such a port would reach one nobody named: the
+    // plug-in gets none (0) until the settings are read again.
+    if (isPort(port)) {
+      useRemote(host, port);
+    } else {
+      ManSettingWarning::warn(g_rootManDpe, "Settings.tcp_RemotePort", ManSettingWarning::number(int64_t{port}),
+                              "is no port and is refused; no file is sent until a command 10 or 20 reads a "
+                              "usable one");
+      useRemote(host, 0);
+    }
     throw dpeAnswerEx(CharString(HOST_LIST) + ", " + PORT_LIST + " are wrong");
   }
 }
@@ -141,7 +154,7 @@ void ManRoot::leaveOutUnusablePorts() {
   size_t kept = 0;
   for (size_t i = 0; i < m_RemotePorts.size(); ++i) {
     const int32_t port = m_RemotePorts[i];
-    if (port >= 1 && port <= MAX_PORT) {
+    if (isPort(port)) {
       m_RemoteHosts[kept] = m_RemoteHosts[i];
       m_RemotePorts[kept] = port;
       ++kept;

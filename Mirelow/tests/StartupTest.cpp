@@ -1,6 +1,7 @@
 // The run from the connection to the orderly end or the suspension.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 
@@ -115,6 +116,44 @@ TEST_F(StartupTest, WrongHostListsAreAWarningAndTheSingleHostIsTaken) {
   EXPECT_EQ(manager.tcp_RemotePort, 999);
   EXPECT_TRUE(manager.remoteHosts().empty());
   EXPECT_TRUE(contains(log, "The manager has been finished"));
+}
+
+// The single host's port is checked as the lists' are: one outside 1 to 65535 is refused
+// with a warning, and the plug-in is given no port, never one taken modulo 65536.
+TEST_F(StartupTest, TheSingleHostsPortIsCheckedAsTheListsPortsAre) {
+  struct Case {
+    int32_t port;
+    int32_t given;  // the port handed to the plug-in
+    bool warned;
+  };
+  const Case cases[] = {
+      {125869, 0, true}, {70000, 0, true}, {65536, 0, true}, {0, 0, true},
+      {-1, 0, true},     {1, 1, false},    {65535, 65535, false},
+  };
+  writeConfig(CONFIG);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    reloadStoreWithout({"tcp_RemotePortList", "Mir.Settings.tcp_RemotePort "});
+    Platform::store().loadText("element Mir.Settings.tcp_RemotePortList DYNINT = []\n"
+                               "element Mir.Settings.tcp_RemotePort INT = " +
+                                   std::to_string(c.port) + "\n",
+                               "extra");
+    ManRoot& manager = makeRoot();
+    ASSERT_TRUE(manager.connect());
+    EXPECT_EQ(manager.startUp(), ManRoot::Start::Ready);
+    const std::string log = takeLog();
+    const std::string warning = ") Mir Settings.tcp_RemotePort: " + std::to_string(c.port) +
+                                " is no port and is refused; no file is sent until a command 10 or 20 "
+                                "reads a usable one\n";
+    EXPECT_EQ(contains(log, warning), c.warned) << log;
+    EXPECT_TRUE(contains(log, "are wrong\n")) << log;
+    EXPECT_EQ(manager.tcp_RemoteHost, "single");
+    EXPECT_EQ(manager.tcp_RemotePort, c.given);
+    root.reset();
+    Platform::reset();
+    // The failures above went into the captured log.
+    if (HasFailure()) std::fprintf(stderr, "%s", takeLog().c_str());
+  }
 }
 
 TEST_F(StartupTest, AMissingMaxSendTimeIsAWarningAndKeeps30000Ms) {
