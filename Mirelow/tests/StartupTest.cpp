@@ -9,6 +9,7 @@
 #include "ManHooks.h"
 #include "ManCommon.h"
 #include "IntegerVar.hxx"
+#include "ManEscape.h"
 #include "ManLibrary.h"
 #include "ManPlugin.h"
 #include "MirelowFixture.h"
@@ -228,8 +229,11 @@ TEST(PluginTest, BindingFailuresNameTheFileOrTheFirstMissingFactory) {
     const char* name;
     std::string text;  // the start of the failure's text
   };
+  // A name from the command line is outside text: escaped for the log.
+  const char* const odd = "/nonexistent/lib\x1B[31m\nNothing\xC3\xA9";
   const Case cases[] = {
       {"/nonexistent/libNothing", ManLibrary::fileName("/nonexistent/libNothing") + ": "},
+      {odd, ManEscape::forLog(ManLibrary::fileName(odd).c_str()).str() + ": "},
       // The interface library exports no factory.
       {YUND_PLUGIN_DIR "/libyundlib", std::string(yundlib::NET_FACTORY) + ": "},
   };
@@ -239,6 +243,10 @@ TEST(PluginTest, BindingFailuresNameTheFileOrTheFirstMissingFactory) {
       ADD_FAILURE() << c.name << " bound";
     } catch (const ManException& ex) {
       EXPECT_EQ(std::string(ex.mess()).substr(0, c.text.size()), c.text) << ex.mess();
+      // Only the line break the system's message ends with (Windows puts one there) stays.
+      std::string text = ex.mess();
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      EXPECT_EQ(ManEscape::forLog(text.c_str()).str(), text);
     }
   }
   const ManPlugin plugin(PLUGIN);
