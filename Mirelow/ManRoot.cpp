@@ -90,22 +90,28 @@ ManArchive* ManRoot::archive(const CharString& section) const {
   return nullptr;
 }
 
+// Without -db the manager has no elements: its start-up said so once, and the bare
+// element names would reach another datapoint's.
+void ManRoot::writeOwnCode(const char* element, int32_t code) {
+  if (!g_rootManDpe.isEmpty()) ManElements::writeCode(dpeGetPath(element), code);
+}
+
 void ManRoot::event(const mess& kind, int32_t code, const CharString& text) {
-  if (code != 0) ManElements::writeCode(dpeGetPath("State.ev_MessageOut"), code);
+  if (code != 0) writeOwnCode("State.ev_MessageOut", code);
   if (kind.type != 0) log(kind, text, false);
 }
 
 void ManRoot::setState(int32_t state) {
   if (state == m_State) return;
   m_State = state;
-  ManElements::writeCode(dpeGetPath("State.st_StateOut"), state);
+  writeOwnCode("State.st_StateOut", state);
 }
 
 void ManRoot::dpeSetNum() {
   if (s_Exit || s_Hold) return;
   const int64_t now = steadyTimeMs();
   if (m_NumWritten && (now - m_LastNumWrite) / 1000 < m_NumPeriod) return;
-  ManElements::writeCode(dpeGetPath("Settings.man_Num"), g_rootManNum);
+  writeOwnCode("Settings.man_Num", g_rootManNum);
   m_NumWritten = true;
   m_LastNumWrite = now;
 }

@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <ostream>
 
 #include "ManGlobals.h"
@@ -167,6 +170,42 @@ TEST_F(StartupTest, AMissingMaxSendTimeIsAWarningAndKeeps30000Ms) {
   EXPECT_TRUE(contains(log, ") Mir.Settings.tcp_MaxSendTime:_original.._value doesn't exist\n")) << log;
   EXPECT_EQ(manager.tcp_MaxSendTime, 30000);
   EXPECT_TRUE(contains(log, "The manager has been finished"));
+}
+
+// Without -db the manager has no elements of its own: its one line says so, and no element
+// of another datapoint that the bare element names would reach is read or written.
+TEST_F(StartupTest, WithoutTheDbOptionItsOneLineIsAllThatIsSaid) {
+  writeConfig(CONFIG);
+  g_rootManDpe = "";
+  for (const bool another : {false, true}) {
+    SCOPED_TRACE(another);
+    if (another) {
+      Platform::store().loadText("element State.ev_MessageOut INT = 0\n"
+                                 "element State.st_StateOut INT = 0\n"
+                                 "element State.st_CommandIn INT = 0\n",
+                                 "another's");
+    }
+    Platform::clearRequests();
+    ManRoot& manager = makeRoot();
+    s_Hold = true;
+    manager.run();
+    std::vector<std::string> lines;
+    std::istringstream log(takeLog());
+    for (std::string line; std::getline(log, line);) {
+      if (line.compare(0, 9, "(WARN at ") == 0 || line.compare(0, 9, "(ERRO at ") == 0) {
+        lines.push_back(line.substr(line.find(") ") + 2));
+      }
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"No manager datapoint: the option -db is missing",
+                                               "Archive Manager has been suspended by a critical fault"}));
+    EXPECT_EQ(manager.state(), 1200);
+    for (const DpRequest& request : Platform::requests()) {
+      EXPECT_TRUE(request.kind != DpRequestKind::Get && request.kind != DpRequestKind::Set)
+          << static_cast<int>(request.kind);
+    }
+    // The failures above went into the captured log.
+    if (HasFailure()) std::fprintf(stderr, "%s", takeLog().c_str());
+  }
 }
 
 // The suspension is left at once: the hold flag is set beforehand.
