@@ -6,6 +6,7 @@
 #include "DpElementType.hxx"
 #include "ManConfigItem.h"
 #include "ManElements.h"
+#include "ManEscape.h"
 #include "ManFileConfig.h"
 #include "ManFiles.h"
 #include "ManGlobals.h"
@@ -75,22 +76,39 @@ void ManArchive::connect() {
   answer->follow(archivePath("size.maxValuesGet"), INT, &setMaxValuesGet);
   answer->connect();
   dpeArchAnswer = std::move(answer);
-  // Written, never read: followed where it exists only to tell an operator's value
-  // apart. Without it only the commands that write it fail. On its own: a change of it
-  // is no report of the settings above (nor of the value archive's state).
-  auto mode = std::make_unique<ManLiveAnswer<ManArchive>>(*this);
-  try {
-    mode->follow(dpeGetPath("Settings.arch_OperationMode"), INT, &checkOperationMode);
-  } catch (const dpeAnswerEx&) {
-    mode.reset();
-  }
-  if (mode) {
-    mode->connect();
-    dpeModeAnswer = std::move(mode);
-  }
+  followOperationMode();
   const CharString maxDpeNumber = dpeGetPath("Settings.sql_MaxDpeNumber");
   dpeAnswer::dpeSetValue(maxDpeNumber, dpeAnswer::dpeGetIntValue(maxDpeNumber));
   dpeAnswer::dpeSetValue(dpeGetPath("State.st_StateOut"), static_cast<int>(ST_STARTED));
+}
+
+// Written, never read: followed where it exists only to tell an operator's value
+// apart. Without it only the commands that write it fail; a connect of it that the
+// platform refuses or never answers leaves it unfollowed likewise, with a warning. On
+// its own: a change of it is no report of the settings above (nor of the value
+// archive's state), so the value held at start is read once.
+void ManArchive::followOperationMode() {
+  const CharString path = dpeGetPath("Settings.arch_OperationMode");
+  auto mode = std::make_unique<ManLiveAnswer<ManArchive>>(*this);
+  try {
+    mode->follow(path, INT, &checkOperationMode);
+  } catch (const dpeAnswerEx&) {
+    return;
+  }
+  try {
+    mode->connect();
+  } catch (const dpeAnswerEx& ex) {
+    // Never answered, it may still be made: the platform must not keep the object.
+    mode->disconnect();
+    log(WTYP_ANY, name + " Settings.arch_OperationMode is not followed: " + ManEscape::forLog(ex.mess()), false);
+    return;
+  }
+  dpeModeAnswer = std::move(mode);
+  try {
+    tellOperationMode(dpeAnswer::dpeGetIntValue(path));
+  } catch (const dpeAnswerEx& ex) {
+    log(WTYP_ANY, name + " Settings.arch_OperationMode is not read: " + ManEscape::forLog(ex.mess()), false);
+  }
 }
 
 void ManArchive::setDataPath(ManArchive& archive, const dpe_vars& value) {
@@ -129,14 +147,16 @@ void ManArchive::setSqlPeriod(ManArchive& archive, const dpe_vars& value) {
 }
 
 void ManArchive::checkOperationMode(ManArchive& archive, const dpe_vars& value) {
-  const int32_t mode = ManElements::integer(value);
+  archive.tellOperationMode(ManElements::integer(value));
+}
+
+void ManArchive::tellOperationMode(int32_t mode) {
   if (mode == 0 || mode == OPERATION_RANGE || mode == OPERATION_CONTINUOUS || mode == OPERATION_HOLD) {
-    archive.m_Warnings.accepted("Settings.arch_OperationMode");
+    m_Warnings.accepted("Settings.arch_OperationMode");
     return;
   }
-  archive.m_Warnings.warn(
-      archive.name, "Settings.arch_OperationMode", ManSettingWarning::number(int64_t{mode}),
-      "is no operation mode and changes nothing: the commands in State.st_CommandIn set it");
+  m_Warnings.warn(name, "Settings.arch_OperationMode", ManSettingWarning::number(int64_t{mode}),
+                  "is no operation mode and changes nothing: the commands in State.st_CommandIn set it");
 }
 
 void ManArchive::setAlwaysUsePeriod(ManArchive& archive, const dpe_vars& value) {

@@ -109,8 +109,11 @@ class ManArchive : public iManArchive {
   static void setMaxCpuUsage(ManArchive& archive, const dpe_vars& value);
   static void setSqlPeriod(ManArchive& archive, const dpe_vars& value);
   static void setAlwaysUsePeriod(ManArchive& archive, const dpe_vars& value);
+  // Follows the operation mode where it exists and can be connected.
+  void followOperationMode();
   // Warns of an operation mode that Mirelow does not write.
   static void checkOperationMode(ManArchive& archive, const dpe_vars& value);
+  void tellOperationMode(int32_t mode);
   static void setMaxDpeNumber(ManArchive& archive, const dpe_vars& value);
   static void setCommandIn(ManArchive& archive, const dpe_vars& value);
   static void setOnlineValue(ManArchive& archive, const dpe_vars& value);

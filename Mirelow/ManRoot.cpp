@@ -37,6 +37,10 @@ int32_t secondsToMs32(int32_t seconds) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{seconds} * 1000, INT32_MIN, INT32_MAX));
 }
 
+bool isPort(int32_t port) {
+  return port >= 1 && port <= MAX_PORT;
+}
+
 std::vector<CharString> toTexts(pvector<char*>& values) {
   std::vector<CharString> texts;
   for (int i = 0; i < values.len(); ++i) texts.emplace_back(values.get(i));
@@ -86,22 +90,28 @@ ManArchive* ManRoot::archive(const CharString& section) const {
   return nullptr;
 }
 
+// Without -db the manager has no elements: its start-up said so once, and the bare
+// element names would reach another datapoint's.
+void ManRoot::writeOwnCode(const char* element, int32_t code) {
+  if (!g_rootManDpe.isEmpty()) ManElements::writeCode(dpeGetPath(element), code);
+}
+
 void ManRoot::event(const mess& kind, int32_t code, const CharString& text) {
-  if (code != 0) ManElements::writeCode(dpeGetPath("State.ev_MessageOut"), code);
+  if (code != 0) writeOwnCode("State.ev_MessageOut", code);
   if (kind.type != 0) log(kind, text, false);
 }
 
 void ManRoot::setState(int32_t state) {
   if (state == m_State) return;
   m_State = state;
-  ManElements::writeCode(dpeGetPath("State.st_StateOut"), state);
+  writeOwnCode("State.st_StateOut", state);
 }
 
 void ManRoot::dpeSetNum() {
   if (s_Exit || s_Hold) return;
   const int64_t now = steadyTimeMs();
   if (m_NumWritten && (now - m_LastNumWrite) / 1000 < m_NumPeriod) return;
-  ManElements::writeCode(dpeGetPath("Settings.man_Num"), g_rootManNum);
+  writeOwnCode("Settings.man_Num", g_rootManNum);
   m_NumWritten = true;
   m_LastNumWrite = now;
 }
@@ -130,7 +140,16 @@ void ManRoot::dpeGetSettings() {
     m_RemotePorts.clear();
     const CharString host = dpeAnswer::dpeGetTextValue(dpeGetPath("Settings.tcp_RemoteHost"));
     const int32_t port = dpeAnswer::dpeGetIntValue(dpeGetPath("Settings.tcp_RemotePort"));
-    useRemote(host, port);
+    // Taken modulo 65536 by a plug-in, such a port would reach one nobody named: the
+    // plug-in gets none (0) until the settings are read again.
+    if (isPort(port)) {
+      useRemote(host, port);
+    } else {
+      ManSettingWarning::warn(g_rootManDpe, "Settings.tcp_RemotePort", ManSettingWarning::number(int64_t{port}),
+                              "is no port and is refused; no file is sent until a command 10 or 20 reads a "
+                              "usable one");
+      useRemote(host, 0);
+    }
     throw dpeAnswerEx(CharString(HOST_LIST) + ", " + PORT_LIST + " are wrong");
   }
 }
@@ -141,7 +160,7 @@ void ManRoot::leaveOutUnusablePorts() {
   size_t kept = 0;
   for (size_t i = 0; i < m_RemotePorts.size(); ++i) {
     const int32_t port = m_RemotePorts[i];
-    if (port >= 1 && port <= MAX_PORT) {
+    if (isPort(port)) {
       m_RemoteHosts[kept] = m_RemoteHosts[i];
       m_RemotePorts[kept] = port;
       ++kept;

@@ -179,6 +179,8 @@ class ManRoot : public Manager, public iManSettings {
   void forPlugin(std::function<void()> change);
   // The logging service's host and port the plug-in sends to, through forPlugin.
   void useRemote(const CharString& host, int32_t port);
+  // A code to one of the manager's own elements; nothing without a manager datapoint.
+  void writeOwnCode(const char* element, int32_t code);
   // One section: its archive (made and connected when new) and its records; the
   // number of records.
   int configureSection(const CharString& section, pvector<CharString*>& lines, int& index);

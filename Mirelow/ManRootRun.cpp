@@ -106,11 +106,14 @@ void ManRoot::end() {
 void ManRoot::suspend() {
   event(ETYP_ANY, EV_SUSPENDED, "Archive Manager has been suspended by a critical fault");
   setState(ST_SUSPENDED);
-  // A command pending now is dropped: only a new one is applied.
-  try {
-    m_LastCommand = dpeAnswer::dpeGetIntValue(dpeGetPath("State.st_CommandIn"));
-  } catch (const dpeAnswerEx& ex) {
-    log(WTYP_ANY, ex.mess(), false);
+  // A command pending now is dropped: only a new one is applied. Without -db there is
+  // none to read (writeOwnCode).
+  if (!g_rootManDpe.isEmpty()) {
+    try {
+      m_LastCommand = dpeAnswer::dpeGetIntValue(dpeGetPath("State.st_CommandIn"));
+    } catch (const dpeAnswerEx& ex) {
+      log(WTYP_ANY, ex.mess(), false);
+    }
   }
   idle(0);
 }

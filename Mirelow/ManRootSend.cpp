@@ -69,7 +69,8 @@ bool ManRoot::startSender() {
     return false;
   }
   m_SenderStarted = true;
-  event(ITYP_ANY, EV_STARTED, "The manager has been started with " + g_rootLibrary + " library");
+  // The name comes from the command line.
+  event(ITYP_ANY, EV_STARTED, "The manager has been started with " + ManEscape::forLog(g_rootLibrary) + " library");
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "ManSettingWarning.h"
 
+#include <charconv>
+
 #include "ManLogLines.h"
 
 namespace ManSettingWarning {
@@ -12,10 +14,12 @@ CharString number(int64_t value) {
   return std::to_string(value).c_str();
 }
 
+// The shortest text that reads back as the value: "%g" told 1.000001 as 1, a share
+// that was refused as not above 1.
 CharString number(double value) {
-  CharString text;
-  text.format("%g", value);
-  return text;
+  char text[32];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+  return CharString(text, static_cast<size_t>(end.ptr - text));
 }
 
 void Once::warn(const CharString& owner, const char* setting, const CharString& value, const CharString& follows) {

@@ -14,7 +14,8 @@ namespace ManSettingWarning {
 // Logs "<owner> <setting>: <value> <follows>" as a warning.
 void warn(const CharString& owner, const char* setting, const CharString& value, const CharString& follows);
 
-// A value as the warning shows it.
+// A value as the warning shows it; a real number as the shortest text that reads back as
+// it.
 CharString number(int64_t value);
 CharString number(double value);
 

@@ -1,9 +1,15 @@
-// What only POSIX has: a FIFO, and a regular file whose first read fails.
+// What only POSIX has: a FIFO, a regular file whose first read fails, and file names
+// with control bytes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+
+#include "IntegerVar.hxx"
+#include "ManLibrary.h"
+#include "Platform.hxx"
 
 #include "StartedFixture.h"
 
@@ -24,6 +30,24 @@ TEST_F(StartedTest, AConfigurationThatIsAFifoFailsAsAMissingOneDoes) {
   alarm(10);
   expectConfigurationRefused(manager, "fifo.cfg", directory + "/fifo.cfg: is not a regular file");
   alarm(0);
+}
+
+// The plug-in's name from the command line is outside text: control bytes and bytes above
+// 0x7E are escaped in the start's event, as the configuration path is.
+TEST_F(StartedTest, ThePluginsNameIsEscapedInTheLog) {
+  const std::string odd = directory + "/plug\x1B[31m\n\xC3\xA9";
+  ASSERT_TRUE(std::filesystem::create_directory(odd));
+  std::filesystem::copy_file(ManLibrary::fileName(PLUGIN), odd + "/libYundLogging" + ManLibrary::SUFFIX);
+  writeConfig(CONFIG);
+  Platform::writeAsOtherManager("Mir.State.st_CommandIn", IntegerVar(99));
+  ManRoot& manager = makeRoot((odd + "/libYundLogging").c_str());
+  ASSERT_FALSE(manager.bindingFailed());
+  manager.run();
+  const std::string log = takeLog();
+  EXPECT_TRUE(contains(log, ") The manager has been started with " + directory +
+                                "/plug\\x1B[31m\\x0A\\xC3\\xA9/libYundLogging library\n"))
+      << log;
+  EXPECT_FALSE(contains(log, "\x1B")) << log;
 }
 
 }  // namespace

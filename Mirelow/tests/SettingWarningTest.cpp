@@ -2,6 +2,7 @@
 // datapoint), the setting and the value; usable values pass without a word.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include "IntegerVar.hxx"
 #include "ManGlobals.h"
 #include "ManTimeText.h"
+#include "Platform.hxx"
 #include "StartedFixture.h"
 #include "TimeVar.hxx"
 
@@ -178,6 +180,66 @@ TEST_F(SettingWarningTest, AnOperationModeOfTheOperatorLeavesASuspendedArchiveSu
                                                   "changes nothing: the commands in State.st_CommandIn set it"}));
 }
 
+// An operation mode the store holds at start is told as one written later is: once.
+TEST_F(SettingWarningTest, AnOperationModeHeldAtStartIsTold) {
+  write("MirArch1.Settings.arch_OperationMode", IntegerVar(77));
+  writeConfig(CONFIG);
+  ManRoot& manager = makeRoot();
+  ASSERT_TRUE(manager.connect());
+  ASSERT_EQ(manager.startUp(), ManRoot::Start::Ready);
+  deliver();
+  EXPECT_EQ(warnings(), (std::vector<std::string>{"Arch1 Settings.arch_OperationMode: 77 is no operation mode and "
+                                                  "changes nothing: the commands in State.st_CommandIn set it"}));
+  write("MirArch1.Settings.arch_OperationMode", IntegerVar(77));
+  deliver();
+  EXPECT_EQ(warnings(), std::vector<std::string>{});
+  EXPECT_EQ(arch1(manager).mode(), 0);
+}
+
+// The operation mode is followed only to tell an operator's value: a connect of it that
+// the platform refuses or never answers costs the archive nothing else, as a missing
+// element does not.
+TEST_F(SettingWarningTest, AnOperationModeThatCannotBeConnectedIsNotFollowed) {
+  for (const DpReaction& reaction : {DpReaction::refuse(), DpReaction::silence()}) {
+    SCOPED_TRACE(reaction.kind);
+    write("MirArch1.Settings.arch_OperationMode", IntegerVar(77));
+    write("MirArch1.Settings.arch_LastDpe", IntegerVar(-1));
+    writeConfig(CONFIG);
+    ManRoot& manager = makeRoot();
+    ASSERT_TRUE(manager.connect());
+    // The manager's settings, the archive's, then its operation mode.
+    Platform::script(DpRequestKind::Connect, DpReaction::deliver());
+    Platform::script(DpRequestKind::Connect, DpReaction::deliver());
+    Platform::script(DpRequestKind::Connect, reaction);
+    EXPECT_EQ(manager.startUp(), ManRoot::Start::Ready);
+    EXPECT_FALSE(s_Exit);
+    ManArchive* archive = manager.archive("Arch1");
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive->dpes.size(), 2u);
+    const std::string log = takeLog();
+    EXPECT_TRUE(contains(log, ") Arch1 Settings.arch_OperationMode is not followed: dpeAnswer::connect - ")) << log;
+    EXPECT_FALSE(contains(log, "(ERRO at ")) << log;
+    // The archive's settings are followed, and its commands write the mode.
+    write("MirArch1.Settings.sql_MaxDpeNumber", IntegerVar(7));
+    deliver();
+    EXPECT_EQ(archive->maxDpeNumber(), 7);
+    archive->online(false);
+    write("MirArch1.State.st_CommandIn", IntegerVar(10));
+    deliver();
+    archive->command();
+    EXPECT_EQ(archive->state(), 1010);
+    EXPECT_EQ(intValue("MirArch1.Settings.arch_OperationMode"), 210);
+    EXPECT_EQ(warnings(), std::vector<std::string>{});
+    root.reset();
+    EXPECT_TRUE(Platform::forgottenAnswerObjects().empty());
+    Platform::reset();
+    reloadStoreWithout({});
+    s_Exit = false;
+    // The failures above went into the captured log.
+    if (HasFailure()) std::fprintf(stderr, "%s", takeLog().c_str());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Settings, SettingWarningTest,
     ::testing::Values(
@@ -224,6 +286,17 @@ INSTANTIATE_TEST_SUITE_P(
                     std::make_shared<FloatVar>(1.5), 0, 0,
                     {"Arch1 Settings.arch_MaxCpuUsage: 1.5 is not a share of time above 0 and up to 1 and is "
                      "refused; it stays 0.5"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
+        // Told as written, not rounded to six digits ("1 is not a share").
+        WarningCase{"CpuShareJustAboveOne", "MirArch1.Settings.arch_MaxCpuUsage",
+                    std::make_shared<FloatVar>(1.000001), 0, 0,
+                    {"Arch1 Settings.arch_MaxCpuUsage: 1.000001 is not a share of time above 0 and up to 1 and "
+                     "is refused; it stays 0.5"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
+        WarningCase{"CpuShareNextAboveOne", "MirArch1.Settings.arch_MaxCpuUsage",
+                    std::make_shared<FloatVar>(1.0000000000000002), 0, 0,
+                    {"Arch1 Settings.arch_MaxCpuUsage: 1.0000000000000002 is not a share of time above 0 and up "
+                     "to 1 and is refused; it stays 0.5"},
                     [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
         WarningCase{"CpuShareWhole", "MirArch1.Settings.arch_MaxCpuUsage",
                     std::make_shared<FloatVar>(1), 0, 0, {},

@@ -1,13 +1,18 @@
 // The run from the connection to the orderly end or the suspension.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <ostream>
 
 #include "ManGlobals.h"
 #include "ManHooks.h"
 #include "ManCommon.h"
 #include "IntegerVar.hxx"
+#include "ManEscape.h"
 #include "ManLibrary.h"
 #include "ManPlugin.h"
 #include "MirelowFixture.h"
@@ -117,6 +122,44 @@ TEST_F(StartupTest, WrongHostListsAreAWarningAndTheSingleHostIsTaken) {
   EXPECT_TRUE(contains(log, "The manager has been finished"));
 }
 
+// The single host's port is checked as the lists' are: one outside 1 to 65535 is refused
+// with a warning, and the plug-in is given no port, never one taken modulo 65536.
+TEST_F(StartupTest, TheSingleHostsPortIsCheckedAsTheListsPortsAre) {
+  struct Case {
+    int32_t port;
+    int32_t given;  // the port handed to the plug-in
+    bool warned;
+  };
+  const Case cases[] = {
+      {125869, 0, true}, {70000, 0, true}, {65536, 0, true}, {0, 0, true},
+      {-1, 0, true},     {1, 1, false},    {65535, 65535, false},
+  };
+  writeConfig(CONFIG);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    reloadStoreWithout({"tcp_RemotePortList", "Mir.Settings.tcp_RemotePort "});
+    Platform::store().loadText("element Mir.Settings.tcp_RemotePortList DYNINT = []\n"
+                               "element Mir.Settings.tcp_RemotePort INT = " +
+                                   std::to_string(c.port) + "\n",
+                               "extra");
+    ManRoot& manager = makeRoot();
+    ASSERT_TRUE(manager.connect());
+    EXPECT_EQ(manager.startUp(), ManRoot::Start::Ready);
+    const std::string log = takeLog();
+    const std::string warning = ") Mir Settings.tcp_RemotePort: " + std::to_string(c.port) +
+                                " is no port and is refused; no file is sent until a command 10 or 20 "
+                                "reads a usable one\n";
+    EXPECT_EQ(contains(log, warning), c.warned) << log;
+    EXPECT_TRUE(contains(log, "are wrong\n")) << log;
+    EXPECT_EQ(manager.tcp_RemoteHost, "single");
+    EXPECT_EQ(manager.tcp_RemotePort, c.given);
+    root.reset();
+    Platform::reset();
+    // The failures above went into the captured log.
+    if (HasFailure()) std::fprintf(stderr, "%s", takeLog().c_str());
+  }
+}
+
 TEST_F(StartupTest, AMissingMaxSendTimeIsAWarningAndKeeps30000Ms) {
   writeConfig(CONFIG);
   reloadStoreWithout({"tcp_MaxSendTime"});
@@ -127,6 +170,42 @@ TEST_F(StartupTest, AMissingMaxSendTimeIsAWarningAndKeeps30000Ms) {
   EXPECT_TRUE(contains(log, ") Mir.Settings.tcp_MaxSendTime:_original.._value doesn't exist\n")) << log;
   EXPECT_EQ(manager.tcp_MaxSendTime, 30000);
   EXPECT_TRUE(contains(log, "The manager has been finished"));
+}
+
+// Without -db the manager has no elements of its own: its one line says so, and no element
+// of another datapoint that the bare element names would reach is read or written.
+TEST_F(StartupTest, WithoutTheDbOptionItsOneLineIsAllThatIsSaid) {
+  writeConfig(CONFIG);
+  g_rootManDpe = "";
+  for (const bool another : {false, true}) {
+    SCOPED_TRACE(another);
+    if (another) {
+      Platform::store().loadText("element State.ev_MessageOut INT = 0\n"
+                                 "element State.st_StateOut INT = 0\n"
+                                 "element State.st_CommandIn INT = 0\n",
+                                 "another's");
+    }
+    Platform::clearRequests();
+    ManRoot& manager = makeRoot();
+    s_Hold = true;
+    manager.run();
+    std::vector<std::string> lines;
+    std::istringstream log(takeLog());
+    for (std::string line; std::getline(log, line);) {
+      if (line.compare(0, 9, "(WARN at ") == 0 || line.compare(0, 9, "(ERRO at ") == 0) {
+        lines.push_back(line.substr(line.find(") ") + 2));
+      }
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"No manager datapoint: the option -db is missing",
+                                               "Archive Manager has been suspended by a critical fault"}));
+    EXPECT_EQ(manager.state(), 1200);
+    for (const DpRequest& request : Platform::requests()) {
+      EXPECT_TRUE(request.kind != DpRequestKind::Get && request.kind != DpRequestKind::Set)
+          << static_cast<int>(request.kind);
+    }
+    // The failures above went into the captured log.
+    if (HasFailure()) std::fprintf(stderr, "%s", takeLog().c_str());
+  }
 }
 
 // The suspension is left at once: the hold flag is set beforehand.
@@ -189,8 +268,11 @@ TEST(PluginTest, BindingFailuresNameTheFileOrTheFirstMissingFactory) {
     const char* name;
     std::string text;  // the start of the failure's text
   };
+  // A name from the command line is outside text: escaped for the log.
+  const char* const odd = "/nonexistent/lib\x1B[31m\nNothing\xC3\xA9";
   const Case cases[] = {
       {"/nonexistent/libNothing", ManLibrary::fileName("/nonexistent/libNothing") + ": "},
+      {odd, ManEscape::forLog(ManLibrary::fileName(odd).c_str()).str() + ": "},
       // The interface library exports no factory.
       {YUND_PLUGIN_DIR "/libyundlib", std::string(yundlib::NET_FACTORY) + ": "},
   };
@@ -200,6 +282,10 @@ TEST(PluginTest, BindingFailuresNameTheFileOrTheFirstMissingFactory) {
       ADD_FAILURE() << c.name << " bound";
     } catch (const ManException& ex) {
       EXPECT_EQ(std::string(ex.mess()).substr(0, c.text.size()), c.text) << ex.mess();
+      // Only the line break the system's message ends with (Windows puts one there) stays.
+      std::string text = ex.mess();
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      EXPECT_EQ(ManEscape::forLog(text.c_str()).str(), text);
     }
   }
   const ManPlugin plugin(PLUGIN);

@@ -33,7 +33,8 @@ int64_t sendSome(Handle socket, const char* data, std::size_t size);
 int64_t receiveSome(Handle socket, char* data, std::size_t size);
 void close(Handle socket);
 
-// A socket bound to 127.0.0.1:port (0: one from the system), its port written back; throws.
+// A socket bound to 127.0.0.1:port (0: one from the system), its port written back; throws
+// "bind 127.0.0.1:<port>: <reason>".
 Handle boundLoopback(uint16_t& port);
 bool listen(Handle socket);
 Handle accept(Handle listener);

@@ -92,7 +92,7 @@ Handle boundLoopback(uint16_t& port) {
       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     const int error = errno;
     ::close(fd);
-    throw std::runtime_error(std::string("bind: ") + std::strerror(error));
+    throw std::runtime_error("bind 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(error));
   }
   port = ntohs(address.sin_port);
   return fd;

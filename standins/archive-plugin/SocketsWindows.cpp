@@ -125,7 +125,7 @@ Handle boundLoopback(uint16_t& port) {
       getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     const int error = WSAGetLastError();
     ::closesocket(socket);
-    throw std::runtime_error("bind: " + errorText(error));
+    throw std::runtime_error("bind 127.0.0.1:" + std::to_string(port) + ": " + errorText(error));
   }
   port = ntohs(address.sin_port);
   return static_cast<Handle>(socket);

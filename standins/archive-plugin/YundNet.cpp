@@ -31,6 +31,8 @@ class Connection {
   }
 
   void open(const std::string& host, int32_t port) {
+    // Neither a name look-up nor htons may take it modulo 65536 to another port.
+    if (port < 1 || port > 65535) fail("no port (1 to 65535)");
     int error = 0;
     socket_ = yund_sockets::startConnect(host, port, error);
     if (error == 0) return;

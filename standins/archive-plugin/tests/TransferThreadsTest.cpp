@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,30 @@ TEST_F(TransferThreads, NoConnectionOrNoReplyFailsTheConnection) {
   }
   // Nothing was taken: the file stays for the next send.
   EXPECT_TRUE(exists(item->files[0]->name.str()));
+}
+
+// A port outside 1 to 65535 is no port: it is not taken modulo 65536 to the service's.
+TEST_F(TransferThreads, APortOutsideTheRangeIsRefusedAndNothingIsSent) {
+  const int32_t port = service.port();
+  for (const int32_t refused : {port + 65536, port - 65536, 0, -1, 65536}) {
+    SCOPED_TRACE(refused);
+    settings.tcp_RemotePort = refused;
+    EXPECT_EQ(send(), "netConnFailEx: 127.0.0.1:" + std::to_string(refused) + ": no port (1 to 65535)");
+  }
+  EXPECT_EQ(service.deliveries(), 0u);
+  EXPECT_TRUE(exists(item->files[0]->name.str()));
+  aimAt(service.port());
+  EXPECT_EQ(send(), "returned");
+}
+
+TEST_F(TransferThreads, AServiceOnAPortInUseNamesThePort) {
+  try {
+    LoggingService second(service.port());
+    ADD_FAILURE() << "a second service on " << service.port();
+  } catch (const std::runtime_error& e) {
+    const std::string start = "bind " + peer(service.port()) + ": ";
+    EXPECT_EQ(std::string(e.what()).substr(0, start.size()), start) << e.what();
+  }
 }
 
 TEST_F(TransferThreads, AFileOverTheServicesLimitIsAnsweredAsAFileError) {
