@@ -142,9 +142,11 @@ TEST_F(Project, AStoreLoadedBeforeIsNotLoadedAgain) {
 }
 
 // The section "general" bounds the value archive with a positive number up to 4294967295, on
-// every system; another value is reported and leaves the default. The store file's history is
-// kept whole beyond the bound.
-TEST_F(Project, BoundsTheValueArchiveAsItsConfigurationSays) {
+// every system (a suite of its own, run on i386 too); another value is reported and leaves the
+// default. The store file's history is kept whole beyond the bound.
+class ArchiveBoundSetting : public Project {};
+
+TEST_F(ArchiveBoundSetting, BoundsTheValueArchiveAsItsConfigurationSays) {
   const std::string noNumber = "archiveMaxValues is no positive number, the archive keeps its default: ";
   const std::string above = "archiveMaxValues is above 4294967295, the archive keeps its default: ";
   const struct {
