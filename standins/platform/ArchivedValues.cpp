@@ -5,12 +5,42 @@
 
 namespace {
 
-const std::vector<ArchivedValue>& none() {
-  static const auto* empty = new std::vector<ArchivedValue>;
+const ArchivedValues::Values& none() {
+  static const auto* empty = new ArchivedValues::Values;
   return *empty;
 }
 
+// Adds the value after those of the same or an earlier time in `values`, from `first` on.
+void insertInOrder(ArchivedValues::Values& values, size_t first, ArchivedValue value) {
+  const int64_t ms = value.time.toMilliSeconds();
+  if (values.size() == first || values.back().time.toMilliSeconds() <= ms) {
+    // In time order, as values mostly come: no search through an element's values, which at
+    // the archive's bound can be all in the archive.
+    values.push_back(std::move(value));
+    return;
+  }
+  const auto after = std::upper_bound(values.begin() + static_cast<std::ptrdiff_t>(first), values.end(), ms,
+                                      [](int64_t time, const ArchivedValue& entry) {
+                                        return time < entry.time.toMilliSeconds();
+                                      });
+  values.insert(after, std::move(value));
+}
+
 }  // namespace
+
+bool ArchivedValues::const_iterator::keptFirst() const {
+  if (kept_ == keptEnd_) return false;
+  return bounded_ == boundedEnd_ || kept_->time.toMilliSeconds() <= bounded_->time.toMilliSeconds();
+}
+
+ArchivedValues::const_iterator& ArchivedValues::const_iterator::operator++() {
+  if (keptFirst()) {
+    ++kept_;
+  } else {
+    ++bounded_;
+  }
+  return *this;
+}
 
 ArchivedValues::ArchivedValues(const ArchivedValues& other)
     : state_(other.state_ ? std::make_unique<State>(*other.state_) : nullptr) {}
@@ -23,35 +53,32 @@ ArchivedValues& ArchivedValues::operator=(const ArchivedValues& other) {
 }
 
 ArchivedValues::const_iterator ArchivedValues::begin() const {
-  return state_ ? state_->values.cbegin() + static_cast<std::ptrdiff_t>(state_->dropped) : none().cbegin();
+  if (!state_) return const_iterator(none().cbegin(), none().cend(), none().cbegin(), none().cend());
+  return const_iterator(state_->values.cbegin() + static_cast<std::ptrdiff_t>(state_->dropped),
+                        state_->values.cend(), state_->kept.cbegin(), state_->kept.cend());
 }
 
 ArchivedValues::const_iterator ArchivedValues::end() const {
-  return state_ ? state_->values.cend() : none().cend();
+  if (!state_) return const_iterator(none().cend(), none().cend(), none().cend(), none().cend());
+  return const_iterator(state_->values.cend(), state_->values.cend(), state_->kept.cend(), state_->kept.cend());
 }
 
 bool ArchivedValues::insert(ArchivedValue value, size_t limit) {
   if (!state_) state_ = std::make_unique<State>();
-  std::vector<ArchivedValue>& values = state_->values;
-  const int64_t ms = value.time.toMilliSeconds();
-  if (empty() || values.back().time.toMilliSeconds() <= ms) {
-    // In time order, as values mostly come: no search through an element's values, which at
-    // the archive's bound can be all in the archive.
-    values.push_back(std::move(value));
-  } else {
-    const auto after = std::upper_bound(begin(), end(), ms, [](int64_t time, const ArchivedValue& entry) {
-      return time < entry.time.toMilliSeconds();
-    });
-    values.insert(after, std::move(value));
-  }
-  if (size() <= limit) return false;
+  insertInOrder(state_->values, state_->dropped, std::move(value));
+  if (bounded() <= limit) return false;
   dropOldest();
   return true;
 }
 
+void ArchivedValues::keep(ArchivedValue value) {
+  if (!state_) state_ = std::make_unique<State>();
+  insertInOrder(state_->kept, 0, std::move(value));
+}
+
 void ArchivedValues::dropOldest() {
-  if (empty()) return;
-  std::vector<ArchivedValue>& values = state_->values;
+  if (bounded() == 0) return;
+  Values& values = state_->values;
   size_t& dropped = state_->dropped;
   values[dropped++].value.reset();
   if (dropped * 3 >= values.size()) {

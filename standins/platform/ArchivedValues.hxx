@@ -1,11 +1,15 @@
-// One element's archived values, oldest first. A vector, not a deque: an element with
-// one value keeps that value and no block of its own. Made with the first value: a project
-// has an element per address, and a driver's elements mostly archive none. The oldest values
-// dropped beyond the limit are cut off together once they are a third of the vector, so
-// dropping one stays constant time on average.
+// One element's archived values, oldest first. Vectors, not deques: an element with one value
+// keeps that value and no block of its own. Made with the first value: a project has an element
+// per address, and a driver's elements mostly archive none.
+//
+// Two kinds of value: those archived while the programs run, which the bounds drop, oldest
+// first, and those a project is loaded with (its store file's history), kept for good. The
+// oldest dropped values are cut off together once they are a third of their vector, so dropping
+// one stays constant time on average; the kept ones are read in time order among the others.
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -19,7 +23,40 @@ struct ArchivedValue {
 
 class ArchivedValues {
  public:
-  using const_iterator = std::vector<ArchivedValue>::const_iterator;
+  using Values = std::vector<ArchivedValue>;
+
+  // Both kinds of value in time order; of the same time, a kept value first.
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = ArchivedValue;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const ArchivedValue*;
+    using reference = const ArchivedValue&;
+
+    const_iterator() = default;
+    reference operator*() const { return keptFirst() ? *kept_ : *bounded_; }
+    pointer operator->() const { return &**this; }
+    const_iterator& operator++();
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const const_iterator& other) const {
+      return bounded_ == other.bounded_ && kept_ == other.kept_;
+    }
+    bool operator!=(const const_iterator& other) const { return !(*this == other); }
+
+   private:
+    friend class ArchivedValues;
+    const_iterator(Values::const_iterator bounded, Values::const_iterator boundedEnd, Values::const_iterator kept,
+                   Values::const_iterator keptEnd)
+        : bounded_(bounded), boundedEnd_(boundedEnd), kept_(kept), keptEnd_(keptEnd) {}
+    bool keptFirst() const;
+
+    Values::const_iterator bounded_, boundedEnd_, kept_, keptEnd_;
+  };
 
   ArchivedValues() = default;
   ArchivedValues(const ArchivedValues& other);
@@ -30,20 +67,26 @@ class ArchivedValues {
 
   const_iterator begin() const;
   const_iterator end() const;
-  size_t size() const { return state_ ? state_->values.size() - state_->dropped : 0; }
+  // All values, of both kinds.
+  size_t size() const { return bounded() + (state_ ? state_->kept.size() : 0); }
   bool empty() const { return size() == 0; }
   const ArchivedValue& front() const { return *begin(); }
+  // The values the bounds drop.
+  size_t bounded() const { return state_ ? state_->values.size() - state_->dropped : 0; }
 
-  // Adds the value after those of the same or an earlier time; beyond `limit` values
-  // the oldest goes, and then this returns true.
+  // Adds a value the bounds drop, after those of the same or an earlier time; beyond `limit`
+  // such values the oldest of them goes, and then this returns true.
   bool insert(ArchivedValue value, size_t limit);
-  // Drops the oldest value; nothing when there is none.
+  // Adds a value kept for good, after the kept ones of the same or an earlier time.
+  void keep(ArchivedValue value);
+  // Drops the oldest value the bounds drop; nothing when there is none.
   void dropOldest();
 
  private:
   struct State {
-    std::vector<ArchivedValue> values;
-    size_t dropped = 0;  // the oldest entries, emptied and no longer archived
+    Values values;       // those the bounds drop
+    size_t dropped = 0;  // the oldest entries of `values`, emptied and no longer archived
+    Values kept;
   };
   std::unique_ptr<State> state_;
 };

@@ -575,7 +575,7 @@ void DpStore::dropFirstArchived() {
     Element& element = elementAt(archiveOrder_.front());
     archiveOrder_.pop_front();
     // An entry its element's own bound left behind drops nothing.
-    const bool leftBehind = element.ordered-- > element.archived.size();
+    const bool leftBehind = element.ordered-- > element.archived.bounded();
     if (leftBehind) continue;
     element.archived.dropOldest();
     --archivedValues_;
@@ -587,7 +587,7 @@ void DpStore::compactArchiveOrder() {
   std::deque<ElementKey> kept;
   for (const ElementKey key : archiveOrder_) {
     Element& element = elementAt(key);
-    if (element.ordered > element.archived.size()) {
+    if (element.ordered > element.archived.bounded()) {
       --element.ordered;
     } else {
       kept.push_back(key);
@@ -611,7 +611,7 @@ void DpStore::archive(const DpIdentifier& id, const Variable& value, const TimeV
   if (!element || !element->value) throw std::invalid_argument("no element with values");
   std::shared_ptr<const Variable> converted = convert(value, element->value->isA());
   if (!converted) throw std::invalid_argument(writeResultText(DP_WRITE_WRONG_TYPE));
-  archiveValue(ElementKey{id.getDp(), id.getEl()}, ArchivedValue{time, std::move(converted)});
+  element->archived.keep(ArchivedValue{time, std::move(converted)});
 }
 
 CharString DpStore::getFormat(const DpIdentifier& id) const {

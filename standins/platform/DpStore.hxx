@@ -14,7 +14,7 @@
 //
 // Every write also archives the value: each element keeps its values with their
 // source times, in time order, for the value archive's queries (ValueArchive.hxx). A
-// loaded file's initial values are not archived.
+// loaded file's initial values are not archived; its history values are, kept for good.
 //
 // The text file format is described in README.md. Not thread-safe by itself: the
 // platform guards it (see Platform.hxx).
@@ -104,19 +104,25 @@ class DpStore {
 
   static const char* writeResultText(DpWriteResult result);
 
+  // The bounds below hold the values written while the programs run, so that memory stays
+  // flat while values flow; the history a project is loaded with (`archive`) is kept whole
+  // besides them, bounded by its file's size.
   // The most values an element keeps archived; beyond, the oldest go.
   static constexpr size_t MAX_ARCHIVED = 100000;
   // The most values the whole archive keeps unless set otherwise (the project's setting
-  // MAX_ARCHIVED_VALUES_KEY of the section "general"): some 160 MB. Beyond, the values
+  // MAX_ARCHIVED_VALUES_KEY of the section "general"): some 175 MB. Beyond, the values
   // archived first go first, each as its element's oldest; the first time, one error
   // (code ARCHIVE_BOUND_ERROR) says so.
   static constexpr size_t DEFAULT_MAX_ARCHIVED_VALUES = 1000000;
+  // The largest bound the project's setting may give, the same on every system.
+  static constexpr uint32_t MAX_ARCHIVED_VALUES_SETTING = UINT32_MAX;
   static constexpr const char* MAX_ARCHIVED_VALUES_KEY = "archiveMaxValues";
   static constexpr int32_t ARCHIVE_BOUND_ERROR = 102;
   // Values beyond the new bound go at once; `clear` restores the default.
   void setMaxArchivedValues(size_t count);
   size_t maxArchivedValues() const { return maxArchivedValues_; }
-  // The values archived over all elements.
+  // The values written while running that are archived over all elements: those the bound
+  // counts.
   size_t archivedValues() const { return archivedValues_; }
   // The element's archived values, oldest first; null for an unknown identifier or
   // a record.
@@ -124,8 +130,9 @@ class DpStore {
   // Whether `write` archives the values it stores: on, and again after `clear`; off
   // only for a benchmark of a driver's road, which is to measure the driver.
   void keepArchive(bool keep) { keepArchive_ = keep; }
-  // Archives a value at `time` without changing the element's current value; the
-  // value must be of the element's type. Throws std::invalid_argument otherwise.
+  // Archives a value at `time` without changing the element's current value, as a store
+  // file's history line does: kept for good, outside both bounds. The value must be of the
+  // element's type. Throws std::invalid_argument otherwise.
   void archive(const DpIdentifier& id, const Variable& value, const TimeVar& time);
   // The element's display format ("" when none was given).
   CharString getFormat(const DpIdentifier& id) const;

@@ -1,5 +1,6 @@
 #include "Resources.hxx"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -170,12 +171,27 @@ void enterPosition(size_t position) {
   s.valueStream.str(item.value.str());
 }
 
-// The value archive's bound as the configuration gives it: a positive number; 0 otherwise.
-size_t archiveBound(const CharString& text) {
+// The value archive's bound as the configuration gives it: a positive number up to
+// DpStore::MAX_ARCHIVED_VALUES_SETTING, read in 64 bits on every system; anything else is
+// reported with the key and the value and leaves the default.
+size_t archiveBound(const CharString& text, const char* source) {
+  const char* start = text.c_str();
   char* end = nullptr;
-  const unsigned long long count = strtoull(text.c_str(), &end, 10);
-  const bool number = end != text.c_str() && *end == '\0' && text.c_str()[0] != '-';
-  return number && count <= SIZE_MAX ? static_cast<size_t>(count) : 0;
+  errno = 0;
+  const unsigned long long count = strtoull(start, &end, 10);
+  const bool number = end != start && *end == '\0' && start[0] != '-';
+  const char* key = DpStore::MAX_ARCHIVED_VALUES_KEY;
+  if (number && (errno == ERANGE || count > DpStore::MAX_ARCHIVED_VALUES_SETTING)) {
+    fprintf(stderr, "Resources: %s: %s is above %lu, the archive keeps its default: %s\n", source, key,
+            static_cast<unsigned long>(DpStore::MAX_ARCHIVED_VALUES_SETTING), reported(text.str()).c_str());
+    return 0;
+  }
+  if (!number || count == 0) {
+    fprintf(stderr, "Resources: %s: %s is no positive number, the archive keeps its default: %s\n", source, key,
+            reported(text.str()).c_str());
+    return 0;
+  }
+  return static_cast<size_t>(count);
 }
 
 // The platform's store as the section "general" sets it up: the value archive's bound, and
@@ -189,13 +205,7 @@ void openProjectStore(const std::vector<Item>& items, const char* source) {
     if (item.section) general = item.key == "general";
     if (!general || item.section) continue;
     if (item.key == "storeFile") paths.push_back(Resources::projectFile(item.value));
-    if (item.key == DpStore::MAX_ARCHIVED_VALUES_KEY) {
-      bound = archiveBound(item.value);
-      if (bound == 0) {
-        fprintf(stderr, "Resources: %s: %s is no positive number, the archive keeps its default: %s\n",
-                source, DpStore::MAX_ARCHIVED_VALUES_KEY, reported(item.value.str()).c_str());
-      }
-    }
+    if (item.key == DpStore::MAX_ARCHIVED_VALUES_KEY) bound = archiveBound(item.value, source);
   }
   if (paths.empty() && bound == 0) return;
   DpStore opened(Platform::store());

@@ -59,4 +59,23 @@ TEST(ArchivedValues, AnOlderValueThanAllKeptGoesAtOnceWhenFull) {
   EXPECT_EQ(listed(archive), (std::vector<std::string>{"10:1", "20:2", "30:3"}));
 }
 
+// Kept values (a store file's history) are read in time order among the others, before one of
+// their time, and neither the limit nor a drop takes them.
+TEST(ArchivedValues, KeptValuesStayAndReadInTimeOrderAmongThoseTheLimitDrops) {
+  ArchivedValues archive;
+  archive.keep(at(40, 7));
+  archive.keep(at(20, 8));
+  archive.keep(at(40, 9));
+  for (const ArchivedValue& value : {at(10, 1), at(40, 2), at(30, 3), at(50, 4)}) archive.insert(value, 2);
+  EXPECT_EQ(listed(archive), (std::vector<std::string>{"20:8", "40:7", "40:9", "40:2", "50:4"}));
+  EXPECT_EQ(archive.front().time.toMilliSeconds(), 20);
+  EXPECT_EQ(archive.size(), 5u);
+  EXPECT_EQ(archive.bounded(), 2u);
+  for (int drop = 0; drop < 3; ++drop) archive.dropOldest();
+  EXPECT_EQ(listed(archive), (std::vector<std::string>{"20:8", "40:7", "40:9"}));
+  EXPECT_EQ(archive.bounded(), 0u);
+  archive.insert(at(5, 5), 1);
+  EXPECT_EQ(listed(archive), (std::vector<std::string>{"5:5", "20:8", "40:7", "40:9"}));
+}
+
 }  // namespace

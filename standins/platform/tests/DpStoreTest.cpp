@@ -235,8 +235,7 @@ TEST_F(ArchiveBound, BeyondItTheValuesArchivedFirstGoAndTheFirstDropIsSaidOnce) 
   EXPECT_EQ(archivedNumbers(store, "Drv.drv_Num"), (std::vector<int32_t>{3, 4}));
   EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{11}));
   EXPECT_EQ(store.archivedValues(), 3u);
-  // Values a history line adds count alike.
-  store.archive(other, IntegerVar(12), TimeVar(12, 0));
+  ASSERT_EQ(store.write(other, IntegerVar(12), TimeVar(12, 0)), DP_WRITE_OK);
   EXPECT_EQ(archivedNumbers(store, "Drv.drv_Num"), (std::vector<int32_t>{3, 4}));
   EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{12}));
   const std::vector<ErrClass> errors = ErrHdl::records();
@@ -257,6 +256,42 @@ TEST_F(ArchiveBound, BeyondItTheValuesArchivedFirstGoAndTheFirstDropIsSaidOnce) 
   for (int32_t value : {5, 6}) ASSERT_EQ(store.write(num, IntegerVar(value), TimeVar(value, 0)), DP_WRITE_OK);
   EXPECT_EQ(archivedNumbers(store, "Drv.drv_Num"), (std::vector<int32_t>{6}));
   EXPECT_EQ(ErrHdl::records().size(), 2u);
+}
+
+// A store file's history is what the project is loaded with: kept whole beyond the bound, read
+// in time order among the values written while running, which alone the bound drops, those
+// archived first first.
+TEST_F(ArchiveBound, AStoreFileKeepsAllItsHistoryBeyondItAndOnlyValuesWrittenWhileRunningGo) {
+  store.setMaxArchivedValues(3);
+  store.loadText(
+      "history Drv.drv_Num 10 = 101\nhistory Drv.drv_Num 30 = 103\nhistory Drv.drv_Num 50 = 105\n"
+      "history Drv.drv_Num 70 = 107\nhistory Other.value 20 = 202\nhistory Other.value 40 = 204\n",
+      "many.store");
+  EXPECT_EQ(archivedNumbers(store, "Drv.drv_Num"), (std::vector<int32_t>{101, 103, 105, 107}));
+  EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{202, 204}));
+  EXPECT_TRUE(ErrHdl::records().empty());
+
+  struct Write {
+    const DpIdentifier* id;
+    int32_t value;
+    int64_t ms;
+  };
+  for (const Write& w : {Write{&num, 1, 60}, Write{&other, 2, 5}, Write{&num, 3, 80}, Write{&other, 4, 45},
+                         Write{&num, 5, 30}}) {
+    ASSERT_EQ(store.write(*w.id, IntegerVar(w.value), TimeVar::fromMilliSeconds(w.ms)), DP_WRITE_OK);
+  }
+  // The first two written, 1 at 60 and 2 at 5, went; the others stand in time order among the
+  // history (after a history value of the same time).
+  EXPECT_EQ(archivedNumbers(store, "Drv.drv_Num"), (std::vector<int32_t>{101, 103, 5, 105, 107, 3}));
+  EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{202, 204, 4}));
+  EXPECT_EQ(store.archivedValues(), 3u);
+  EXPECT_EQ(ErrHdl::records().size(), 1u);
+
+  // Down to no value written while running: the history stays.
+  store.setMaxArchivedValues(0);
+  EXPECT_EQ(archivedNumbers(store, "Drv.drv_Num"), (std::vector<int32_t>{101, 103, 105, 107}));
+  EXPECT_EQ(archivedNumbers(store, "Other.value"), (std::vector<int32_t>{202, 204}));
+  EXPECT_EQ(store.archivedValues(), 0u);
 }
 
 // An element at its own limit drops its oldest itself: the whole archive's bound then takes

@@ -141,18 +141,27 @@ TEST_F(Project, AStoreLoadedBeforeIsNotLoadedAgain) {
   EXPECT_TRUE(known("Plant.flow"));
 }
 
-// The section "general" bounds the value archive; what is no positive number is reported and
-// leaves the default. The store's history obeys the bound.
-TEST_F(Project, BoundsTheValueArchiveAsItsConfigurationSays) {
+// The section "general" bounds the value archive with a positive number up to 4294967295, on
+// every system (a suite of its own, run on i386 too); another value is reported and leaves the
+// default. The store file's history is kept whole beyond the bound.
+class ArchiveBoundSetting : public Project {};
+
+TEST_F(ArchiveBoundSetting, BoundsTheValueArchiveAsItsConfigurationSays) {
+  const std::string noNumber = "archiveMaxValues is no positive number, the archive keeps its default: ";
+  const std::string above = "archiveMaxValues is above 4294967295, the archive keeps its default: ";
   const struct {
     const char* value;
     size_t bound;
-    bool reported;
+    std::string reported;  // after "Resources: <configuration file>: "
   } cases[] = {
-      {"2", 2, false},
-      {"0", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, true},
-      {"-3", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, true},
-      {"many", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, true},
+      {"2", 2, ""},
+      {"4294967295", 4294967295u, ""},
+      {"0", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, noNumber},
+      {"-3", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, noNumber},
+      {"many", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, noNumber},
+      {"4294967296", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, above},
+      {"18446744073709551615", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, above},
+      {"99999999999999999999999", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, above},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -162,15 +171,15 @@ TEST_F(Project, BoundsTheValueArchiveAsItsConfigurationSays) {
     write("plant.store",
           "element Plant.level INT\nhistory Plant.level 1000 = 1\nhistory Plant.level 2000 = 2\n"
           "history Plant.level 3000 = 3\n");
-    const std::string refused = "Resources: " + dir + "/config/config: archiveMaxValues is no positive " +
-                                "number, the archive keeps its default: " + c.value + "\n";
-    const std::string dropped =
-        "ErrHdl: priority 1, type 1, code 102: DpStore, value archive: more than 2 values "
-        "(archiveMaxValues): the oldest archived values are dropped\n";
-    EXPECT_EQ(begin(dir), c.reported ? refused : dropped);
+    const std::string reported =
+        c.reported.empty() ? "" : "Resources: " + dir + "/config/config: " + c.reported + c.value + "\n";
+    EXPECT_EQ(begin(dir), reported);
     EXPECT_TRUE(opened);
     EXPECT_EQ(Platform::store().maxArchivedValues(), c.bound);
-    EXPECT_EQ(Platform::store().archivedValues(), std::min<size_t>(c.bound, 3));
+    DpIdentifier level;
+    ASSERT_TRUE(Platform::store().getId("Plant.level", level));
+    EXPECT_EQ(Platform::store().archived(level)->size(), 3u);
+    EXPECT_EQ(Platform::store().archivedValues(), 0u);
     TearDown();
   }
   ErrHdl::reset();
