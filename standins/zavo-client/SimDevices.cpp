@@ -153,7 +153,7 @@ std::shared_ptr<const kivData> SimDevices::dataOf(const SimProperty& property) {
   return reused;
 }
 
-void SimDevices::step(int64_t nowMs, int maxSteps, const Publish& publish) {
+void SimDevices::step(int64_t nowMs, int maxSteps, const DelayOf& delayOf, const Publish& publish) {
   std::vector<Due>& due = m_Due;
   std::vector<SimUpdate>& updates = m_Updates;
   {
@@ -178,7 +178,7 @@ void SimDevices::step(int64_t nowMs, int maxSteps, const Publish& publish) {
       due.push_back(m_Schedule.takeFirst());
     }
     if (due.empty()) return;
-    for (Due& each : due) stepOne(each, nowMs, maxSteps, updates);
+    for (Due& each : due) stepOne(each, nowMs, maxSteps, delayOf, updates);
     if (!updates.empty()) publish(updates);
     for (const Due& each : due) {
       if (each.ms > nowMs) m_Schedule.add(each.ms, each);
@@ -186,7 +186,8 @@ void SimDevices::step(int64_t nowMs, int maxSteps, const Publish& publish) {
   }
 }
 
-void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, std::vector<SimUpdate>& updates) {
+void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, const DelayOf& delayOf,
+                         std::vector<SimUpdate>& updates) {
   SimHoldRecord::Guard lock(due.source->mutex, m_PropertyHolds);
   SimProperty& property = *due.property;
   if (property.nextDueMs() != due.ms) {
@@ -194,6 +195,8 @@ void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, std::vector<SimU
     due.ms = nowMs;
     return;
   }
+  // When this pass's updates are due; asked once, at the first of them.
+  std::optional<int64_t> passDueMs;
   for (int steps = 1; property.stepIfDue(nowMs); ++steps) {
     if (due.device->connected) {
       std::shared_ptr<const kivData> data;
@@ -201,7 +204,11 @@ void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, std::vector<SimU
         if (handle->onChange && handle->lastVersion == property.version()) continue;
         handle->lastVersion = property.version();
         if (!data) data = dataOf(property);
-        updates.push_back({handle, data});
+        if (!passDueMs) passDueMs = nowMs + delayOf(*handle->deviceName);
+        // Behind the subscription's first update, which may be due later (time moved on since the
+        // pass began, or the delay shrank).
+        handle->lastDueMs = std::max(*passDueMs, handle->lastDueMs);
+        updates.push_back({handle, data, handle->lastDueMs});
       }
     }
     if (steps == maxSteps) {

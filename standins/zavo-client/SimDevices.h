@@ -34,6 +34,8 @@ class SimDevices {
   // Told the updates of a chunk of steps, in the order of the steps, under no lock; takes them
   // (leaving the vector empty) and posts them in order.
   using Publish = std::function<void(std::vector<SimUpdate>&)>;
+  // The reply delay of the device of that name, in milliseconds.
+  using DelayOf = std::function<int64_t(const std::string& device)>;
   struct Found {
     SimModel::Found names;
     SimSource* source = nullptr;
@@ -62,8 +64,9 @@ class SimDevices {
 
   // Steps the properties due by `nowMs`, each as often as it is due but at most `maxSteps` times
   // (then its next step is a period after `nowMs`), a chunk of them at a time; the updates of
-  // connected devices' properties go to `publish` after each chunk. One caller at a time.
-  void step(int64_t nowMs, int maxSteps, const Publish& publish);
+  // connected devices' properties go to `publish` after each chunk, each due the device's reply
+  // delay after `nowMs` but not before what was posted for its handle before. One caller at a time.
+  void step(int64_t nowMs, int maxSteps, const DelayOf& delayOf, const Publish& publish);
   // The holds of the stepping's locks since the last call.
   SimHolds holds();
   // Takes the delivered updates (leaving the vector empty) and keeps their data sets that nobody
@@ -86,7 +89,7 @@ class SimDevices {
 
   // The property placed under the names' lock, scheduled and given its source.
   void place(const std::string& device, const std::string& name, SimProperty&& property);
-  void stepOne(Due& due, int64_t nowMs, int maxSteps, std::vector<SimUpdate>& updates);
+  void stepOne(Due& due, int64_t nowMs, int maxSteps, const DelayOf& delayOf, std::vector<SimUpdate>& updates);
   // A data set of the property's current values, refilled from the spares when one is left.
   std::shared_ptr<const kivData> dataOf(const SimProperty& property);
 

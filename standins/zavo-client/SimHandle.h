@@ -46,12 +46,17 @@ struct SimHandle {
   // Guarded by the property's lock.
   bool onChange = false;
   std::optional<uint64_t> lastVersion;
+  // The instant of the latest update posted for it: a later one is never due earlier, so the
+  // subscriber is told the values in the order they were made, whatever the reply delay did
+  // meanwhile or however far time moved during a pass.
+  int64_t lastDueMs = INT64_MIN;
 };
 
-// One step's data set for one subscribed handle.
+// One step's data set for one subscribed handle, and when it is due.
 struct SimUpdate {
   std::shared_ptr<SimHandle> handle;
   std::shared_ptr<const kivData> data;
+  int64_t dueMs = 0;
 };
 
 #endif
