@@ -102,6 +102,9 @@ kivData SimDevices::values(const std::string& device, const std::string& propert
 
 void SimDevices::subscribe(const std::shared_ptr<SimHandle>& handle) {
   handle->subscribed = true;
+  handle->firstPending = true;
+  handle->firstData.reset();
+  ++handle->source->firstsPending;
   auto& subscribers = handle->source->subscribers;
   const auto at =
       std::upper_bound(subscribers.begin(), subscribers.end(), handle->id,
@@ -112,6 +115,7 @@ void SimDevices::subscribe(const std::shared_ptr<SimHandle>& handle) {
 void SimDevices::unsubscribe(SimHandle& handle) {
   if (!handle.subscribed) return;
   handle.subscribed = false;
+  takeFirst(handle);
   auto& subscribers = handle.source->subscribers;
   subscribers.erase(
       std::remove_if(subscribers.begin(), subscribers.end(),
@@ -138,6 +142,22 @@ void SimDevices::recycle(std::vector<SimUpdate>& delivered) {
     }
   }
   delivered.clear();
+}
+
+std::shared_ptr<const kivData> SimDevices::takeFirst(SimHandle& handle) {
+  if (!handle.firstPending) return nullptr;
+  handle.firstPending = false;
+  --handle.source->firstsPending;
+  return std::move(handle.firstData);
+}
+
+void SimDevices::keepFirsts(SimSource& source, const SimProperty& property) {
+  std::shared_ptr<const kivData> data;
+  for (const std::shared_ptr<SimHandle>& handle : source.subscribers) {
+    if (!handle->firstPending || handle->firstData) continue;
+    if (!data) data.reset(property.data());
+    handle->firstData = data;
+  }
 }
 
 std::shared_ptr<const kivData> SimDevices::dataOf(const SimProperty& property) {
@@ -195,6 +215,7 @@ void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, const DelayOf& d
     due.ms = nowMs;
     return;
   }
+  if (due.source->firstsPending > 0 && property.nextDueMs() <= nowMs) keepFirsts(*due.source, property);
   // When this pass's updates are due; asked once, at the first of them.
   std::optional<int64_t> passDueMs;
   for (int steps = 1; property.stepIfDue(nowMs); ++steps) {

@@ -58,9 +58,13 @@ class SimDevices {
   // The property's current data set; empty when unknown.
   kivData values(const std::string& device, const std::string& property);
 
-  // Both with the property's lock held; a handle subscribed once only.
+  // With the property's lock held; a handle subscribed once only. A subscription's first update
+  // is pending until `takeFirst` (or the unsubscription).
   void subscribe(const std::shared_ptr<SimHandle>& handle);
   void unsubscribe(SimHandle& handle);
+  // Ends the wait for the handle's first update: the value a step kept for it, or null (none was kept,
+  // so the property holds it still, or the first update was taken already). With the property's lock held.
+  static std::shared_ptr<const kivData> takeFirst(SimHandle& handle);
 
   // Steps the properties due by `nowMs`, each as often as it is due but at most `maxSteps` times
   // (then its next step is a period after `nowMs`), a chunk of them at a time; the updates of
@@ -90,6 +94,9 @@ class SimDevices {
   // The property placed under the names' lock, scheduled and given its source.
   void place(const std::string& device, const std::string& name, SimProperty&& property);
   void stepOne(Due& due, int64_t nowMs, int maxSteps, const DelayOf& delayOf, std::vector<SimUpdate>& updates);
+  // Before the property steps: its current values for the subscribers whose first update is
+  // still to come, which is to bring them.
+  static void keepFirsts(SimSource& source, const SimProperty& property);
   // A data set of the property's current values, refilled from the spares when one is left.
   std::shared_ptr<const kivData> dataOf(const SimProperty& property);
 

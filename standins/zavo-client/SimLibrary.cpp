@@ -206,13 +206,16 @@ void SimLibrary::monitorOn(const qelHandler& handler) {
   if (handle->subscribed || !handle->open) return;
   m_Devices.subscribe(handle);
   handle->onChange = handler.m_OnChange;
-  // The first update brings the value the device has now, the reply delay later.
+  // The first update brings the value the device has now, the reply delay later: read then,
+  // unless a step kept it before.
   handle->lastVersion = handle->property->version();
-  const std::shared_ptr<const kivData> data(handle->property->data());
   handle->lastDueMs = std::max(PlatformClock::nowMs() + delayMs, handle->lastDueMs);
-  postAt(handle, handle->lastDueMs, [this, data](SimHandle& target) {
-    if (!target.subscribed) return Delivery{};
-    Delivery told = replyOf(target, [&data](SimProperty&) { return reply(data); });
+  postAt(handle, handle->lastDueMs, [this](SimHandle& target) {
+    if (!target.subscribed || !target.firstPending) return Delivery{};
+    std::shared_ptr<const kivData> kept = SimDevices::takeFirst(target);
+    Delivery told = replyOf(target, [&kept](SimProperty& property) {
+      return reply(kept ? std::move(kept) : std::shared_ptr<const kivData>(property.data()));
+    });
     // Told no value: the next step is delivered whatever changed.
     if (!told.data) target.lastVersion.reset();
     return told;
@@ -347,7 +350,9 @@ void SimLibrary::pseudo(const std::string& device, const std::string& property, 
 
 void SimLibrary::tick(int64_t nowMs) {
   m_Devices.step(
-      nowMs, kMaxCatchUp, [this](const std::string& device) { return m_Scripts.delayOf(device); },
+      nowMs, kMaxCatchUp,
+      // The name is not touched while no delay is scripted: a pass would wait for a million of them.
+      [this](const std::string& device) { return m_Scripts.delays() ? m_Scripts.delayOf(device) : 0; },
       [this](std::vector<SimUpdate>& updates) { publish(updates); });
 }
 
