@@ -150,8 +150,8 @@ TEST_F(SubscriptionChurnThreads, EachSubscriptionSeesItsDevicesValuesInOrder) {
   clock.join();
 
   EXPECT_GT(told, kThreads * kRounds);
-  EXPECT_EQ(0, newerThanTheRead);
-  EXPECT_EQ(0, outOfOrder);
+  EXPECT_EQ(0, newerThanTheRead) << "subscriptions of " << kThreads * kRounds;
+  EXPECT_EQ(0, outOfOrder) << "updates of " << told;
 }
 
 }  // namespace
