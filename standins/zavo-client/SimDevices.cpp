@@ -102,6 +102,7 @@ kivData SimDevices::values(const std::string& device, const std::string& propert
 
 void SimDevices::subscribe(const std::shared_ptr<SimHandle>& handle) {
   handle->subscribed = true;
+  ++handle->subscription;
   handle->firstPending = true;
   handle->firstData.reset();
   ++handle->source->firstsPending;
@@ -229,7 +230,7 @@ void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, const DelayOf& d
         // Behind the subscription's first update, which may be due later (time moved on since the
         // pass began, or the delay shrank).
         handle->lastDueMs = std::max(*passDueMs, handle->lastDueMs);
-        updates.push_back({handle, data, handle->lastDueMs});
+        updates.push_back({handle, data, handle->lastDueMs, handle->subscription});
       }
     }
     if (steps == maxSteps) {

@@ -45,6 +45,9 @@ struct SimHandle {
   kivDeviceHandle* handle = nullptr;
   std::atomic<bool> open{true};
   std::atomic<bool> subscribed{false};
+  // Counts its subscriptions: an update of one ended before it was due is dropped, also when the
+  // handle subscribed again meanwhile. Changed under the property's lock.
+  std::atomic<uint32_t> subscription{0};
   // Guarded by the property's lock; side by side, as a step reads them for every subscriber.
   bool onChange = false;
   // Subscribed, its first update not yet delivered. That update reads the value when it runs, unless
@@ -58,11 +61,12 @@ struct SimHandle {
   std::shared_ptr<const kivData> firstData;
 };
 
-// One step's data set for one subscribed handle, and when it is due.
+// One step's data set for one subscription of a handle, and when it is due.
 struct SimUpdate {
   std::shared_ptr<SimHandle> handle;
   std::shared_ptr<const kivData> data;
   int64_t dueMs = 0;
+  uint32_t subscription = 0;
 };
 
 #endif

@@ -210,8 +210,8 @@ void SimLibrary::monitorOn(const qelHandler& handler) {
   // unless a step kept it before.
   handle->lastVersion = handle->property->version();
   handle->lastDueMs = std::max(PlatformClock::nowMs() + delayMs, handle->lastDueMs);
-  postAt(handle, handle->lastDueMs, [this](SimHandle& target) {
-    if (!target.subscribed || !target.firstPending) return Delivery{};
+  postAt(handle, handle->lastDueMs, [this, subscription = handle->subscription.load()](SimHandle& target) {
+    if (!target.subscribed || target.subscription != subscription) return Delivery{};
     std::shared_ptr<const kivData> kept = SimDevices::takeFirst(target);
     Delivery told = replyOf(target, [&kept](SimProperty& property) {
       return reply(kept ? std::move(kept) : std::shared_ptr<const kivData>(property.data()));
@@ -396,7 +396,7 @@ void SimLibrary::postBatch(int64_t dueMs, std::shared_ptr<std::vector<SimUpdate>
     for (const SimUpdate& update : *batch) {
       m_Engine.runAs(update.handle->id, [&] {
         SimHandle& target = *update.handle;
-        if (!target.open || !target.subscribed) return;
+        if (!target.open || !target.subscribed || target.subscription != update.subscription) return;
         deliver(target, replyOf(target, [&update](SimProperty&) { return reply(update.data); }));
       });
     }

@@ -75,6 +75,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, SubscriptionOrderThreads,
                                   (std::get<3>(info.param) ? "DuringAPass" : "");
                          });
 
+using ResubscriptionThreads = SimFixture;
+
+// Updates of a subscription ended before they were due are dropped, also when the handle
+// subscribes again meanwhile: the new subscription is told its own first value, then its steps.
+TEST_F(ResubscriptionThreads, IsToldNothingOfTheSubscriptionBefore) {
+  ZavoSim::setReplyDelay("PS2", 5);
+  ZavoSim::addProperty("PS2", "Count", 1);
+  ZavoSim::addTag("PS2", "Count", "n", SimValue::parse(kivDataEntry::TYPE_LONG, "0"), SimGenerator::counter(1));
+  std::unique_ptr<apm> method = made(0, "PS2", "Count");
+  TestHandle handle("PS2", "Count");
+  handle.qelHandle();
+  method->monitorOn(handle, nullptr);
+  advance(2);
+  method->monitorOff(handle, nullptr);
+  advance(1);
+  method->monitorOn(handle, nullptr);
+  for (int i = 0; i < 10; ++i) advance(1);
+
+  std::vector<std::string> told;
+  for (const Told& each : handle.reply->told()) told.push_back(each.text);
+  // Subscribed again at 3 ms: told 3 at 8 ms, each step's value 5 ms after it, the last at 13 ms.
+  EXPECT_EQ((std::vector<std::string>{"n=3 ", "n=4 ", "n=5 ", "n=6 ", "n=7 ", "n=8 "}), told);
+}
+
 // Keeps the counter values its subscription was told, in order.
 class CountedReply : public kivReplyHandler {
  public:
