@@ -93,7 +93,8 @@ class SimDevices {
 
   // The property placed under the names' lock, scheduled and given its source.
   void place(const std::string& device, const std::string& name, SimProperty&& property);
-  void stepOne(Due& due, int64_t nowMs, int maxSteps, const DelayOf& delayOf, std::vector<SimUpdate>& updates);
+  void stepOne(Due& due, int64_t nowMs, int maxSteps, const DelayOf& delayOf,
+               std::vector<SimUpdate>& updates);
   // Before the property steps: its current values for the subscribers whose first update is
   // still to come, which is to bring them.
   static void keepFirsts(SimSource& source, const SimProperty& property);

@@ -365,7 +365,8 @@ void SimLibrary::publish(std::vector<SimUpdate>& updates) {
   // One job per instant.
   for (auto from = updates.begin(); from != updates.end();) {
     const int64_t dueMs = from->dueMs;
-    const auto to = std::find_if(from, updates.end(), [dueMs](const SimUpdate& u) { return u.dueMs != dueMs; });
+    const auto to =
+        std::find_if(from, updates.end(), [dueMs](const SimUpdate& u) { return u.dueMs != dueMs; });
     std::shared_ptr<std::vector<SimUpdate>> batch = spareBatch();
     if (from == updates.begin() && to == updates.end()) {
       // All of them: taken whole, leaving the batch's storage for the next chunk.
@@ -411,16 +412,15 @@ void SimLibrary::post(std::shared_ptr<SimHandle> handle, int64_t delayMs, Step s
 
 void SimLibrary::postAt(std::shared_ptr<SimHandle> handle, int64_t dueMs, Step step) {
   const uint64_t id = handle->id;
-  m_Engine.post(id, dueMs,
-                [this, handle = std::move(handle), step = std::move(step)] {
-                  if (!handle->open) return;
-                  Delivery delivery;
-                  {
-                    std::lock_guard<std::mutex> lock(handle->source->mutex);
-                    delivery = step(*handle);
-                  }
-                  deliver(*handle, delivery);
-                });
+  m_Engine.post(id, dueMs, [this, handle = std::move(handle), step = std::move(step)] {
+    if (!handle->open) return;
+    Delivery delivery;
+    {
+      std::lock_guard<std::mutex> lock(handle->source->mutex);
+      delivery = step(*handle);
+    }
+    deliver(*handle, delivery);
+  });
 }
 
 void SimLibrary::deliver(const SimHandle& handle, const Delivery& delivery) {

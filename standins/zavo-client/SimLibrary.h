@@ -139,8 +139,8 @@ class SimLibrary {
   void post(std::shared_ptr<SimHandle> handle, int64_t delayMs, Step step);
   void postAt(std::shared_ptr<SimHandle> handle, int64_t dueMs, Step step);
   // Posts the updates of a chunk of steps, those due at one instant as one job, and runs what is
-  // due; each update is dropped when its handle is closed or its subscription ended first. On the delivery
-  // thread.
+  // due; each update is dropped when its handle is closed or its subscription ended first. On the
+  // delivery thread.
   void publish(std::vector<SimUpdate>& updates);
   // A batch kept from earlier deliveries, or a new one. On the delivery thread.
   std::shared_ptr<std::vector<SimUpdate>> spareBatch();

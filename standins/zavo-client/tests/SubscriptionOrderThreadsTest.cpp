@@ -30,7 +30,8 @@ TEST_P(SubscriptionOrderThreads, TellsTheValueAtTheSubscriptionThenEachStepOnce)
                   duringPass ? std::unique_ptr<SimGenerator>(std::make_unique<GatedGenerator>(gate))
                              : SimGenerator::constant());
   ZavoSim::addProperty("PS2", "Count", periodMs);
-  ZavoSim::addTag("PS2", "Count", "n", SimValue::parse(kivDataEntry::TYPE_LONG, "0"), SimGenerator::counter(1));
+  ZavoSim::addTag("PS2", "Count", "n", SimValue::parse(kivDataEntry::TYPE_LONG, "0"),
+                  SimGenerator::counter(1));
   std::unique_ptr<apm> method = made(0, "PS2", "Count");
   TestHandle handle("PS2", "Count");
   handle.qelHandle();
@@ -66,8 +67,8 @@ TEST_P(SubscriptionOrderThreads, TellsTheValueAtTheSubscriptionThenEachStepOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SubscriptionOrderThreads,
-                         ::testing::Combine(::testing::Values(0, 5), ::testing::Values(1, 10), ::testing::Bool(),
-                                            ::testing::Bool()),
+                         ::testing::Combine(::testing::Values(0, 5), ::testing::Values(1, 10),
+                                            ::testing::Bool(), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<Order>& info) {
                            return "Delay" + std::to_string(std::get<0>(info.param)) + "Period" +
                                   std::to_string(std::get<1>(info.param)) +
@@ -82,7 +83,8 @@ using ResubscriptionThreads = SimFixture;
 TEST_F(ResubscriptionThreads, IsToldNothingOfTheSubscriptionBefore) {
   ZavoSim::setReplyDelay("PS2", 5);
   ZavoSim::addProperty("PS2", "Count", 1);
-  ZavoSim::addTag("PS2", "Count", "n", SimValue::parse(kivDataEntry::TYPE_LONG, "0"), SimGenerator::counter(1));
+  ZavoSim::addTag("PS2", "Count", "n", SimValue::parse(kivDataEntry::TYPE_LONG, "0"),
+                  SimGenerator::counter(1));
   std::unique_ptr<apm> method = made(0, "PS2", "Count");
   TestHandle handle("PS2", "Count");
   handle.qelHandle();
