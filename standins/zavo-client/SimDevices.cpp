@@ -102,6 +102,10 @@ kivData SimDevices::values(const std::string& device, const std::string& propert
 
 void SimDevices::subscribe(const std::shared_ptr<SimHandle>& handle) {
   handle->subscribed = true;
+  ++handle->subscription;
+  handle->firstPending = true;
+  handle->firstData.reset();
+  ++handle->source->firstsPending;
   auto& subscribers = handle->source->subscribers;
   const auto at =
       std::upper_bound(subscribers.begin(), subscribers.end(), handle->id,
@@ -112,6 +116,7 @@ void SimDevices::subscribe(const std::shared_ptr<SimHandle>& handle) {
 void SimDevices::unsubscribe(SimHandle& handle) {
   if (!handle.subscribed) return;
   handle.subscribed = false;
+  takeFirst(handle);
   auto& subscribers = handle.source->subscribers;
   subscribers.erase(
       std::remove_if(subscribers.begin(), subscribers.end(),
@@ -140,6 +145,22 @@ void SimDevices::recycle(std::vector<SimUpdate>& delivered) {
   delivered.clear();
 }
 
+std::shared_ptr<const kivData> SimDevices::takeFirst(SimHandle& handle) {
+  if (!handle.firstPending) return nullptr;
+  handle.firstPending = false;
+  --handle.source->firstsPending;
+  return std::move(handle.firstData);
+}
+
+void SimDevices::keepFirsts(SimSource& source, const SimProperty& property) {
+  std::shared_ptr<const kivData> data;
+  for (const std::shared_ptr<SimHandle>& handle : source.subscribers) {
+    if (!handle->firstPending || handle->firstData) continue;
+    if (!data) data.reset(property.data());
+    handle->firstData = data;
+  }
+}
+
 std::shared_ptr<const kivData> SimDevices::dataOf(const SimProperty& property) {
   if (m_SpareData.empty()) {
     // With its count in one block.
@@ -153,7 +174,7 @@ std::shared_ptr<const kivData> SimDevices::dataOf(const SimProperty& property) {
   return reused;
 }
 
-void SimDevices::step(int64_t nowMs, int maxSteps, const Publish& publish) {
+void SimDevices::step(int64_t nowMs, int maxSteps, const DelayOf& delayOf, const Publish& publish) {
   std::vector<Due>& due = m_Due;
   std::vector<SimUpdate>& updates = m_Updates;
   {
@@ -178,7 +199,7 @@ void SimDevices::step(int64_t nowMs, int maxSteps, const Publish& publish) {
       due.push_back(m_Schedule.takeFirst());
     }
     if (due.empty()) return;
-    for (Due& each : due) stepOne(each, nowMs, maxSteps, updates);
+    for (Due& each : due) stepOne(each, nowMs, maxSteps, delayOf, updates);
     if (!updates.empty()) publish(updates);
     for (const Due& each : due) {
       if (each.ms > nowMs) m_Schedule.add(each.ms, each);
@@ -186,7 +207,8 @@ void SimDevices::step(int64_t nowMs, int maxSteps, const Publish& publish) {
   }
 }
 
-void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, std::vector<SimUpdate>& updates) {
+void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, const DelayOf& delayOf,
+                         std::vector<SimUpdate>& updates) {
   SimHoldRecord::Guard lock(due.source->mutex, m_PropertyHolds);
   SimProperty& property = *due.property;
   if (property.nextDueMs() != due.ms) {
@@ -194,6 +216,9 @@ void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, std::vector<SimU
     due.ms = nowMs;
     return;
   }
+  if (due.source->firstsPending > 0 && property.nextDueMs() <= nowMs) keepFirsts(*due.source, property);
+  // When this pass's updates are due; asked once, at the first of them.
+  std::optional<int64_t> passDueMs;
   for (int steps = 1; property.stepIfDue(nowMs); ++steps) {
     if (due.device->connected) {
       std::shared_ptr<const kivData> data;
@@ -201,7 +226,11 @@ void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, std::vector<SimU
         if (handle->onChange && handle->lastVersion == property.version()) continue;
         handle->lastVersion = property.version();
         if (!data) data = dataOf(property);
-        updates.push_back({handle, data});
+        if (!passDueMs) passDueMs = nowMs + delayOf(*handle->deviceName);
+        // Behind the subscription's first update, which may be due later (time moved on since the
+        // pass began, or the delay shrank).
+        handle->lastDueMs = std::max(*passDueMs, handle->lastDueMs);
+        updates.push_back({handle, data, handle->lastDueMs, handle->subscription});
       }
     }
     if (steps == maxSteps) {

@@ -34,6 +34,8 @@ class SimDevices {
   // Told the updates of a chunk of steps, in the order of the steps, under no lock; takes them
   // (leaving the vector empty) and posts them in order.
   using Publish = std::function<void(std::vector<SimUpdate>&)>;
+  // The reply delay of the device of that name, in milliseconds.
+  using DelayOf = std::function<int64_t(const std::string& device)>;
   struct Found {
     SimModel::Found names;
     SimSource* source = nullptr;
@@ -56,14 +58,19 @@ class SimDevices {
   // The property's current data set; empty when unknown.
   kivData values(const std::string& device, const std::string& property);
 
-  // Both with the property's lock held; a handle subscribed once only.
+  // With the property's lock held; a handle subscribed once only. A subscription's first update
+  // is pending until `takeFirst` (or the unsubscription).
   void subscribe(const std::shared_ptr<SimHandle>& handle);
   void unsubscribe(SimHandle& handle);
+  // Ends the wait for the handle's first update: the value a step kept for it, or null (none was kept,
+  // so the property holds it still, or the first update was taken already). With the property's lock held.
+  static std::shared_ptr<const kivData> takeFirst(SimHandle& handle);
 
   // Steps the properties due by `nowMs`, each as often as it is due but at most `maxSteps` times
   // (then its next step is a period after `nowMs`), a chunk of them at a time; the updates of
-  // connected devices' properties go to `publish` after each chunk. One caller at a time.
-  void step(int64_t nowMs, int maxSteps, const Publish& publish);
+  // connected devices' properties go to `publish` after each chunk, each due the device's reply
+  // delay after `nowMs` but not before what was posted for its handle before. One caller at a time.
+  void step(int64_t nowMs, int maxSteps, const DelayOf& delayOf, const Publish& publish);
   // The holds of the stepping's locks since the last call.
   SimHolds holds();
   // Takes the delivered updates (leaving the vector empty) and keeps their data sets that nobody
@@ -86,7 +93,11 @@ class SimDevices {
 
   // The property placed under the names' lock, scheduled and given its source.
   void place(const std::string& device, const std::string& name, SimProperty&& property);
-  void stepOne(Due& due, int64_t nowMs, int maxSteps, std::vector<SimUpdate>& updates);
+  void stepOne(Due& due, int64_t nowMs, int maxSteps, const DelayOf& delayOf,
+               std::vector<SimUpdate>& updates);
+  // Before the property steps: its current values for the subscribers whose first update is
+  // still to come, which is to bring them.
+  static void keepFirsts(SimSource& source, const SimProperty& property);
   // A data set of the property's current values, refilled from the spares when one is left.
   std::shared_ptr<const kivData> dataOf(const SimProperty& property);
 

@@ -25,6 +25,8 @@ struct SimSource {
   uint64_t added = 0;
   std::mutex mutex;
   std::vector<std::shared_ptr<SimHandle>> subscribers;
+  // Subscribers whose first update is still to come (see SimHandle::firstPending).
+  uint32_t firstsPending = 0;
 };
 
 // An open handle as the library keeps it. Deliveries hold it, so that one made before the handle
@@ -43,15 +45,28 @@ struct SimHandle {
   kivDeviceHandle* handle = nullptr;
   std::atomic<bool> open{true};
   std::atomic<bool> subscribed{false};
-  // Guarded by the property's lock.
+  // Counts its subscriptions: an update of one ended before it was due is dropped, also when the
+  // handle subscribed again meanwhile. Changed under the property's lock.
+  std::atomic<uint32_t> subscription{0};
+  // Guarded by the property's lock; side by side, as a step reads them for every subscriber.
   bool onChange = false;
+  // Subscribed, its first update not yet delivered. That update reads the value when it runs, unless
+  // a step came first: the step keeps the value of the subscription for it beforehand (firstData).
+  bool firstPending = false;
   std::optional<uint64_t> lastVersion;
+  // The instant of the latest update posted for it: a later one is never due earlier, so the
+  // subscriber is told the values in the order they were made, whatever the reply delay did
+  // meanwhile or however far time moved during a pass.
+  int64_t lastDueMs = INT64_MIN;
+  std::shared_ptr<const kivData> firstData;
 };
 
-// One step's data set for one subscribed handle.
+// One step's data set for one subscription of a handle, and when it is due.
 struct SimUpdate {
   std::shared_ptr<SimHandle> handle;
   std::shared_ptr<const kivData> data;
+  int64_t dueMs = 0;
+  uint32_t subscription = 0;
 };
 
 #endif

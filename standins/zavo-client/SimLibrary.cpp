@@ -1,8 +1,10 @@
 #include "SimLibrary.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -199,19 +201,24 @@ void SimLibrary::monitorOn(const qelHandler& handler) {
   const std::shared_ptr<SimHandle> handle = handleOf(handler);
   const int64_t delayMs = m_Scripts.delayOf(*handle->deviceName);
   // Subscribed and its first update posted under the property's lock: the
-  // updates of the steps after it are posted after it.
+  // updates of the steps after it are posted after it, and due no earlier.
   std::lock_guard<std::mutex> lock(handle->source->mutex);
   if (handle->subscribed || !handle->open) return;
   m_Devices.subscribe(handle);
   handle->onChange = handler.m_OnChange;
-  handle->lastVersion.reset();
-  // The first update brings the current value.
-  post(handle, delayMs, [this](SimHandle& target) {
-    if (!target.subscribed) return Delivery{};
-    return replyOf(target, [&target](SimProperty& property) {
-      target.lastVersion = property.version();
-      return reply(std::shared_ptr<const kivData>(property.data()));
+  // The first update brings the value the device has now, the reply delay later: read then,
+  // unless a step kept it before.
+  handle->lastVersion = handle->property->version();
+  handle->lastDueMs = std::max(PlatformClock::nowMs() + delayMs, handle->lastDueMs);
+  postAt(handle, handle->lastDueMs, [this, subscription = handle->subscription.load()](SimHandle& target) {
+    if (!target.subscribed || target.subscription != subscription) return Delivery{};
+    std::shared_ptr<const kivData> kept = SimDevices::takeFirst(target);
+    Delivery told = replyOf(target, [&kept](SimProperty& property) {
+      return reply(kept ? std::move(kept) : std::shared_ptr<const kivData>(property.data()));
     });
+    // Told no value: the next step is delivered whatever changed.
+    if (!told.data) target.lastVersion.reset();
+    return told;
   });
 }
 
@@ -342,48 +349,78 @@ void SimLibrary::pseudo(const std::string& device, const std::string& property, 
 }
 
 void SimLibrary::tick(int64_t nowMs) {
-  m_Devices.step(nowMs, kMaxCatchUp, [this](std::vector<SimUpdate>& updates) { publish(updates); });
+  m_Devices.step(
+      nowMs, kMaxCatchUp,
+      // The name is not touched while no delay is scripted: a pass would wait for a million of them.
+      [this](const std::string& device) { return m_Scripts.delays() ? m_Scripts.delayOf(device) : 0; },
+      [this](std::vector<SimUpdate>& updates) { publish(updates); });
 }
 
 void SimLibrary::publish(std::vector<SimUpdate>& updates) {
-  // Both run on the delivery thread: the spare batches need no lock.
-  std::shared_ptr<std::vector<SimUpdate>> batch;
-  if (m_SpareBatches.empty()) {
-    batch = std::make_shared<std::vector<SimUpdate>>();
-  } else {
-    batch = std::move(m_SpareBatches.back());
-    m_SpareBatches.pop_back();
+  const auto earlier = [](const SimUpdate& a, const SimUpdate& b) { return a.dueMs < b.dueMs; };
+  // Mostly all are due at one instant. Otherwise each handle's are in the order of their instants
+  // already, which a stable sort keeps.
+  if (!std::is_sorted(updates.begin(), updates.end(), earlier))
+    std::stable_sort(updates.begin(), updates.end(), earlier);
+  // One job per instant.
+  for (auto from = updates.begin(); from != updates.end();) {
+    const int64_t dueMs = from->dueMs;
+    const auto to =
+        std::find_if(from, updates.end(), [dueMs](const SimUpdate& u) { return u.dueMs != dueMs; });
+    std::shared_ptr<std::vector<SimUpdate>> batch = spareBatch();
+    if (from == updates.begin() && to == updates.end()) {
+      // All of them: taken whole, leaving the batch's storage for the next chunk.
+      batch->swap(updates);
+      postBatch(dueMs, std::move(batch));
+      break;
+    }
+    batch->assign(std::make_move_iterator(from), std::make_move_iterator(to));
+    postBatch(dueMs, std::move(batch));
+    from = to;
   }
-  batch->swap(updates);
-  const int64_t nowMs = PlatformClock::nowMs();
-  m_Engine.post(0, nowMs, [this, batch] {
+  updates.clear();
+  // Delivered before the next chunk is stepped: the pass's data sets are refilled a chunk at a
+  // time, so the memory they take neither grows with the properties nor leaves the caches.
+  m_Engine.runDue(PlatformClock::nowMs());
+}
+
+std::shared_ptr<std::vector<SimUpdate>> SimLibrary::spareBatch() {
+  // Taken and given back on the delivery thread: the spare batches need no lock.
+  if (m_SpareBatches.empty()) return std::make_shared<std::vector<SimUpdate>>();
+  std::shared_ptr<std::vector<SimUpdate>> batch = std::move(m_SpareBatches.back());
+  m_SpareBatches.pop_back();
+  return batch;
+}
+
+void SimLibrary::postBatch(int64_t dueMs, std::shared_ptr<std::vector<SimUpdate>> batch) {
+  m_Engine.post(0, dueMs, [this, batch] {
     for (const SimUpdate& update : *batch) {
       m_Engine.runAs(update.handle->id, [&] {
         SimHandle& target = *update.handle;
-        if (!target.open || !target.subscribed) return;
+        if (!target.open || !target.subscribed || target.subscription != update.subscription) return;
         deliver(target, replyOf(target, [&update](SimProperty&) { return reply(update.data); }));
       });
     }
     m_Devices.recycle(*batch);
     m_SpareBatches.push_back(batch);
   });
-  // Delivered before the next chunk is stepped: the pass's data sets are refilled a chunk at a
-  // time, so the memory they take neither grows with the properties nor leaves the caches.
-  m_Engine.runDue(nowMs);
 }
 
 void SimLibrary::post(std::shared_ptr<SimHandle> handle, int64_t delayMs, Step step) {
+  postAt(std::move(handle), PlatformClock::nowMs() + delayMs, std::move(step));
+}
+
+void SimLibrary::postAt(std::shared_ptr<SimHandle> handle, int64_t dueMs, Step step) {
   const uint64_t id = handle->id;
-  m_Engine.post(id, PlatformClock::nowMs() + delayMs,
-                [this, handle = std::move(handle), step = std::move(step)] {
-                  if (!handle->open) return;
-                  Delivery delivery;
-                  {
-                    std::lock_guard<std::mutex> lock(handle->source->mutex);
-                    delivery = step(*handle);
-                  }
-                  deliver(*handle, delivery);
-                });
+  m_Engine.post(id, dueMs, [this, handle = std::move(handle), step = std::move(step)] {
+    if (!handle->open) return;
+    Delivery delivery;
+    {
+      std::lock_guard<std::mutex> lock(handle->source->mutex);
+      delivery = step(*handle);
+    }
+    deliver(*handle, delivery);
+  });
 }
 
 void SimLibrary::deliver(const SimHandle& handle, const Delivery& delivery) {

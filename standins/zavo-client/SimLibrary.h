@@ -134,12 +134,17 @@ class SimLibrary {
   static void stopAtExit();
 
   void tick(int64_t nowMs);
-  // Posts a delivery to the handle after `delayMs`; dropped when the handle
-  // is closed first.
+  // Posts a delivery to the handle after `delayMs` (or at `dueMs`); dropped
+  // when the handle is closed first.
   void post(std::shared_ptr<SimHandle> handle, int64_t delayMs, Step step);
-  // Posts the updates of a chunk of steps as one job and runs what is due; each update is
-  // dropped when its handle is closed or unsubscribed first. On the delivery thread.
+  void postAt(std::shared_ptr<SimHandle> handle, int64_t dueMs, Step step);
+  // Posts the updates of a chunk of steps, those due at one instant as one job, and runs what is
+  // due; each update is dropped when its handle is closed or its subscription ended first. On the
+  // delivery thread.
   void publish(std::vector<SimUpdate>& updates);
+  // A batch kept from earlier deliveries, or a new one. On the delivery thread.
+  std::shared_ptr<std::vector<SimUpdate>> spareBatch();
+  void postBatch(int64_t dueMs, std::shared_ptr<std::vector<SimUpdate>> batch);
   void deliver(const SimHandle& handle, const Delivery& delivery);
   // A reply of the handle's property made by `success`, unless the device is
   // not connected or a reply failure is scripted.

@@ -26,6 +26,8 @@ class SimScripts {
   SimIn nextIn(std::string_view device);
   void setReplyDelay(const std::string& device, int64_t delayMs);
   int64_t delayOf(std::string_view device);
+  // Whether any device has a reply delay: asked before a name is looked at.
+  bool delays() const { return m_DelayCount != 0; }
   void registerWatchdog(const std::string& device, const std::string& property);
   // Whether a watchdog was registered for the property, which it then no longer is.
   bool takeWatchdog(const std::string& device, const std::string& property);

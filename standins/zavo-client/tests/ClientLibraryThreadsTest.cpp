@@ -414,19 +414,6 @@ TEST_F(ClientLibraryThreads, PseudoPropertyReachesTheDriverFromTheLibraryThread)
   EXPECT_NE(std::this_thread::get_id(), calls.back().thread);
 }
 
-// A generator whose steps wait at the gate.
-class GatedGenerator : public SimGenerator {
- public:
-  explicit GatedGenerator(std::shared_ptr<StepGate> gate) : m_Gate(std::move(gate)) {}
-  bool step(SimValue&) override {
-    m_Gate->enterAndWait();
-    return false;
-  }
-
- private:
-  std::shared_ptr<StepGate> m_Gate;
-};
-
 // What the driver calls for every value (the access method's in), every address (qellib_apmCreate,
 // qelHandle) and every subscription (monitorOn) goes on while a step of another property is held.
 TEST_F(ClientLibraryThreads, CallersDoNotWaitBehindAStepInProgress) {

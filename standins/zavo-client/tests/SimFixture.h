@@ -16,11 +16,25 @@
 #include "ManTestHooks.h"
 #include "PlatformClock.hxx"
 #include "SimProperty.h"
+#include "StepGate.h"
 #include "TestProp.h"
 #include "ZavoSim.h"
 #include "kivData.h"
 #include "kivReplyHandler.h"
 #include "qelLib.h"
+
+// A generator whose steps wait at the gate.
+class GatedGenerator : public SimGenerator {
+ public:
+  explicit GatedGenerator(std::shared_ptr<StepGate> gate) : m_Gate(std::move(gate)) {}
+  bool step(SimValue&) override {
+    m_Gate->enterAndWait();
+    return false;
+  }
+
+ private:
+  std::shared_ptr<StepGate> m_Gate;
+};
 
 // The driver side of the library: configuration keys, and the pseudo and
 // watchdog properties it is handed (kept, and freed with it).

@@ -1,0 +1,183 @@
+// A subscriber sees a device's values in the order the device made them: first the value at the
+// subscription, then each later step once, whatever the reply delay and however time moves.
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "SimFixture.h"
+
+namespace {
+
+// Reply delay (ms), period (ms), time moved in one jump (else a millisecond at a time), subscribed
+// during a pass (which waits while time moves on and the subscription comes).
+using Order = std::tuple<int, int, bool, bool>;
+
+class SubscriptionOrderThreads : public SimFixture, public ::testing::WithParamInterface<Order> {};
+
+TEST_P(SubscriptionOrderThreads, TellsTheValueAtTheSubscriptionThenEachStepOnce) {
+  const auto [delayMs, periodMs, oneJump, duringPass] = GetParam();
+  ZavoSim::setReplyDelay("PS2", delayMs);
+  auto gate = std::make_shared<StepGate>();
+  // Added first, so it steps first at each of the counter's instants.
+  ZavoSim::addProperty("PS2", "Held", periodMs);
+  ZavoSim::addTag("PS2", "Held", "n", SimValue::parse(kivDataEntry::TYPE_INT, "0"),
+                  duringPass ? std::unique_ptr<SimGenerator>(std::make_unique<GatedGenerator>(gate))
+                             : SimGenerator::constant());
+  ZavoSim::addProperty("PS2", "Count", periodMs);
+  ZavoSim::addTag("PS2", "Count", "n", SimValue::parse(kivDataEntry::TYPE_LONG, "0"),
+                  SimGenerator::counter(1));
+  std::unique_ptr<apm> method = made(0, "PS2", "Count");
+  TestHandle handle("PS2", "Count");
+  handle.qelHandle();
+
+  int64_t movedMs = 0;
+  bool entered = true;
+  if (duringPass) {
+    // The pass of the first step holds before the counter; time moves on meanwhile.
+    PlatformClock::advance(periodMs);
+    entered = gate->waitEntered(std::chrono::milliseconds(ZavoSim::kSettleBoundMs));
+    PlatformClock::advance(1);
+    movedMs = periodMs + 1;
+  }
+  method->monitorOn(handle, nullptr);
+  gate->release();
+  ASSERT_TRUE(entered);
+  const auto moveTo = [&](int64_t ms) {
+    if (oneJump) {
+      advance(ms - movedMs);
+      movedMs = ms;
+    }
+    for (; movedMs < ms; ++movedMs) advance(1);
+  };
+  // Ten periods, then the reply delay: the updates of every step by the tenth period are due.
+  moveTo(10 * periodMs);
+  moveTo(10 * periodMs + delayMs);
+
+  std::vector<std::string> expected;
+  for (int n = 0; n <= 10; ++n) expected.push_back("n=" + std::to_string(n) + " ");
+  std::vector<std::string> told;
+  for (const Told& each : handle.reply->told()) told.push_back(each.text);
+  EXPECT_EQ(expected, told);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SubscriptionOrderThreads,
+                         ::testing::Combine(::testing::Values(0, 5), ::testing::Values(1, 10),
+                                            ::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<Order>& info) {
+                           return "Delay" + std::to_string(std::get<0>(info.param)) + "Period" +
+                                  std::to_string(std::get<1>(info.param)) +
+                                  (std::get<2>(info.param) ? "OneJump" : "Steps") +
+                                  (std::get<3>(info.param) ? "DuringAPass" : "");
+                         });
+
+using ResubscriptionThreads = SimFixture;
+
+// Updates of a subscription ended before they were due are dropped, also when the handle
+// subscribes again meanwhile: the new subscription is told its own first value, then its steps.
+TEST_F(ResubscriptionThreads, IsToldNothingOfTheSubscriptionBefore) {
+  ZavoSim::setReplyDelay("PS2", 5);
+  ZavoSim::addProperty("PS2", "Count", 1);
+  ZavoSim::addTag("PS2", "Count", "n", SimValue::parse(kivDataEntry::TYPE_LONG, "0"),
+                  SimGenerator::counter(1));
+  std::unique_ptr<apm> method = made(0, "PS2", "Count");
+  TestHandle handle("PS2", "Count");
+  handle.qelHandle();
+  method->monitorOn(handle, nullptr);
+  advance(2);
+  method->monitorOff(handle, nullptr);
+  advance(1);
+  method->monitorOn(handle, nullptr);
+  for (int i = 0; i < 10; ++i) advance(1);
+
+  std::vector<std::string> told;
+  for (const Told& each : handle.reply->told()) told.push_back(each.text);
+  // Subscribed again at 3 ms: told 3 at 8 ms, each step's value 5 ms after it, the last at 13 ms.
+  EXPECT_EQ((std::vector<std::string>{"n=3 ", "n=4 ", "n=5 ", "n=6 ", "n=7 ", "n=8 "}), told);
+}
+
+// Keeps the counter values its subscription was told, in order.
+class CountedReply : public kivReplyHandler {
+ public:
+  void handleReply(const kivRequest&, const kivData& value) override {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Values.push_back(value.extractLong("n"));
+  }
+  std::vector<int64_t> values() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Values;
+  }
+
+ private:
+  mutable std::mutex m_Mutex;
+  std::vector<int64_t> m_Values;
+};
+
+// Threads open, subscribe, read and close handles while virtual time runs and the devices step
+// every millisecond: each subscription is told first a value no newer than a read right after
+// it, then every step once, in order.
+using SubscriptionChurnThreads = SimFixture;
+
+TEST_F(SubscriptionChurnThreads, EachSubscriptionSeesItsDevicesValuesInOrder) {
+  constexpr int kDevices = 4;
+  constexpr int kThreads = 3;
+  constexpr int kRounds = 60;
+  for (int d = 0; d < kDevices; ++d) {
+    const std::string device = "C" + std::to_string(d);
+    ZavoSim::addProperty(device.c_str(), "Count", 1);
+    ZavoSim::addTag(device.c_str(), "Count", "n", SimValue::parse(kivDataEntry::TYPE_LONG, "0"),
+                    SimGenerator::counter(1));
+  }
+  std::unique_ptr<apm> method = made(0, "C0", "Count");
+  std::atomic<bool> stop{false};
+  std::thread clock([&stop] {
+    while (!stop) {
+      PlatformClock::advance(1);
+      std::this_thread::yield();
+    }
+  });
+
+  std::atomic<int> told{0};
+  std::atomic<int> newerThanTheRead{0};
+  std::atomic<int> outOfOrder{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        const std::string device = "C" + std::to_string((t + round) % kDevices);
+        CountedReply reply;
+        auto handle = std::make_unique<TestHandle>(device.c_str(), "Count");
+        delete handle->m_Reply;
+        handle->m_Reply = &reply;
+        handle->qelHandle();
+        method->monitorOn(*handle, nullptr);
+        const std::unique_ptr<kivData> read(method->syncGet(*handle, nullptr));
+        ZavoSim::settle();
+        // Closed with its reply handler kept here.
+        handle->m_Reply = nullptr;
+        handle.reset();
+
+        const std::vector<int64_t> values = reply.values();
+        told += static_cast<int>(values.size());
+        if (!values.empty() && values[0] > read->extractLong("n")) ++newerThanTheRead;
+        for (size_t i = 1; i < values.size(); ++i) {
+          if (values[i] != values[i - 1] + 1) ++outOfOrder;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  stop = true;
+  clock.join();
+
+  EXPECT_GT(told, kThreads * kRounds);
+  EXPECT_EQ(0, newerThanTheRead) << "subscriptions of " << kThreads * kRounds;
+  EXPECT_EQ(0, outOfOrder) << "updates of " << told;
+}
+
+}  // namespace
