@@ -66,7 +66,8 @@ void printBeyondCachesGoal(const int (&sizes)[N], const std::array<double, N>& c
 // not), and is printed without a goal; a cost that grew with the number of items would pass the
 // bound at the largest size by far.
 template <size_t N>
-void printReadsGoal(const int (&sizes)[N], const std::array<double, N>& costs, double readNanos, double reads) {
+void printReadsGoal(const int (&sizes)[N], const std::array<double, N>& costs, double readNanos,
+                    double reads) {
   std::printf(" (");
   for (size_t s = 1; s < N; ++s) {
     if (costs[s - 1] > 0 && costs[s] > 0)
@@ -74,8 +75,8 @@ void printReadsGoal(const int (&sizes)[N], const std::array<double, N>& costs, d
   }
   if (costs[0] > 0 && costs[N - 1] > 0 && readNanos > 0) {
     const double bound = 2 * costs[0] + reads * readNanos;
-    std::printf("%d / (2 x %d + %g reads of %.1f ns): %.2f, goal at most 1: %s)\n", sizes[N - 1], sizes[0], reads,
-                readNanos, costs[N - 1] / bound, costs[N - 1] <= bound ? "met" : "not met");
+    std::printf("%d / (2 x %d + %g reads of %.1f ns): %.2f, goal at most 1: %s)\n", sizes[N - 1], sizes[0],
+                reads, readNanos, costs[N - 1] / bound, costs[N - 1] <= bound ? "met" : "not met");
   } else {
     std::printf("goal not measured)\n");
   }

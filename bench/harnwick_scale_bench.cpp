@@ -76,7 +76,8 @@ int g_KnownDevices = 0;
 // The library knows a device with one property for each of the first `n`
 // addresses, as an installation of `n` addresses has them.
 void knowDevices(int n) {
-  for (; g_KnownDevices < n; ++g_KnownDevices) ZavoSim::addProperty(deviceName(g_KnownDevices).c_str(), "P", 3600000);
+  for (; g_KnownDevices < n; ++g_KnownDevices)
+    ZavoSim::addProperty(deviceName(g_KnownDevices).c_str(), "P", 3600000);
 }
 
 // The elements of the largest size, made once.
@@ -203,7 +204,8 @@ struct alignas(64) FarLine {
 class FarMemory {
  public:
   FarMemory() : count_(beyondEveryCache() / sizeof(FarLine)) {
-    void* at = mmap(nullptr, count_ * sizeof(FarLine), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* at =
+        mmap(nullptr, count_ * sizeof(FarLine), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED) std::abort();
     // Large pages where the system gives them: a read then waits on the memory, seldom on the
     // translation of its address, as a record's read in a heap filled in order does.

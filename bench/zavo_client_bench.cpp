@@ -220,8 +220,8 @@ int main(int argc, char** argv) {
               f.registrationUs);
   const double leastUpdates = MADE_A_SECOND * (1 - SHORT_BY);
   std::printf(
-      "goal updates a second from %d properties, which make %.0f a second: kept up with within %.0f %%, at least "
-      "%.0f: %.0f: %s\n",
+      "goal updates a second from %d properties, which make %.0f a second: kept up with within %.0f %%, "
+      "at least %.0f: %.0f: %s\n",
       PROPERTIES, MADE_A_SECOND, SHORT_BY * 100, leastUpdates, f.updatesPerSecond,
       verdict(f.updatesPerSecond >= leastUpdates));
   std::printf(
