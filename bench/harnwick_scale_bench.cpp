@@ -262,8 +262,9 @@ void coolCaches(int n) {
 constexpr int CHASED = 1 << 20;
 void BM_MemoryRead(benchmark::State& state) {
   FarMemory& far = farMemory();
-  uint32_t at = 0;
-  // The cycle goes on from one repetition to the next.
+  // The cycle goes on from one repetition to the next: a repetition reads no line that the one
+  // before it read, which the caches might still keep.
+  static uint32_t at = 0;
   for (auto _ : state) at = far.chase(at, CHASED);
   benchmark::DoNotOptimize(at);
 }
@@ -444,9 +445,12 @@ struct Operation {
   void (*run)(benchmark::State&, int);
   // The goal's reads from memory per address at 1 000 000.
   double reads;
-  // Each repetition makes and subscribes its addresses anew, which takes seconds at 100 000
-  // and tens of seconds at 1 000 000: fewer repetitions there.
-  bool remakes;
+  // Repetitions at 100 000 and 1 000 000. Where each makes its addresses anew, which takes
+  // seconds at 100 000 and tens of seconds at 1 000 000, once (the goal's bound is several times
+  // what one machine of ours measured); registration twice at 100 000, where
+  // bench_harnwick_startup reads its first repetition and its least.
+  int repetitions100k;
+  int repetitions1m;
 };
 
 // The queues run first, on the heap as start-up left it. Removing or editing
@@ -457,15 +461,15 @@ struct Operation {
 // both, so the ratio showed where the allocator put the records, not what the
 // queues do with them.
 constexpr Operation OPERATIONS[] = {
-    {"receive_drain", BM_ReceiveDrain, RECORD_READS, false},
-    {"overflow_arrival", BM_OverflowArrivals, RECORD_READS, false},
-    {"send_drain", BM_SendDrain, RECORD_READS, false},
-    {"set_result_drain", BM_SetResultDrain, RECORD_READS, false},
-    {"register", BM_Register, ADDRESS_READS, true},
-    {"remove_all", BM_RemoveAll, ADDRESS_READS, true},
-    {"edit_all", BM_EditAll, ADDRESS_READS, true},
-    {"subscriber_pass", BM_SubscriberPass, ADDRESS_READS, true},
-    {"device_find_or_add", BM_DeviceFindOrAdd, ADDRESS_READS, false},
+    {"receive_drain", BM_ReceiveDrain, RECORD_READS, 5, 5},
+    {"overflow_arrival", BM_OverflowArrivals, RECORD_READS, 5, 5},
+    {"send_drain", BM_SendDrain, RECORD_READS, 5, 5},
+    {"set_result_drain", BM_SetResultDrain, RECORD_READS, 5, 5},
+    {"register", BM_Register, ADDRESS_READS, 2, 1},
+    {"remove_all", BM_RemoveAll, ADDRESS_READS, 1, 1},
+    {"edit_all", BM_EditAll, ADDRESS_READS, 1, 1},
+    {"subscriber_pass", BM_SubscriberPass, ADDRESS_READS, 1, 1},
+    {"device_find_or_add", BM_DeviceFindOrAdd, ADDRESS_READS, 5, 3},
 };
 
 std::string runName(const Operation& op, int n) {
@@ -479,13 +483,11 @@ int iterationsAt(int n) {
 
 constexpr int REPETITIONS = 5;
 
-// Whole runs a few minutes long on four cores: the operations that make their addresses anew
-// repeat twice at 100 000 (registration's first repetition and a second), once at 1 000 000,
-// where the goal's bound is several times what one machine of ours measured.
+// The whole run a few minutes long on four cores.
 int repetitionsOf(const Operation& op, int n) {
-  if (!op.remakes || n < 100000) return REPETITIONS;
-  return n < LARGEST ? 2 : 1;
+  return n < 100000 ? REPETITIONS : n < LARGEST ? op.repetitions100k : op.repetitions1m;
 }
+
 constexpr const char* MEMORY_READ = "memory_read";
 
 }  // namespace
