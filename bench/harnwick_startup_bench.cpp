@@ -3,16 +3,18 @@
 // addresses. Per address: the time from the program's start (its project generated before)
 // until every address is subscribed (the program logs each subscription) and the peak memory of
 // the process, the least of three start-ups (one at 1 000 000). At 100 000 the start-up's two
-// phases, each set against a cost of its own kind measured in the same run. Until the first
+// phases, each against a cost of its own kind measured in the same run. Until the first
 // subscription the program reads its project and registers every address, on memory new to it:
 // against bench_harnwick_scale's first registration repetition, which does the same, at most
 // twice (reading the project builds less than registering it). Then each subscription is mostly
 // system calls and wake-ups: against a hand-off that makes those of a subscription (a job posted
-// to a sleeping thread, a line flushed to a pipe, a yield), at most 4 times (the driver's and the
-// library's own work for the address beside them). The start-up over the registration alone,
-// once the goal, set the kernel's costs against those of user code and new pages, which differ
-// from machine to machine (3.15 on one of ours, 2.54 to 2.99 on another), and is printed without
-// a goal. Memory: at most 5 KB per address at 100 000 and 1 000 000.
+// to a sleeping thread, a line flushed to a pipe, a yield), at most 4 times: a subscription's
+// locks, which other threads also take, make about twice its futex calls (5.5 against 2 at
+// 10 000, with the same write and yield), and the driver's and the library's own work for the
+// address comes beside them. The whole start-up over the registration alone, once the goal (at
+// most 3), set the kernel's costs against those of user code and new pages, which differ from
+// machine to machine: 3.15 on one of ours, 2.16 to 3.04 within an hour on another. It is printed
+// without a goal. Memory: at most 5 KB per address at 100 000 and 1 000 000.
 // Then 10 000 devices changing once a second: the updates the driver's work procedure
 // statistics count against those the devices made, within one step of every device (the
 // statistics periods and the devices' steps are not aligned).
@@ -48,6 +50,8 @@ constexpr int UPDATE_PERIOD_MS = 1000;
 constexpr int UPDATE_PERIODS = 4;
 // Start-ups at each size; the least counts, which other load on the machine disturbs least.
 constexpr int START_UP_REPEATS = 3;
+// Hand-offs, each under a second: the yields make them vary with other load on the machine.
+constexpr int HAND_OFF_REPEATS = 5;
 // Beyond this size one start-up, which takes minutes.
 constexpr int REPEATED_UP_TO = 100000;
 constexpr const char* PROPERTIES = "numb of properties: ";
@@ -268,7 +272,7 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark(("hand_off/" + std::to_string(REGISTERED)).c_str(), BM_HandOff, REGISTERED)
       ->Iterations(1)
-      ->Repetitions(START_UP_REPEATS)
+      ->Repetitions(HAND_OFF_REPEATS)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("updates/" + std::to_string(UPDATING)).c_str(), BM_Updates)
