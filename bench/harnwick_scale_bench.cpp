@@ -10,7 +10,8 @@
 // as much as the code (a last level of a few tens of megabytes kept 100 000
 // queued records and not 1 000 000).
 // The cost is the measuring thread's processor time, the least of a few
-// repetitions, which other load on the machine disturbs least. Also prints
+// repetitions, which other load on the machine disturbs least (one where an
+// operation makes its million addresses anew, tens of seconds). Also prints
 // the subscriber's turn at 10 000 failing connections while none is due, as a
 // share of a core; aim: under 1 %.
 #include <benchmark/benchmark.h>
