@@ -13,7 +13,7 @@
 // 10 000, with the same write and yield), and the driver's and the library's own work for the
 // address comes beside them. The whole start-up over the registration alone, once the goal (at
 // most 3), set the kernel's costs against those of user code and new pages, which differ from
-// machine to machine: 3.15 on one of ours, 2.16 to 3.04 within an hour on another. It is printed
+// machine to machine: 3.15 on one of ours, 2.16 to 3.26 within an hour on another. It is printed
 // without a goal. Memory: at most 5 KB per address at 100 000 and 1 000 000.
 // Then 10 000 devices changing once a second: the updates the driver's work procedure
 // statistics count against those the devices made, within one step of every device (the
