@@ -7,9 +7,8 @@
 // Prints the updates delivered a second over whole periods, the longest hold of the stepping's
 // locks and their share of the time, and the longest of each caller's call.
 // Goals: the devices make 1 000 000 updates a second and the library keeps up with them within
-// 1 % (at least 990 000 delivered a second: the periods measured and the devices' steps are not
-// aligned); the stepping's locks held at most 10 ms at a time; no caller's call waits behind the
-// stepping (none over 10 ms).
+// 1 % (at least 990 000 delivered a second); the stepping's locks held at most 10 ms at a time;
+// no caller's call waits behind the stepping (none over 10 ms).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
