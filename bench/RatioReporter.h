@@ -33,6 +33,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Aggregate) measured_[run.run_name.function_name + "_" + run.aggregate_name] = measured;
       if (run.run_type == Run::RT_Iteration && run.repetition_index == 0)
         measured_[run.run_name.function_name + "_" + FIRST] = measured;
+      // One repetition has no aggregates: it is its own least.
+      if (run.run_type == Run::RT_Iteration && run.repetitions == 1)
+        measured_[run.run_name.function_name + "_" + LEAST] = measured;
     }
     ConsoleReporter::ReportRuns(runs);
   }

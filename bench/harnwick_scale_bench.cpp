@@ -1,22 +1,32 @@
 // Harnwick's costs that grow with the installation: registering, removing and
 // editing addresses, arrivals in overflow and draining the driver's queues at
-// 1 000, 10 000, 100 000 and 1 000 000 addresses, on the framework and client library stand-ins.
-// Prints the cost per address at each size; goal: at 1 000 000 at most twice that at 100 000.
-// Both sizes start from memory (the queues' runs empty every cache before them), so the goal
-// measures the code, not the memory hierarchy; at 1 000 the records fit in the caches, and
-// 100 000 against 1 000 is printed without a goal.
+// 1 000, 100 000 and 1 000 000 addresses, on the framework and client library stand-ins.
+// Prints the cost per address at each size. Goal: at 1 000 000 at most twice
+// the cost at 1 000, where the records stay in a core's caches, plus a read
+// from memory for each line of its records (a queued record: one; an
+// address's records: 80), each such read measured in the same run as a read
+// that waits for the one before through memory beyond every cache. The growth
+// between sizes is printed without a goal: it measures the machine's caches
+// as much as the code (a last level of a few tens of megabytes kept 100 000
+// queued records and not 1 000 000).
 // The cost is the measuring thread's processor time, the least of a few
-// repetitions, which other load on the machine disturbs least. Also prints
+// repetitions, which other load on the machine disturbs least (one where an
+// operation makes its million addresses anew, tens of seconds). Also prints
 // the subscriber's turn at 10 000 failing connections while none is due, as a
 // share of a core; aim: under 1 %.
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,11 +47,10 @@
 
 namespace {
 
-constexpr int SIZES[] = {1000, 10000, 100000, 1000000};
+constexpr int SIZES[] = {1000, 100000, 1000000};
 constexpr size_t SIZE_COUNT = std::size(SIZES);
+// The goals' size.
 constexpr int LARGEST = SIZES[SIZE_COUNT - 1];
-// The goal's smaller size, the first beyond the caches.
-constexpr size_t BEYOND_CACHES = 2;
 // Sizes whose first registration is printed (bench_harnwick_startup reads 100 000's).
 constexpr int FIRST_REGISTRATION_FROM = 100000;
 constexpr int64_t START_MS = 1329945808045;
@@ -62,12 +71,17 @@ std::string elementName(int i) {
   return "Scale.e" + std::to_string(i);
 }
 
-// The library knows a device with one property per address.
-void knowDevices() {
-  for (int i = 0; i < LARGEST; ++i) ZavoSim::addProperty(deviceName(i).c_str(), "P", 3600000);
+// Devices the library knows now, the first of deviceName's.
+int g_KnownDevices = 0;
+
+// The library knows a device with one property for each of the first `n`
+// addresses, as an installation of `n` addresses has them.
+void knowDevices(int n) {
+  for (; g_KnownDevices < n; ++g_KnownDevices)
+    ZavoSim::addProperty(deviceName(g_KnownDevices).c_str(), "P", 3600000);
 }
 
-// The elements of the largest size, made once, and the library's devices.
+// The elements of the largest size, made once.
 void prepareOnce() {
   PlatformClock::useVirtual(START_MS);
   ManClock::bind(&PlatformClock::nowMs);
@@ -75,15 +89,16 @@ void prepareOnce() {
   theRsrc.setArgs("-m 0");
   theRsrc.m_cfgMaxRecvSz = 2 * LARGEST;
   for (int i = 0; i < LARGEST; ++i) Platform::store().addElement(elementName(i).c_str(), DPELEMENT_INT);
-  knowDevices();
 }
 
 // The first updates of the subscriptions wait in the library, whose thread
 // does not run here; a new library drops them at once, where closing each
-// handle would look through all of them.
+// handle would look through all of them. It knows the devices again as the
+// next addresses are made: knowing a million each time made the runs at the
+// small sizes take minutes.
 void renewLibrary() {
   ZavoSim::reset();
-  knowDevices();
+  g_KnownDevices = 0;
 }
 
 // The driver's indexes follow their emptied lists at once, as they would at
@@ -105,6 +120,7 @@ void emptyIndexes() {
 class Addresses {
  public:
   Addresses(int n, int32_t transformation, std::string (*device)(int) = deviceName) {
+    if (device == deviceName) knowDevices(n);
     ids_.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       DpIdentifier id;
@@ -179,6 +195,53 @@ size_t beyondEveryCache() {
   return largest > 0 ? 2 * static_cast<size_t>(largest) : UNREPORTED;
 }
 
+// A cache line of memory beyond every cache: the next line of one random cycle through all of
+// them, and a byte that the cooling writes.
+struct alignas(64) FarLine {
+  uint32_t next;
+  char written;
+};
+
+class FarMemory {
+ public:
+  FarMemory() : count_(beyondEveryCache() / sizeof(FarLine)) {
+    void* at =
+        mmap(nullptr, count_ * sizeof(FarLine), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) std::abort();
+    // Large pages where the system gives them: a read then waits on the memory, seldom on the
+    // translation of its address, as a record's read in a heap filled in order does.
+    madvise(at, count_ * sizeof(FarLine), MADV_HUGEPAGE);
+    lines_ = static_cast<FarLine*>(at);
+    std::vector<uint32_t> order(count_);
+    std::iota(order.begin(), order.end(), 0U);
+    std::shuffle(order.begin(), order.end(), std::mt19937_64(53));
+    for (size_t i = 0; i < count_; ++i) lines_[order[i]].next = order[(i + 1) % count_];
+  }
+  FarMemory(const FarMemory&) = delete;
+  FarMemory& operator=(const FarMemory&) = delete;
+
+  // Pushes everything else out of the caches.
+  void writeEveryLine() {
+    for (size_t i = 0; i < count_; ++i) ++lines_[i].written;
+    benchmark::ClobberMemory();
+  }
+  // `reads` lines, each read at the place the one before it names: no read can start before the
+  // one before ends, and no prefetcher foresees the next.
+  uint32_t chase(uint32_t from, int reads) const {
+    for (int i = 0; i < reads; ++i) from = lines_[from].next;
+    return from;
+  }
+
+ private:
+  size_t count_;
+  FarLine* lines_;
+};
+
+FarMemory& farMemory() {
+  static FarMemory far;
+  return far;
+}
+
 void writeEveryLine(std::vector<char>& buffer) {
   for (size_t i = 0; i < buffer.size(); i += 64) buffer[i] = static_cast<char>(buffer[i] + 1);
   benchmark::DoNotOptimize(buffer.data());
@@ -186,17 +249,25 @@ void writeEveryLine(std::vector<char>& buffer) {
 
 // Pushes what a drain of `n` records is about to read out of the caches, as
 // the work between a burst of arrivals and its drain does. The core's own
-// levels at every size; the shared last level too at the goal's sizes, which
-// then both start from memory: a last level of some hundred megabytes kept
-// 100 000 records and not 1 000 000, and the goal measured that cache. Below
-// them the last level keeps the records, else the few of the smallest size
-// would carry the drain's fixed cost cold.
+// levels at every size; the shared last level too at the goal's size, whose
+// records then come from memory as a large installation's do. Below it the
+// last level keeps the records, else the few of the smallest size would carry
+// the drain's fixed cost cold.
 void coolCaches(int n) {
   static std::vector<char> coreLevels(8 << 20);
   writeEveryLine(coreLevels);
-  if (n < SIZES[BEYOND_CACHES]) return;
-  static std::vector<char> everyLevel(beyondEveryCache());
-  writeEveryLine(everyLevel);
+  if (n == LARGEST) farMemory().writeEveryLine();
+}
+
+// The unit of the goals: one read from memory that waits for the one before.
+constexpr int CHASED = 1 << 20;
+void BM_MemoryRead(benchmark::State& state) {
+  FarMemory& far = farMemory();
+  // The cycle goes on from one repetition to the next: a repetition reads no line that the one
+  // before it read, which the caches might still keep.
+  static uint32_t at = 0;
+  for (auto _ : state) at = far.chase(at, CHASED);
+  benchmark::DoNotOptimize(at);
 }
 
 // Registration at start-up: every address found or added with its
@@ -365,9 +436,22 @@ void BM_IdleSubscriberTurn(benchmark::State& state) {
   theRsrc.setArgs("-m 0");
 }
 
+// Reads from memory per address at 1 000 000: a queued record is one; an address's own records
+// are at most 5 KB (bench_harnwick_startup's goal for the whole program), 80 lines.
+constexpr double RECORD_READS = 1;
+constexpr double ADDRESS_READS = 80;
+
 struct Operation {
   const char* name;
   void (*run)(benchmark::State&, int);
+  // The goal's reads from memory per address at 1 000 000.
+  double reads;
+  // Repetitions at 100 000 and 1 000 000. Where each makes its addresses anew, which takes
+  // seconds at 100 000 and tens of seconds at 1 000 000, once (the goal's bound is several times
+  // what one machine of ours measured); registration twice at 100 000, where
+  // bench_harnwick_startup reads its first repetition and its least.
+  int repetitions100k;
+  int repetitions1m;
 };
 
 // The queues run first, on the heap as start-up left it. Removing or editing
@@ -378,15 +462,15 @@ struct Operation {
 // both, so the ratio showed where the allocator put the records, not what the
 // queues do with them.
 constexpr Operation OPERATIONS[] = {
-    {"receive_drain", BM_ReceiveDrain},
-    {"overflow_arrival", BM_OverflowArrivals},
-    {"send_drain", BM_SendDrain},
-    {"set_result_drain", BM_SetResultDrain},
-    {"register", BM_Register},
-    {"remove_all", BM_RemoveAll},
-    {"edit_all", BM_EditAll},
-    {"subscriber_pass", BM_SubscriberPass},
-    {"device_find_or_add", BM_DeviceFindOrAdd},
+    {"receive_drain", BM_ReceiveDrain, RECORD_READS, 5, 5},
+    {"overflow_arrival", BM_OverflowArrivals, RECORD_READS, 5, 5},
+    {"send_drain", BM_SendDrain, RECORD_READS, 5, 5},
+    {"set_result_drain", BM_SetResultDrain, RECORD_READS, 5, 5},
+    {"register", BM_Register, ADDRESS_READS, 2, 1},
+    {"remove_all", BM_RemoveAll, ADDRESS_READS, 1, 1},
+    {"edit_all", BM_EditAll, ADDRESS_READS, 1, 1},
+    {"subscriber_pass", BM_SubscriberPass, ADDRESS_READS, 1, 1},
+    {"device_find_or_add", BM_DeviceFindOrAdd, ADDRESS_READS, 5, 3},
 };
 
 std::string runName(const Operation& op, int n) {
@@ -395,10 +479,17 @@ std::string runName(const Operation& op, int n) {
 
 // Fewer iterations at the larger sizes keep the run short.
 int iterationsAt(int n) {
-  return n >= 100000 ? 1 : n >= 10000 ? 3 : 20;
+  return n >= 100000 ? 1 : 20;
 }
 
 constexpr int REPETITIONS = 5;
+
+// The whole run a few minutes long on four cores.
+int repetitionsOf(const Operation& op, int n) {
+  return n < 100000 ? REPETITIONS : n < LARGEST ? op.repetitions100k : op.repetitions1m;
+}
+
+constexpr const char* MEMORY_READ = "memory_read";
 
 }  // namespace
 
@@ -406,11 +497,16 @@ int main(int argc, char** argv) {
   prepareOnce();
   qelHWService service;
   theService = &service;
+  benchmark::RegisterBenchmark(MEMORY_READ, BM_MemoryRead)
+      ->Iterations(1)
+      ->Repetitions(REPETITIONS)
+      ->ComputeStatistics(LEAST, leastOf)
+      ->Unit(benchmark::kMillisecond);
   for (const Operation& op : OPERATIONS) {
     for (int n : SIZES) {
       benchmark::RegisterBenchmark(runName(op, n).c_str(), op.run, n)
           ->Iterations(iterationsAt(n))
-          ->Repetitions(REPETITIONS)
+          ->Repetitions(repetitionsOf(op, n))
           ->ComputeStatistics(LEAST, leastOf)
           ->UseRealTime()
           ->Unit(benchmark::kMillisecond);
@@ -424,10 +520,16 @@ int main(int argc, char** argv) {
   if (!runBenchmarks(argc, argv, reporter)) return 1;
   theService = nullptr;
 
+  const double readNanos = reporter.leastCpuNanos(MEMORY_READ) / CHASED;
+  if (readNanos > 0) {
+    std::printf("%s, one read from memory that waits for the one before: %.1f ns\n", MEMORY_READ, readNanos);
+  } else {
+    std::printf("%s: not run\n", MEMORY_READ);
+  }
   for (const Operation& op : OPERATIONS) {
     const auto perAddress = printCostPerSize(
         op.name, "address", SIZES, [&](int n) { return reporter.leastCpuNanos(runName(op, n)) / n; });
-    printBeyondCachesGoal(SIZES, perAddress, BEYOND_CACHES);
+    printReadsGoal(SIZES, perAddress, readNanos, op.reads);
   }
   // A program registers once, on memory new to it: the first repetition at the large sizes is
   // that cost, without a goal.

@@ -6,7 +6,8 @@
 // `in`, opening a handle (`qelHandle`) and subscribing it (`monitorOn`).
 // Prints the updates delivered a second over whole periods, the longest hold of the stepping's
 // locks and their share of the time, and the longest of each caller's call.
-// Goals: at least 1 000 000 updates a second; the stepping's locks held at most 10 ms at a time;
+// Goals: the devices make 1 000 000 updates a second and the library keeps up with them within
+// 1 % (at least 990 000 delivered a second); the stepping's locks held at most 10 ms at a time;
 // no caller's call waits behind the stepping (none over 10 ms).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -35,7 +36,9 @@ constexpr int PROPERTIES = 1000000;
 constexpr int PERIOD_MS = 1000;
 // Whole periods measured, after the first updates of every subscription arrived.
 constexpr int PERIODS = 5;
-constexpr double GOAL_UPDATES = 1e6;
+// The updates the devices make a second, and the share of them the library may fall short by.
+constexpr double MADE_A_SECOND = PROPERTIES * 1000.0 / PERIOD_MS;
+constexpr double SHORT_BY = 0.01;
 constexpr double GOAL_MS = 10;
 
 using Clock = std::chrono::steady_clock;
@@ -214,8 +217,12 @@ int main(int argc, char** argv) {
   const Figures& f = g_Figures;
   std::printf("registration (qelHandle and monitorOn) at %d: %.2f us per address\n", PROPERTIES,
               f.registrationUs);
-  std::printf("goal updates a second from %d properties at least %.0f: %.0f: %s\n", PROPERTIES, GOAL_UPDATES,
-              f.updatesPerSecond, verdict(f.updatesPerSecond >= GOAL_UPDATES * 0.99));
+  const double leastUpdates = MADE_A_SECOND * (1 - SHORT_BY);
+  std::printf(
+      "goal updates a second from %d properties, which make %.0f a second: kept up with within %.0f %%, "
+      "at least %.0f: %.0f: %s\n",
+      PROPERTIES, MADE_A_SECOND, SHORT_BY * 100, leastUpdates, f.updatesPerSecond,
+      verdict(f.updatesPerSecond >= leastUpdates));
   std::printf(
       "goal stepping's locks held at most %.0f ms at a time: longest %.2f ms; held %.1f %% of the time the "
       "new properties' list's, %.1f %% one of the properties' (each its own): %s\n",
