@@ -83,8 +83,8 @@ class Handle : public qelHandler {
   }
 };
 
-// The devices of a generated project, read from a file of their own; the instant their periods start.
-int64_t loadDevices() {
+// The devices of a generated project, read from a file of their own.
+void loadDevices() {
   const char* dir = std::getenv("TMPDIR");
   const std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
                            "/zavo_client_bench_" + std::to_string(getpid()) + ".txt";
@@ -94,17 +94,20 @@ int64_t loadDevices() {
       file << "property " << deviceName(i) << " P " << PERIOD_MS << "\ntag v Int counter 0 1\n";
     }
   }
-  const int64_t startMs = PlatformClock::nowMs();
   ZavoSim::loadFile(path.c_str());
   std::remove(path.c_str());
-  return startMs;
 }
 
-// Sleeps until half a period after one of the instants the devices step at.
-void sleepToMidPeriod(int64_t startMs) {
-  const int64_t phase = (PlatformClock::nowMs() - startMs) % PERIOD_MS;
-  const int64_t wait = (PERIOD_MS / 2 - phase + PERIOD_MS) % PERIOD_MS;
-  std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+// Sleeps until no update has come for a tenth of a period: the steps made while the handles were
+// subscribed are all delivered, so that the periods measured count their own steps, not that
+// backlog as well. A library that never catches up is measured after a while all the same.
+void sleepUntilQuiet() {
+  const auto quiet = std::chrono::milliseconds(PERIOD_MS / 10);
+  long seen = -1;
+  for (int looks = 0; seen != g_Delivered && looks < 300; ++looks) {
+    seen = g_Delivered;
+    std::this_thread::sleep_for(quiet);
+  }
 }
 
 // The longest of each call a caller makes while the updates flow.
@@ -153,7 +156,7 @@ void BM_Updates(benchmark::State& state) {
     PlatformClock::useSystem();
     Driver driver;
     qellib_Init(&driver);
-    const int64_t startMs = loadDevices();
+    loadDevices();
     apm* slot = nullptr;
     TestProp prop("D0", "P");
     qellib_apmCreate(slot, 0, &prop);
@@ -174,8 +177,8 @@ void BM_Updates(benchmark::State& state) {
     std::atomic<bool> stop{false};
     CallerWaits waits;
     std::thread caller([&] { waits = callUntil(stop, *method); });
-    // Whole periods, each with the steps of one instant in it.
-    sleepToMidPeriod(startMs);
+    // Whole periods from a quiet instant, each with the steps of one instant in it.
+    sleepUntilQuiet();
     ZavoSim::stepHolds();
     const long before = g_Delivered;
     const Clock::time_point start = Clock::now();
