@@ -24,11 +24,25 @@ bool isBlank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The end of a number from its first digit: digits with at most one point, then perhaps the
-// exponent ('e', or 'p' when hex), a sign and its digits (a second sign ends the number there).
-const char* numberEnd(const char* at, bool hex) {
-  bool point = false;
-  for (; isDigit(*at, hex) || (*at == '.' && !point); ++at) point = point || *at == '.';
+// The end of a number: digits with at most one point, then perhaps the exponent ('e', or 'p'
+// when hex), a sign and its digits (a second sign ends the number there); `at` itself when no
+// digit is there.
+const char* numberEnd(const char* const first, bool hex) {
+  const char* at = first;
+  bool digits = false;
+  for (bool point = false;; ++at) {
+    const char* const zeros = at;
+    at += std::strspn(at, "0");  // in runs: a long text is mostly zeros
+    digits = digits || at != zeros;
+    if (*at == '.' && !point) {
+      point = true;
+    } else if (isDigit(*at, hex)) {
+      digits = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return first;
   const char mark = hex ? 'p' : 'e';
   if (*at != mark && *at != mark - 'a' + 'A') return at;
   const char* digit = at + ((at[1] == '-' || at[1] == '+') ? 2 : 1);
@@ -218,12 +232,13 @@ T readFloat(const char* text, char** end) {
   if ((at[0] | 0x20) == 'n' && (at[1] | 0x20) == 'a' && (at[2] | 0x20) == 'n') {
     value = readNaN<T>(at, &read);
   } else {
-    const char* last = hex ? numberEnd(number, true) : number + std::strlen(number);
-    if (last - number >= kLongText && !hex) last = numberEnd(number, false);
-    if (last - number >= kLongText) {
-      const std::string compact = compactTextOf(number, last, hex);
+    const char* const last = hex ? numberEnd(number, true) : number + std::strlen(number);
+    // Only digits make a long number; another long text is an infinity or none followed by text.
+    const char* const digitsEnd = last - number < kLongText || hex ? last : numberEnd(number, false);
+    if (digitsEnd - number >= kLongText) {
+      const std::string compact = compactTextOf(number, digitsEnd, hex);
       const char* const compactEnd = compact.data() + compact.size();
-      read = readNumber(compact.data(), compactEnd, hex, value) == compactEnd ? last : nullptr;
+      read = readNumber(compact.data(), compactEnd, hex, value) == compactEnd ? digitsEnd : nullptr;
     } else {
       read = readNumber(number, last, hex, value);
     }

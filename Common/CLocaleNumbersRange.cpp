@@ -1,6 +1,7 @@
 #include "CLocaleNumbersRange.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,18 @@ int64_t writtenExponent(const char* at, const char* last) {
     if (negative) exponent = -exponent;
   }
   return exponent;
+}
+
+// Past the zeros from at, eight at a time: a long text is mostly zeros.
+const char* skipZeros(const char* at, const char* last) {
+  constexpr uint64_t kEightZeros = 0x3030303030303030;
+  uint64_t eight = 0;
+  for (; last - at >= 8; at += 8) {
+    std::memcpy(&eight, at, sizeof eight);
+    if (eight != kEightZeros) break;
+  }
+  while (at != last && *at == '0') ++at;
+  return at;
 }
 
 const char* firstSignificant(const char* first, const char* last) {
@@ -138,20 +151,47 @@ DecimalLead decimalLeadOf(uint64_t mantissa, int exponent) {
 }
 
 std::string compactTextOf(const char* first, const char* last, bool hex) {
+  // One pass, zeros skipped in runs: the order counts the integer digits from the first
+  // significant one, less the zeros after the point before it.
   const size_t kept = hex ? 32 : 800;
-  const char* at = firstSignificant(first, last);
+  const char* at = skipZeros(first, last);
+  bool fraction = at != last && *at == '.';
+  int64_t order = 0;
+  if (fraction) {
+    const char* zeros = ++at;
+    at = skipZeros(at, last);
+    order = zeros - at;
+  }
   if (at == last || !isDigit(*at, hex)) return "0";
   std::string text = "0.";
-  for (; at != last && (isDigit(*at, hex) || *at == '.') && text.size() < 2 + kept; ++at)
-    if (*at != '.') text += *at;
-  for (; at != last && (isDigit(*at, hex) || *at == '.'); ++at) {
-    if (*at != '0' && *at != '.') {
-      text += '1';
+  for (; at != last && text.size() < 2 + kept; ++at) {
+    if (*at == '.' && !fraction) {
+      fraction = true;
+    } else if (isDigit(*at, hex)) {
+      text += *at;
+      if (!fraction) ++order;
+    } else {
       break;
     }
   }
+  bool later = false;
+  for (;;) {
+    const char* zeros = at;
+    at = skipZeros(at, last);
+    if (!fraction) order += at - zeros;
+    if (at != last && *at == '.' && !fraction) {
+      fraction = true;
+    } else if (at != last && isDigit(*at, hex)) {
+      later = true;
+      if (!fraction) ++order;
+    } else {
+      break;
+    }
+    ++at;
+  }
+  if (later) text += '1';
   text += hex ? 'p' : 'e';
-  text += std::to_string(orderOf(first, last, hex));
+  text += std::to_string((hex ? 4 * order : order) + writtenExponent(at, last));
   return text;
 }
 
