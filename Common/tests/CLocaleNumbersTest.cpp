@@ -119,7 +119,6 @@ void expectReadAsTheCLibrary(const std::string& text, Ours ours, Library library
 
 TEST(CLocaleNumbers, TextsReadAsTheCLibraryReadsThem) {
   constexpr size_t kManyDigits = (size_t{1} << 24) + 1000;
-  constexpr size_t kLongText = 70000;
   const std::vector<std::string> texts = {
       // "0x" without a hexadecimal digit is the number 0: no infinity or NaN follows it.
       "0xinf",
@@ -143,16 +142,6 @@ TEST(CLocaleNumbers, TextsReadAsTheCLibraryReadsThem) {
       "0." + std::string(kManyDigits, '0') + "1e" + std::to_string(kManyDigits - 222700),
       "1" + std::string(kManyDigits, '0') + "e-" + std::to_string(kManyDigits - 500),
       "0." + std::string(kManyDigits, '0') + "1e" + std::to_string(kManyDigits - 500),
-      // Long texts, read through a short one of the same value: the digits beyond the 800th
-      // decide the rounding of a half-way point; no number, or an infinity, before long text.
-      "1.00000000000000011102230246251565404236316680908203125" + std::string(kLongText, '0') + "1",
-      "1.00000000000000011102230246251565404236316680908203125" + std::string(kLongText, '0'),
-      "-0x1.00000000000008" + std::string(kLongText, '0') + "1p0",
-      "0." + std::string(kLongText, '0') + "31415926535897932384626e" + std::to_string(kLongText + 5),
-      std::string(kLongText, '0') + ".e5",
-      "e" + std::string(kLongText, '1'),
-      ".e" + std::string(kLongText, '1'),
-      "infinity" + std::string(kLongText, '0'),
       // Overflow, underflow, subnormal results exact and not, and the smallest normal number
       // reached by rounding from below.
       "1e400",
@@ -314,6 +303,36 @@ TEST(CLocaleNumbers, NaNSequencesReadAsGlibcReadsThem) {
               (Reading<uint32_t>{c.floatBits, c.read, c.outOfRange}));
     EXPECT_EQ(readingOf<uint64_t>(c.text, CLocaleNumbers::toDouble),
               (Reading<uint64_t>{c.doubleBits, c.read, c.outOfRange}));
+  }
+}
+
+// Long texts, read through a short one of the same value: the digits beyond the 800th decide
+// the rounding of a half-way point; no number, or an infinity, before a long text. glibc reads
+// them so; the C runtime that MinGW-w64 links read the fourth as 0, beyond the range.
+TEST(CLocaleNumbers, LongTextsReadAsTheirValueOnEverySystem) {
+  const std::string zeros(70000, '0');
+  const std::string halfWayAboveOne = "1.00000000000000011102230246251565404236316680908203125";  // 1 + 2^-53
+  struct Case {
+    std::string text;
+    uint32_t floatBits;
+    uint64_t doubleBits;
+    long read;
+  };
+  const Case cases[] = {
+      {halfWayAboveOne + zeros + "1", 0x3f800000, 0x3ff0000000000001, -1},
+      {halfWayAboveOne + zeros, 0x3f800000, 0x3ff0000000000000, -1},
+      {"-0x1.00000000000008" + zeros + "1p0", 0xbf800000, 0xbff0000000000001, -1},
+      {"0." + zeros + "31415926535897932384626e70005", 0x46f56fda, 0x40deadfb4c5d390c, -1},
+      {zeros + ".e5", 0, 0, -1},
+      {"e" + zeros, 0, 0, 0},
+      {".e1" + zeros, 0, 0, 0},
+      {"infinity" + zeros, 0x7f800000, 0x7ff0000000000000, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    const long read = c.read < 0 ? static_cast<long>(c.text.size()) : c.read;
+    EXPECT_EQ(readingOf<uint32_t>(c.text, CLocaleNumbers::toFloat), (Reading<uint32_t>{c.floatBits, read, false}));
+    EXPECT_EQ(readingOf<uint64_t>(c.text, CLocaleNumbers::toDouble), (Reading<uint64_t>{c.doubleBits, read, false}));
   }
 }
 
