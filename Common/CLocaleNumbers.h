@@ -7,9 +7,19 @@
 
 namespace CLocaleNumbers {
 
-// As strtoll, strtoull, strtod and strtof.
+// As strtoll and strtoull.
 long long toLongLong(const char* text, char** end, int base);
 unsigned long long toUnsignedLongLong(const char* text, char** end, int base);
+
+// As glibc's strtod and strtof, on every system: the characters taken, the value correctly
+// rounded (ties to even), and ERANGE on overflow and for a result below the normal range that
+// is not exact (tininess after rounding). "nan(sequence)" gives a quiet NaN whose mantissa
+// holds the low bits of the sequence read as strtoull reads it in base 0, when all of it is
+// that number, and ERANGE when that number is beyond 64 bits; the C libraries of Windows keep
+// no payload. Where glibc 2.36 strays from its own rule the readers keep the rule: glibc
+// misses ERANGE on some inexact subnormal results (a remainder of 1/4, 1/8, ... of the last
+// place) and rounds some hexadecimal subnormal texts to the number below the nearest one.
+// Texts of any length read as their value, an exponent balanced by 2^29 zeros and more too.
 double toDouble(const char* text, char** end);
 float toFloat(const char* text, char** end);
 

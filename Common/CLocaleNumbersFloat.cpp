@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <system_error>
 #include <type_traits>
 
@@ -22,22 +24,45 @@ bool isBlank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The end of a hexadecimal number from its first digit: digits with at most one point, then
-// perhaps 'p', a sign and the digits of a power of two (a second sign ends the number there).
-const char* hexNumberEnd(const char* at) {
-  bool point = false;
-  for (; isDigit(*at, true) || (*at == '.' && !point); ++at) point = point || *at == '.';
-  if (*at != 'p' && *at != 'P') return at;
+// The end of a number: digits with at most one point, then perhaps the exponent ('e', or 'p'
+// when hex), a sign and its digits (a second sign ends the number there); `at` itself when no
+// digit is there.
+const char* numberEnd(const char* const first, bool hex) {
+  const char* at = first;
+  bool digits = false;
+  for (bool point = false;; ++at) {
+    const char* const zeros = at;
+    at += std::strspn(at, "0");  // in runs: a long text is mostly zeros
+    digits = digits || at != zeros;
+    if (*at == '.' && !point) {
+      point = true;
+    } else if (isDigit(*at, hex)) {
+      digits = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return first;
+  const char mark = hex ? 'p' : 'e';
+  if (*at != mark && *at != mark - 'a' + 'A') return at;
   const char* digit = at + ((at[1] == '-' || at[1] == '+') ? 2 : 1);
   if (*digit < '0' || *digit > '9') return at;
   while (*digit >= '0' && *digit <= '9') ++digit;
   return digit;
 }
 
+int trailingZeroBits(uint64_t value) {
+  int count = 0;
+  for (; value != 0 && (value & 1) == 0; value >>= 1) ++count;
+  return count;
+}
+
 // Whether the C library reports the number text [first, last), read as magnitude (its sign
 // dropped), as beyond the range (ERANGE) though it is not out of it: when the number is not
 // exactly the magnitude and lies below the smallest normal number even when rounded to the
-// type's precision with no bound on the exponent (glibc looks for tininess after rounding).
+// type's precision with no bound on the exponent (tininess after rounding). The exact
+// comparison builds some 750 decimal digits: the cheap tests before it decide every text but
+// those that agree with the number to its last place or to 19 digits.
 template <class T>
 bool underflows(const char* first, const char* last, bool hex, T magnitude) {
   using Limits = std::numeric_limits<T>;
@@ -47,10 +72,20 @@ bool underflows(const char* first, const char* last, bool hex, T magnitude) {
   if (magnitude == Limits::min()) {
     // Half-way between it and the number one step below it at the type's precision.
     const uint64_t halfWay = (uint64_t{1} << (kDigits + 1)) - 1;
-    return compareWithBinary(first, last, hex, halfWay, kSmallestNormal - kDigits - 1) < 0;
+    constexpr int kHalfWayExponent = kSmallestNormal - kDigits - 1;
+    if (!hex) {
+      static const DecimalLead lead = decimalLeadOf(halfWay, kHalfWayExponent);
+      const int64_t order = orderOf(first, last, false);
+      if (order != lead.order) return order < lead.order;
+      const uint64_t digits = leadingDigitsOf(first, last);
+      if (digits != lead.digits) return digits < lead.digits;
+    }
+    return compareWithBinary(first, last, hex, halfWay, kHalfWayExponent) < 0;
   }
   const auto steps = static_cast<uint64_t>(magnitude / Limits::denorm_min());
-  return compareWithBinary(first, last, hex, steps, kSmallestNormal - kDigits + 1) != 0;
+  constexpr int kStepExponent = kSmallestNormal - kDigits + 1;
+  if (steps != 0 && lastPlaceOf(first, last, hex) != kStepExponent + trailingZeroBits(steps)) return true;
+  return compareWithBinary(first, last, hex, steps, kStepExponent) != 0;
 }
 
 // A decimal number whose digits make an integer that the type holds exactly, scaled by a
@@ -98,6 +133,87 @@ const char* readExactly(const char* first, const char* last, T& value) {
   return at;
 }
 
+// The payload of "nan(sequence)" as glibc's strtod and strtof take it: the sequence read as
+// strtoull reads it in base 0 ("0x" hexadecimal, a leading 0 octal), when all of it is that
+// number; else none. A number beyond 64 bits gives all ones, and ERANGE as strtoull sets it,
+// also when what follows it makes the sequence no number.
+uint64_t nanPayloadOf(const char* first, const char* last) {
+  int base = 10;
+  const char* at = first;
+  if (at != last && *at == '0') {
+    base = 8;
+    if (last - at > 2 && (at[1] == 'x' || at[1] == 'X') && isDigit(at[2], true)) {
+      base = 16;
+      at += 2;
+    }
+  }
+  constexpr uint64_t kAllOnes = std::numeric_limits<uint64_t>::max();
+  uint64_t payload = 0;
+  bool beyond = false;
+  for (; at != last; ++at) {
+    const int digit = *at >= '0' && *at <= '9'   ? *at - '0'
+                      : *at >= 'a' && *at <= 'z' ? *at - 'a' + 10
+                      : *at >= 'A' && *at <= 'Z' ? *at - 'A' + 10
+                                                 : base;
+    if (digit >= base) break;
+    const auto value = static_cast<uint64_t>(digit);
+    if (payload > (kAllOnes - value) / static_cast<uint64_t>(base)) beyond = true;
+    payload = beyond ? kAllOnes : payload * static_cast<uint64_t>(base) + value;
+  }
+  if (beyond) errno = ERANGE;
+  return at == last ? payload : 0;
+}
+
+// "nan", perhaps followed by "(" letters, digits and '_' ")": a quiet NaN with the payload's
+// low bits in its mantissa (all of them but the quiet bit's, which stays set). A sequence
+// without its closing parenthesis is no part of the number.
+template <class T>
+T readNaN(const char* at, const char** read) {
+  using Bits = std::conditional_t<std::is_same_v<T, float>, uint32_t, uint64_t>;
+  constexpr Bits kMantissa = (Bits{1} << (std::numeric_limits<T>::digits - 1)) - 1;
+  at += 3;
+  uint64_t payload = 0;
+  if (*at == '(') {
+    const char* close = at + 1;
+    while ((*close >= '0' && *close <= '9') || ((*close | 0x20) >= 'a' && (*close | 0x20) <= 'z') || *close == '_')
+      ++close;
+    if (*close == ')') {
+      payload = nanPayloadOf(at + 1, close);
+      at = close + 1;
+    }
+  }
+  T value = std::numeric_limits<T>::quiet_NaN();
+  Bits bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  bits |= static_cast<Bits>(payload) & kMantissa;
+  std::memcpy(&value, &bits, sizeof bits);
+  *read = at;
+  return value;
+}
+
+// Texts this long are read through their short form (compactTextOf): the C++ runtime's
+// hexadecimal reader keeps the written exponent in an int, so a text of 2^29 digits and more
+// that balances a larger one read as beyond the range. Shorter ones pay one comparison.
+constexpr std::ptrdiff_t kLongText = std::ptrdiff_t{1} << 16;
+
+// The number text [number, last) read into value, ERANGE set as the C library sets it; the end
+// of what was read, null when there was no number.
+template <class T>
+const char* readNumber(const char* number, const char* last, bool hex, T& value) {
+  if (const char* read = hex ? nullptr : readExactly(number, last, value)) return read;
+  if (*number == '-') return nullptr;  // from_chars takes a sign of its own: a second one is no number
+  const std::from_chars_result result =
+      std::from_chars(number, last, value, hex ? std::chars_format::hex : std::chars_format::general);
+  if (result.ec == std::errc::invalid_argument) return nullptr;
+  if (result.ec == std::errc::result_out_of_range) {
+    value = orderOf(number, result.ptr, hex) > 0 ? std::numeric_limits<T>::infinity() : 0;
+    errno = ERANGE;
+  } else if (underflows(number, result.ptr, hex, std::fabs(value))) {
+    errno = ERANGE;
+  }
+  return result.ptr;
+}
+
 // As strtod and strtof: blanks skipped, a sign, then a decimal or "0x" hexadecimal number,
 // an infinity or a NaN; beyond the type's range, infinity or zero of the number's sign and
 // ERANGE, as for a number that is not exact and below the normal ones; end may be null.
@@ -111,24 +227,24 @@ T readFloat(const char* text, char** end) {
   const bool hex = at[0] == '0' && (at[1] == 'x' || at[1] == 'X') &&
                    (isDigit(at[2], true) || (at[2] == '.' && isDigit(at[3], true)));
   const char* const number = hex ? at + 2 : at;
-  const char* const last = hex ? hexNumberEnd(number) : number + std::strlen(number);
   T value = 0;
-  std::from_chars_result result{number, std::errc::invalid_argument};
-  if (const char* read = hex ? nullptr : readExactly(number, last, value)) {
-    result = {read, std::errc{}};
-  } else if (*number != '-') {  // from_chars takes a sign of its own: a second one is no number
-    result = std::from_chars(number, last, value, hex ? std::chars_format::hex : std::chars_format::general);
-    if (result.ec == std::errc{} && underflows(number, result.ptr, hex, std::fabs(value))) errno = ERANGE;
+  const char* read = nullptr;
+  if ((at[0] | 0x20) == 'n' && (at[1] | 0x20) == 'a' && (at[2] | 0x20) == 'n') {
+    value = readNaN<T>(at, &read);
+  } else {
+    const char* const last = hex ? numberEnd(number, true) : number + std::strlen(number);
+    // Only digits make a long number; another long text is an infinity or none followed by text.
+    const char* const digitsEnd = last - number < kLongText || hex ? last : numberEnd(number, false);
+    if (digitsEnd - number >= kLongText) {
+      const std::string compact = compactTextOf(number, digitsEnd, hex);
+      const char* const compactEnd = compact.data() + compact.size();
+      read = readNumber(compact.data(), compactEnd, hex, value) == compactEnd ? digitsEnd : nullptr;
+    } else {
+      read = readNumber(number, last, hex, value);
+    }
   }
-  if (result.ec == std::errc::invalid_argument) {
-    if (end != nullptr) *end = const_cast<char*>(text);
-    return 0;
-  }
-  if (result.ec == std::errc::result_out_of_range) {
-    value = orderOf(number, result.ptr, hex) > 0 ? std::numeric_limits<T>::infinity() : 0;
-    errno = ERANGE;
-  }
-  if (end != nullptr) *end = const_cast<char*>(result.ptr);
+  if (end != nullptr) *end = const_cast<char*>(read != nullptr ? read : text);
+  if (read == nullptr) return 0;
   return negative ? -value : value;
 }
 

@@ -1,6 +1,7 @@
 #include "CLocaleNumbersRange.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,37 @@ std::vector<int> decimalDigitsOf(uint64_t mantissa, int power) {
   return digits;
 }
 
+// The exponent written from `at` on ('e' or 'p', a sign, digits) to last; 0 when at is last.
+// It stops growing far beyond every type's range and far from overflowing.
+int64_t writtenExponent(const char* at, const char* last) {
+  constexpr int64_t kBound = int64_t{1} << 56;
+  int64_t exponent = 0;
+  if (at != last) {
+    const bool negative = at[1] == '-';
+    for (at += (at[1] == '-' || at[1] == '+') ? 2 : 1; at != last; ++at)
+      if (exponent < kBound) exponent = exponent * 10 + (*at - '0');
+    if (negative) exponent = -exponent;
+  }
+  return exponent;
+}
+
+// Past the zeros from at, eight at a time: a long text is mostly zeros.
+const char* skipZeros(const char* at, const char* last) {
+  constexpr uint64_t kEightZeros = 0x3030303030303030;
+  uint64_t eight = 0;
+  for (; last - at >= 8; at += 8) {
+    std::memcpy(&eight, at, sizeof eight);
+    if (eight != kEightZeros) break;
+  }
+  while (at != last && *at == '0') ++at;
+  return at;
+}
+
+const char* firstSignificant(const char* first, const char* last) {
+  while (first != last && (*first == '0' || *first == '.')) ++first;
+  return first;
+}
+
 std::vector<int> hexDigitsOf(uint64_t value) {
   std::vector<int> digits;
   for (; value != 0; value >>= 4) digits.insert(digits.begin(), static_cast<int>(value & 0xf));
@@ -70,16 +102,97 @@ int64_t orderOf(const char* first, const char* last, bool hex) {
     if (!fraction && significant) ++order;
     if (fraction && !significant) --order;
   }
-  // The written exponent stops growing far beyond every type's range and far from overflowing.
-  constexpr int64_t kBound = int64_t{1} << 56;
-  int64_t exponent = 0;
-  if (at != last) {
-    const bool negative = at[1] == '-';
-    for (at += (at[1] == '-' || at[1] == '+') ? 2 : 1; at != last; ++at)
-      if (exponent < kBound) exponent = exponent * 10 + (*at - '0');
-    if (negative) exponent = -exponent;
+  return (hex ? 4 * order : order) + writtenExponent(at, last);
+}
+
+int64_t lastPlaceOf(const char* first, const char* last, bool hex) {
+  int64_t integerDigits = 0;
+  int64_t index = 0;
+  int64_t lastIndex = -1;
+  int lastValue = 0;
+  bool fraction = false;
+  const char* at = first;
+  for (; at != last && (isDigit(*at, hex) || *at == '.'); ++at) {
+    if (*at == '.') {
+      fraction = true;
+      continue;
+    }
+    if (!fraction) ++integerDigits;
+    if (*at != '0') {
+      lastIndex = index;
+      lastValue = digitValue(*at);
+    }
+    ++index;
   }
-  return (hex ? 4 * order : order) + exponent;
+  if (lastIndex < 0) return 0;
+  const int64_t place = integerDigits - 1 - lastIndex;
+  if (!hex) return place + writtenExponent(at, last);
+  int lowestBit = 0;
+  for (; (lastValue & 1) == 0; lastValue >>= 1) ++lowestBit;
+  return 4 * place + lowestBit + writtenExponent(at, last);
+}
+
+uint64_t leadingDigitsOf(const char* first, const char* last) {
+  uint64_t digits = 0;
+  int count = 0;
+  for (const char* at = firstSignificant(first, last); count < 19; ++count) {
+    while (at != last && *at == '.') ++at;
+    const bool digit = at != last && isDigit(*at, false);
+    digits = digits * 10 + (digit ? static_cast<uint64_t>(*at++ - '0') : 0);
+  }
+  return digits;
+}
+
+DecimalLead decimalLeadOf(uint64_t mantissa, int exponent) {
+  const std::vector<int> digits = decimalDigitsOf(mantissa, -exponent);
+  uint64_t lead = 0;
+  for (size_t i = 0; i < 19; ++i) lead = lead * 10 + static_cast<uint64_t>(i < digits.size() ? digits[i] : 0);
+  return {static_cast<int64_t>(digits.size()) + exponent, lead};
+}
+
+std::string compactTextOf(const char* first, const char* last, bool hex) {
+  // One pass, zeros skipped in runs: the order counts the integer digits from the first
+  // significant one, less the zeros after the point before it.
+  const size_t kept = hex ? 32 : 800;
+  const char* at = skipZeros(first, last);
+  bool fraction = at != last && *at == '.';
+  int64_t order = 0;
+  if (fraction) {
+    const char* zeros = ++at;
+    at = skipZeros(at, last);
+    order = zeros - at;
+  }
+  if (at == last || !isDigit(*at, hex)) return "0";
+  std::string text = "0.";
+  for (; at != last && text.size() < 2 + kept; ++at) {
+    if (*at == '.' && !fraction) {
+      fraction = true;
+    } else if (isDigit(*at, hex)) {
+      text += *at;
+      if (!fraction) ++order;
+    } else {
+      break;
+    }
+  }
+  bool later = false;
+  for (;;) {
+    const char* zeros = at;
+    at = skipZeros(at, last);
+    if (!fraction) order += at - zeros;
+    if (at != last && *at == '.' && !fraction) {
+      fraction = true;
+    } else if (at != last && isDigit(*at, hex)) {
+      later = true;
+      if (!fraction) ++order;
+    } else {
+      break;
+    }
+    ++at;
+  }
+  if (later) text += '1';
+  text += hex ? 'p' : 'e';
+  text += std::to_string((hex ? 4 * order : order) + writtenExponent(at, last));
+  return text;
 }
 
 int compareWithBinary(const char* first, const char* last, bool hex, uint64_t mantissa, int exponent) {
@@ -97,8 +210,7 @@ int compareWithBinary(const char* first, const char* last, bool hex, uint64_t ma
   }
   // The text's significant digits down to the binary number's last place, then what is below it.
   const int64_t count = (order - unit) / (hex ? 4 : 1);
-  const char* at = first;
-  while (at != last && (*at == '0' || *at == '.')) ++at;
+  const char* at = firstSignificant(first, last);
   if (at == last || !isDigit(*at, hex)) return mantissa == 0 ? 0 : -1;
   if (mantissa == 0) return 1;
   if (count != static_cast<int64_t>(digits.size()))

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -176,6 +177,183 @@ TEST(CLocaleNumbers, TextsReadAsTheCLibraryReadsThem) {
     expectReadAsTheCLibrary<uint32_t>(text, CLocaleNumbers::toFloat,
                                       [](const char* s, char** end) { return std::strtof(s, end); });
   }
+}
+
+// The exact decimal digits of mantissa × 2^exponent (exponent below 0), whose point is
+// `exponent` places from their end: mantissa × 5^-exponent.
+std::string decimalDigitsOf(uint64_t mantissa, int exponent) {
+  std::vector<int> digits;  // the lowest first
+  for (; mantissa != 0; mantissa /= 10) digits.push_back(static_cast<int>(mantissa % 10));
+  for (int i = 0; i < -exponent; ++i) {
+    int carry = 0;
+    for (int& digit : digits) {
+      carry += digit * 5;
+      digit = carry % 10;
+      carry /= 10;
+    }
+    for (; carry != 0; carry /= 10) digits.push_back(carry % 10);
+  }
+  std::string text;
+  for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit) text += static_cast<char>('0' + *digit);
+  return text;
+}
+
+// Texts at the two places where an underflow is decided, the boundaries of exactness: subnormal
+// numbers and the number half-way below the smallest normal one (tinier texts round below the
+// normal range, ERANGE when not exact), written to their last digit of some 750, changed there,
+// continued, and cut short. Only the last places or the first digits tell them apart.
+TEST(CLocaleNumbers, UnderflowDecidedAtTheLastDigitOfTheBoundary) {
+  enum Edit { kExact, kAsInteger, kLastUp, kLastDown, kDigitAfter, kZerosAfter, kFirst19, kFirst25Up };
+  struct Case {
+    const char* what;
+    uint64_t mantissa;
+    int exponent;
+    Edit edit;
+    uint32_t floatBits;
+    bool floatOutOfRange;
+    uint64_t doubleBits;
+    bool doubleOutOfRange;
+  };
+  constexpr uint64_t kHalfWayDouble = (uint64_t{1} << 54) - 1;  // × 2^-1076
+  constexpr uint64_t kHalfWayFloat = (uint64_t{1} << 25) - 1;   // × 2^-151
+  const Case cases[] = {
+      {"the least subnormal double", 1, -1074, kExact, 0, true, 0x1, false},
+      {"the least subnormal double", 1, -1074, kAsInteger, 0, true, 0x1, false},
+      {"the least subnormal double", 1, -1074, kZerosAfter, 0, true, 0x1, false},
+      {"the least subnormal double", 1, -1074, kLastUp, 0, true, 0x1, true},
+      {"the least subnormal double", 1, -1074, kDigitAfter, 0, true, 0x1, true},
+      {"a subnormal double with zero bits", 0xabcdef00, -1074, kExact, 0, true, 0xabcdef00, false},
+      {"a subnormal double with zero bits", 0xabcdef00, -1074, kLastDown, 0, true, 0xabcdef00, true},
+      {"a subnormal double with zero bits", 0xabcdef00, -1074, kFirst25Up, 0, true, 0xabcdef00, true},
+      {"half-way below the least normal double", kHalfWayDouble, -1076, kExact, 0, true, 0x0010000000000000, false},
+      {"half-way below the least normal double", kHalfWayDouble, -1076, kAsInteger, 0, true, 0x0010000000000000, false},
+      {"half-way below the least normal double", kHalfWayDouble, -1076, kLastDown, 0, true, 0x0010000000000000, true},
+      {"half-way below the least normal double", kHalfWayDouble, -1076, kDigitAfter, 0, true, 0x0010000000000000, false},
+      {"half-way below the least normal double", kHalfWayDouble, -1076, kFirst19, 0, true, 0x0010000000000000, true},
+      {"half-way below the least normal double", kHalfWayDouble, -1076, kFirst25Up, 0, true, 0x0010000000000000, false},
+      {"half-way below the least normal float", kHalfWayFloat, -151, kExact, 0x00800000, false, 0x380ffffff0000000, false},
+      {"half-way below the least normal float", kHalfWayFloat, -151, kLastDown, 0x00800000, true, 0x380ffffff0000000, false},
+      {"half-way below the least normal float", kHalfWayFloat, -151, kFirst19, 0x00800000, true, 0x380ffffff0000000, false},
+      {"a subnormal float", 3, -149, kExact, 0x3, false, 0x36b8000000000000, false},
+      {"a subnormal float", 3, -149, kDigitAfter, 0x3, true, 0x36b8000000000000, false},
+  };
+  for (const Case& c : cases) {
+    std::string digits = decimalDigitsOf(c.mantissa, c.exponent);
+    const int exponent = static_cast<int>(digits.size()) - 1 + c.exponent;  // of "d.ddd"
+    digits.erase(digits.find_last_not_of('0') + 1);
+    switch (c.edit) {
+      case kLastUp: ++digits.back(); break;
+      case kLastDown: --digits.back(); break;
+      case kDigitAfter: digits += '1'; break;
+      case kZerosAfter: digits += "000"; break;
+      case kFirst19: digits.resize(19); break;
+      case kFirst25Up: digits.resize(25), ++digits.back(); break;
+      default: break;
+    }
+    const std::string text = c.edit == kAsInteger
+                                 ? decimalDigitsOf(c.mantissa, c.exponent) + "e" + std::to_string(c.exponent)
+                                 : digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(exponent);
+    SCOPED_TRACE(std::string(c.what) + " edited " + std::to_string(c.edit) + ": " + text);
+    const long read = static_cast<long>(text.size());
+    EXPECT_EQ(readingOf<uint32_t>(text, CLocaleNumbers::toFloat),
+              (Reading<uint32_t>{c.floatBits, read, c.floatOutOfRange}));
+    EXPECT_EQ(readingOf<uint64_t>(text, CLocaleNumbers::toDouble),
+              (Reading<uint64_t>{c.doubleBits, read, c.doubleOutOfRange}));
+  }
+}
+
+// "nan(sequence)" as glibc reads it, on every system: the sequence read as strtoull reads it in
+// base 0 gives the payload, in the mantissa's bits below the quiet one, when it is all that
+// number; a number beyond 64 bits sets ERANGE as strtoull does. Without its ")" the sequence is
+// no part of the number.
+TEST(CLocaleNumbers, NaNSequencesReadAsGlibcReadsThem) {
+  struct Case {
+    const char* text;
+    uint32_t floatBits;
+    uint64_t doubleBits;
+    long read;
+    bool outOfRange;
+  };
+  const Case cases[] = {
+      {"nan(123)", 0x7fc0007b, 0x7ff800000000007b, 8, false},
+      {"-NaN(0X1f)x", 0xffc0001f, 0xfff800000000001f, 10, false},
+      {"nan(0777)", 0x7fc001ff, 0x7ff80000000001ff, 9, false},
+      {"NAN(0x400001)", 0x7fc00001, 0x7ff8000000400001, 13, false},
+      {"nan(0xfffffffffffff)", 0x7fffffff, 0x7fffffffffffffff, 20, false},
+      {"nan(0x10000000000000)", 0x7fc00000, 0x7ff8000000000000, 21, false},
+      {"nan(18446744073709551615)", 0x7fffffff, 0x7fffffffffffffff, 25, false},
+      {"nan(18446744073709551616)", 0x7fffffff, 0x7fffffffffffffff, 25, true},
+      {"-nan(0xfffffffffffffffff)", 0xffffffff, 0xffffffffffffffff, 25, true},
+      {"nan(99999999999999999999999x)", 0x7fc00000, 0x7ff8000000000000, 29, true},
+      // Not all a number: no payload.
+      {"nan(09)", 0x7fc00000, 0x7ff8000000000000, 7, false},
+      {"nan(0x)", 0x7fc00000, 0x7ff8000000000000, 7, false},
+      {"nan(0xg)", 0x7fc00000, 0x7ff8000000000000, 8, false},
+      {"nan(1_)", 0x7fc00000, 0x7ff8000000000000, 7, false},
+      {"nan(_)", 0x7fc00000, 0x7ff8000000000000, 6, false},
+      {"nan()", 0x7fc00000, 0x7ff8000000000000, 5, false},
+      // No sequence.
+      {"nan(12", 0x7fc00000, 0x7ff8000000000000, 3, false},
+      {"nan(1 )", 0x7fc00000, 0x7ff8000000000000, 3, false},
+      {"nan(-1)", 0x7fc00000, 0x7ff8000000000000, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(readingOf<uint32_t>(c.text, CLocaleNumbers::toFloat),
+              (Reading<uint32_t>{c.floatBits, c.read, c.outOfRange}));
+    EXPECT_EQ(readingOf<uint64_t>(c.text, CLocaleNumbers::toDouble),
+              (Reading<uint64_t>{c.doubleBits, c.read, c.outOfRange}));
+  }
+}
+
+// Long texts, read through a short one of the same value: the digits beyond the 800th decide
+// the rounding of a half-way point; no number, or an infinity, before a long text. glibc reads
+// them so; the C runtime that MinGW-w64 links read the fourth as 0, beyond the range.
+TEST(CLocaleNumbers, LongTextsReadAsTheirValueOnEverySystem) {
+  const std::string zeros(70000, '0');
+  const std::string halfWayAboveOne = "1.00000000000000011102230246251565404236316680908203125";  // 1 + 2^-53
+  struct Case {
+    std::string text;
+    uint32_t floatBits;
+    uint64_t doubleBits;
+    long read;
+  };
+  const Case cases[] = {
+      {halfWayAboveOne + zeros + "1", 0x3f800000, 0x3ff0000000000001, -1},
+      {halfWayAboveOne + zeros, 0x3f800000, 0x3ff0000000000000, -1},
+      {"-0x1.00000000000008" + zeros + "1p0", 0xbf800000, 0xbff0000000000001, -1},
+      {"0." + zeros + "31415926535897932384626e70005", 0x46f56fda, 0x40deadfb4c5d390c, -1},
+      {zeros + ".e5", 0, 0, -1},
+      {"e" + zeros, 0, 0, 0},
+      {".e1" + zeros, 0, 0, 0},
+      {"infinity" + zeros, 0x7f800000, 0x7ff0000000000000, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    const long read = c.read < 0 ? static_cast<long>(c.text.size()) : c.read;
+    EXPECT_EQ(readingOf<uint32_t>(c.text, CLocaleNumbers::toFloat), (Reading<uint32_t>{c.floatBits, read, false}));
+    EXPECT_EQ(readingOf<uint64_t>(c.text, CLocaleNumbers::toDouble), (Reading<uint64_t>{c.doubleBits, read, false}));
+  }
+}
+
+// A hexadecimal text of 2^29 zeros after its point and more balances an exponent beyond an
+// int (2^31 bits): 0x0.000…1p2147483653 is 2, 0x1000…p-2147483651 is 1/8. Each is read once
+// (they take seconds under the sanitizers), one as a double, one as a float. A 32-bit process
+// that cannot hold such a text skips them.
+TEST(CLocaleNumbers, LongTextsBalancingAnExponentBeyondAnIntReadAsTheirValue) {
+  constexpr size_t kZeros = size_t{1} << 29;
+  std::string text;
+  try {
+    text.reserve(kZeros + 32);
+  } catch (const std::bad_alloc&) {
+    GTEST_SKIP() << "no room for a text of " << kZeros << " characters";
+  }
+  text.assign("0x0.").append(kZeros, '0').append("1p2147483653");
+  EXPECT_EQ(readingOf<uint64_t>(text, CLocaleNumbers::toDouble),
+            (Reading<uint64_t>{0x4000000000000000, static_cast<long>(text.size()), false}));
+  text.assign("-0x1").append(kZeros, '0').append("p-2147483651");
+  EXPECT_EQ(readingOf<uint32_t>(text, CLocaleNumbers::toFloat),
+            (Reading<uint32_t>{0xbe000000, static_cast<long>(text.size()), false}));
 }
 
 // A hexadecimal text whose subnormal result is not exact, or which reaches the smallest normal
