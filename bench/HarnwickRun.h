@@ -3,6 +3,7 @@
 
 // Harnwick run as a large installation runs it: from the command line, on a project that
 // bench/harnwick-project generates in a folder of the run's own, its log read line by line.
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace harnwick_run {
@@ -27,6 +29,10 @@ constexpr int BOUND_S = 600;
 constexpr int QUIET_PERIOD_MS = 3600000;
 // The period of the work procedure's statistics in generated projects.
 constexpr int STAT_MS = 5000;
+// A log read in batches: the pause between two reads, and the pipe's size, so that the
+// program does not wait for room between two reads even on a loaded machine.
+constexpr int READ_PAUSE_MS = 1;
+constexpr int PIPE_BYTES = 1 << 20;
 // Memory per address of a large installation, at most.
 constexpr double MEMORY_GOAL_KB = 5.0;
 
@@ -88,20 +94,31 @@ class Child {
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
 
+  // From now on the output is read in batches, a pause of `pauseMs` whenever none is there: the
+  // program then finds no reader waiting, and its lines wake no one, as in a log file.
+  void readInBatches(int pauseMs) {
+    pauseMs_ = pauseMs;
+    fcntl(fd_, F_SETPIPE_SZ, PIPE_BYTES);
+  }
+
   // The next line; false at the end of the output or at `deadline`.
   bool nextLine(std::string& line, Clock::time_point deadline) {
     for (;;) {
       const size_t end = buffer_.find('\n', scanned_);
       if (end != std::string::npos) {
-        line.assign(buffer_, 0, end);
-        buffer_.erase(0, end + 1);
-        scanned_ = 0;
+        line.assign(buffer_, taken_, end - taken_);
+        taken_ = end + 1;
+        scanned_ = taken_;
         return true;
       }
+      // What was taken leaves the buffer at once, not line by line.
+      buffer_.erase(0, taken_);
+      taken_ = 0;
       scanned_ = buffer_.size();
+      pollfd ready{fd_, POLLIN, 0};
+      if (pauseMs_ > 0 && poll(&ready, 1, 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      pollfd ready{fd_, POLLIN, 0};
       if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
       char chunk[65536];
       const ssize_t got = read(fd_, chunk, sizeof(chunk));
@@ -128,7 +145,10 @@ class Child {
  private:
   pid_t pid_ = -1;
   int fd_ = -1;
+  int pauseMs_ = 0;
   std::string buffer_;
+  // Where the lines not yet taken begin, and how far no line end was found.
+  size_t taken_ = 0;
   size_t scanned_ = 0;
 };
 
