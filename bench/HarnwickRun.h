@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -198,6 +199,26 @@ inline bool subscribedLine(const std::string& line) {
   static const std::string OK = " - ok";
   return line.size() > OK.size() && line.compare(line.size() - OK.size(), OK.size(), OK) == 0 &&
          line.find(KEY) != std::string::npos;
+}
+
+// The processor time the process has used until now, all its threads, in seconds (to the
+// system's clock tick); 0 when it cannot be read.
+inline double processorSeconds(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "r"), std::fclose);
+  char text[1024];
+  const size_t got = file ? std::fread(text, 1, sizeof(text) - 1, file.get()) : 0;
+  text[got] = '\0';
+  // The name in parentheses may hold anything; the fields after it are numbers, the user and the
+  // system time the 12th and the 13th.
+  const char* after = std::strrchr(text, ')');
+  unsigned long user = 0;
+  unsigned long system = 0;
+  if (after == nullptr ||
+      std::sscanf(after + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2) {
+    return 0;
+  }
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // The process's resident memory now, in kilobytes; 0 when it cannot be read.
