@@ -3,22 +3,22 @@
 // addresses. Per address: the time from the program's start (its project generated before)
 // until every address is subscribed (the program logs each subscription) and the peak memory of
 // the process, the least of three start-ups (one at 1 000 000). At 100 000 the start-up's two
-// phases, each against costs measured in the same run. Until the first subscription the program
-// reads its project and registers every address, on memory new to it: against
-// bench_harnwick_scale's first registration repetition, which does the same (the median of three
-// runs, as one alone moves by half on a machine with other work), at most twice (reading the
+// phases, each against bench_harnwick_scale's first registration repetition, which registers on
+// memory new to it as the program does (the median of three runs: one alone moves by half on a
+// machine with other work). Until the first subscription the program reads its project and
+// registers every address: its processor time, as the registration's, at most twice (reading the
 // project builds less than registering it). Then each subscription is the system's work (a job
 // handed to the library's sleeping thread, a line flushed, a yield: a hand-off makes those) and
 // the rest: the driver's and the library's look-ups, locks, texts and records for the address,
-// of registration's kind, and what the machine's load adds to the wake-ups. The costs add; a
-// ratio to the hand-off alone, the goal before (at most 4), read 4.9 quiet and 2.5 loaded on one
-// machine. So the subscriptions per address beyond a hand-off over the first registration
-// repetition, at most 1.5 (0.5 to 0.6 quiet, up to 0.9 loaded on one machine). The program's log
-// is read in batches, as a log file takes it: a reader waiting on every line had each line wake
-// it, some 1.3 us of the subscriber's per address that were the benchmark's. The whole start-up
-// over the first registration repetition, once the goal (at most 3), set the kernel's costs
-// against those of user code and new pages, which differ from machine to machine (3.15 on one of
-// ours; 1.73 to 2.59 on another, quiet or loaded). It is printed
+// of registration's kind, and what other work on the machine adds to the wake-ups. The costs
+// add; a ratio to the hand-off alone, the goal before (at most 4), read 4.9 quiet and 2.5 loaded
+// on one machine. So the subscriptions per address beyond a hand-off, at most 1.5 times the
+// registration (0.45 to 0.87 on one machine, quiet or loaded). The program's log is read in
+// batches, as a log file takes it: a reader waiting on every line had each line wake it, some
+// 1.3 us of the subscriber's per address that were the benchmark's. The whole start-up over the
+// registration, once the goal (at most 3), set the kernel's costs against those of user code
+// and new pages, which differ from machine to machine (3.15 on one of ours; 1.80 to 2.54 on
+// another, quiet or loaded). It is printed
 // without a goal. Memory: at most 5 KB per address at 100 000 and 1 000 000.
 // Then 10 000 devices changing once a second: the updates the driver's work procedure
 // statistics count against those the devices made, within one step of every device (the
