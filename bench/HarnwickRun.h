@@ -117,7 +117,8 @@ class Child {
       taken_ = 0;
       scanned_ = buffer_.size();
       pollfd ready{fd_, POLLIN, 0};
-      if (pauseMs_ > 0 && poll(&ready, 1, 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+      if (pauseMs_ > 0 && poll(&ready, 1, 0) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) return false;

@@ -93,7 +93,8 @@ bool awaitSubscribed(Child& child, int n, Instant* first = nullptr) {
   for (int subscribed = 0; subscribed < n;) {
     if (!child.nextLine(line, deadline)) return false;
     if (!harnwick_run::subscribedLine(line)) continue;
-    if (subscribed++ == 0 && first != nullptr) *first = {Clock::now(), harnwick_run::processorSeconds(child.pid())};
+    if (subscribed++ == 0 && first != nullptr)
+      *first = {Clock::now(), harnwick_run::processorSeconds(child.pid())};
   }
   return true;
 }
@@ -339,10 +340,12 @@ int main(int argc, char** argv) {
               REGISTRATIONS, registered.firstNs);
   for (const auto& [n, startUp] : g_StartUps) {
     std::printf("start-up %d: %.1f us and %.2f KB per address, the subscriptions %.1f us of it\n", n,
-                startUp.secondsPerAddress * 1e6, startUp.kilobytesPerAddress, startUp.subscribingPerAddress * 1e6);
+                startUp.secondsPerAddress * 1e6, startUp.kilobytesPerAddress,
+                startUp.subscribingPerAddress * 1e6);
   }
   const auto registeredSize = g_StartUps.find(REGISTERED);
-  if (registeredSize != g_StartUps.end() && registered.firstNs > 0) {
+  if (registeredSize != g_StartUps.end() && registered.firstNs > 0 &&
+      registeredSize->second.registeringProcessorPerAddress > 0) {
     const StartUp& startUp = registeredSize->second;
     const double registeringRatio = startUp.registeringProcessorPerAddress * 1e9 / registered.firstNs;
     std::printf(
