@@ -1,10 +1,12 @@
 #include "DpStore.hxx"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "BitVar.hxx"
@@ -17,6 +19,11 @@
 #include "UIntegerVar.hxx"
 
 namespace {
+
+// A file of this process's own in the working folder: copies of the suite may run side by side.
+std::string ownFile(const char* name) {
+  return std::string(name) + "." + std::to_string(getpid());
+}
 
 TEST(DpIdentifier, EqualOnlyWhenAllSevenPartsAre) {
   DpIdentifier base;
@@ -337,7 +344,8 @@ TEST_F(ArchiveBound, AnElementFarBeyondItsOwnLimitKeepsTheOrderOfTheOthers) {
 }
 
 TEST(StoreFile, LoadsElementsValuesAndAliases) {
-  const char* path = "platform_store_test.dpl";
+  const std::string fileName = ownFile("platform_store_test.dpl");
+  const char* path = fileName.c_str();
   {
     std::ofstream file(path);
     file << "# sample\n"
@@ -415,7 +423,8 @@ TEST(StoreFile, ReportsTheFirstFaultWithItsLine) {
 TEST(StoreFile, AFileThatDoesNotLoadWholeLeavesTheStoreAsItWas) {
   DpStore store;
   store.loadText("element A.x INT = 1\nhistory A.x 1000 = 4\nalias A.x AX\n", "first");
-  const char* path = "platform_store_half.dpl";
+  const std::string fileName = ownFile("platform_store_half.dpl");
+  const char* path = fileName.c_str();
   const auto writeFile = [path](const char* text) { std::ofstream(path, std::ios::binary) << text; };
   writeFile(
       "element A.y INT = 2\n"
