@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "LogTestSupport.h"
 
 namespace Zavo {
@@ -36,7 +40,9 @@ TEST_F(LoggerFactoryTest, ListingIsDepthFirstInByteOrder) {
   for (const char* name : {"ord.b", "ord.a.z", "ord.B", "ord.a"}) LoggerFactory::getLogger(name);
   EXPECT_EQ((std::vector<std::string>{"ord", "ord.B", "ord.a", "ord.a.z", "ord.b"}),
             namesStartingWith("ord"));
-  for (const std::string& name : LoggerFactory::getLoggerNames()) EXPECT_NE("root", name);
+  // The root node itself is not listed; a node that a caller named "root" is, as any other.
+  const std::vector<std::string> names = LoggerFactory::getLoggerNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "root"), LoggerFactory::loggerExists("root") ? 1 : 0);
 }
 
 struct NameCase {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "LogTestSupport.h"
@@ -115,11 +116,15 @@ TEST_F(LoggerTest, ExpirationNeverChangesLevelsUpToWarning) {
 
 TEST_F(LoggerTest, ANodeCreatedLaterCountsTheExpirationFromItsCreation) {
   useManualClock(Time(1000, TU::sec));
-  Logger& parent = LoggerFactory::getLogger("exp.tree");
+  // Nodes of this run's own: the tree outlives a test, and one made by an earlier run would
+  // count from that run's clock.
+  static int runs = 0;
+  const std::string tree = "exp.tree" + std::to_string(++runs);
+  Logger& parent = LoggerFactory::getLogger(tree);
   parent.setExpirationTime(Time(1, TU::min));
   parent.setLevel(Level::LL_DEBUG);
   ManualClock::advance(Time(50, TU::sec));
-  Logger& late = LoggerFactory::getLogger("exp.tree.late");
+  Logger& late = LoggerFactory::getLogger(tree + ".late");
   ManualClock::advance(Time(30, TU::sec));
   parent.debug("expired", 0, "");
   late.debug("not yet", 0, "");
