@@ -87,9 +87,12 @@ bool isDigit(char c, bool hex) {
   return value >= 0 && (hex || value < 10);
 }
 
-int64_t orderOf(const char* first, const char* last, bool hex) {
-  int64_t order = 0;
-  bool significant = false;
+namespace {
+
+// Hands each digit of the mantissa to `take` with whether it comes after the point; returns
+// where the mantissa ends.
+template <typename Take>
+const char* eachMantissaDigit(const char* first, const char* last, bool hex, Take take) {
   bool fraction = false;
   const char* at = first;
   for (; at != last && (isDigit(*at, hex) || *at == '.'); ++at) {
@@ -97,11 +100,22 @@ int64_t orderOf(const char* first, const char* last, bool hex) {
       fraction = true;
       continue;
     }
-    significant = significant || *at != '0';
+    take(*at, fraction);
+  }
+  return at;
+}
+
+}  // namespace
+
+int64_t orderOf(const char* first, const char* last, bool hex) {
+  int64_t order = 0;
+  bool significant = false;
+  const char* at = eachMantissaDigit(first, last, hex, [&](char digit, bool fraction) {
+    significant = significant || digit != '0';
     // The integer digits from the first significant one; the zeros after the point before it.
     if (!fraction && significant) ++order;
     if (fraction && !significant) --order;
-  }
+  });
   return (hex ? 4 * order : order) + writtenExponent(at, last);
 }
 
@@ -110,20 +124,14 @@ int64_t lastPlaceOf(const char* first, const char* last, bool hex) {
   int64_t index = 0;
   int64_t lastIndex = -1;
   int lastValue = 0;
-  bool fraction = false;
-  const char* at = first;
-  for (; at != last && (isDigit(*at, hex) || *at == '.'); ++at) {
-    if (*at == '.') {
-      fraction = true;
-      continue;
-    }
+  const char* at = eachMantissaDigit(first, last, hex, [&](char digit, bool fraction) {
     if (!fraction) ++integerDigits;
-    if (*at != '0') {
+    if (digit != '0') {
       lastIndex = index;
-      lastValue = digitValue(*at);
+      lastValue = digitValue(digit);
     }
     ++index;
-  }
+  });
   if (lastIndex < 0) return 0;
   const int64_t place = integerDigits - 1 - lastIndex;
   if (!hex) return place + writtenExponent(at, last);
