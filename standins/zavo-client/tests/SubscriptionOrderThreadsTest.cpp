@@ -178,6 +178,48 @@ INSTANTIATE_TEST_SUITE_P(
                       valuesThen(0, 10, {"disconnected", "reconnected"}) + valuesThen(13, 15, {})}),
     [](const ::testing::TestParamInfo<Disconnection>& info) { return std::string(info.param.name); });
 
+struct SetBeforeTheFirst {
+  const char* name;
+  int periodMs;
+  int setAtMs;
+  const char* first;  // the first update's text
+};
+
+class FirstUpdateThreads : public SimFixture, public ::testing::WithParamInterface<SetBeforeTheFirst> {};
+
+// A subscription at 0 ms whose first update is due at 5 ms: a set shows in it when made before that
+// and before the property's first step after the subscription, which keeps the values it had.
+TEST_P(FirstUpdateThreads, ShowsASetMadeBeforeItsDeliveryAndTheFirstStep) {
+  const SetBeforeTheFirst& c = GetParam();
+  ZavoSim::setReplyDelay("PS2", 5);
+  ZavoSim::addProperty("PS2", "Setting", c.periodMs);
+  ZavoSim::addTag("PS2", "Setting", "mode", SimValue::parse(kivDataEntry::TYPE_INT, "7"),
+                  SimGenerator::constant());
+  std::unique_ptr<apm> method = made(0, "PS2", "Setting");
+  TestHandle handle("PS2", "Setting");
+  handle.qelHandle();
+  method->monitorOn(handle, nullptr);
+  for (int ms = 1; ms <= 5; ++ms) {
+    advance(1);
+    if (ms != c.setAtMs) continue;
+    kivData request;
+    request.insert("mode", 1);
+    handle.qelSetSync(request);
+  }
+
+  const std::vector<Told> told = handle.reply->told();
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(c.first, told[0].text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FirstUpdateThreads,
+                         ::testing::Values(SetBeforeTheFirst{"NoStepBeforeTheDelivery", 10, 2, "mode=1 "},
+                                           SetBeforeTheFirst{"BeforeTheFirstStep", 3, 2, "mode=1 "},
+                                           SetBeforeTheFirst{"AfterTheFirstStep", 3, 4, "mode=7 "}),
+                         [](const ::testing::TestParamInfo<SetBeforeTheFirst>& info) {
+                           return std::string(info.param.name);
+                         });
+
 using ResubscriptionThreads = SimFixture;
 
 // Updates of a subscription ended before they were due are dropped, also when the handle
