@@ -220,7 +220,7 @@ void SimDevices::stepOne(Due& due, int64_t nowMs, int maxSteps, const DelayOf& d
   // When this pass's updates are due; asked once, at the first of them.
   std::optional<int64_t> passDueMs;
   for (int steps = 1; property.stepIfDue(nowMs); ++steps) {
-    if (due.device->connected) {
+    if (due.device->connected && due.device->toldConnected) {
       std::shared_ptr<const kivData> data;
       for (const std::shared_ptr<SimHandle>& handle : due.source->subscribers) {
         if (handle->onChange && handle->lastVersion == property.version()) continue;

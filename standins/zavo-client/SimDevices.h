@@ -68,8 +68,9 @@ class SimDevices {
 
   // Steps the properties due by `nowMs`, each as often as it is due but at most `maxSteps` times
   // (then its next step is a period after `nowMs`), a chunk of them at a time; the updates of
-  // connected devices' properties go to `publish` after each chunk, each due the device's reply
-  // delay after `nowMs` but not before what was posted for its handle before. One caller at a time.
+  // connected devices' properties (whose subscribers were told so) go to `publish` after each
+  // chunk, each due the device's reply delay after `nowMs` but not before what was posted for its
+  // handle before. One caller at a time, the thread that changes `SimDevice::toldConnected`.
   void step(int64_t nowMs, int maxSteps, const DelayOf& delayOf, const Publish& publish);
   // The holds of the stepping's locks since the last call.
   SimHolds holds();

@@ -187,7 +187,7 @@ void SimLibrary::setAsync(const qelHandler& handler, const kivData& request) {
   recordSet(*handle, true, request);
   const int64_t delayMs = m_Scripts.delayOf(*handle->deviceName);
   post(std::move(handle), delayMs, [this, copy](SimHandle& target) {
-    return replyOf(target, [&copy](SimProperty& property) {
+    return replyOf(target, target.device->connected, [&copy](SimProperty& property) {
       const std::string refused = property.set(*copy, kTokenTag);
       if (!refused.empty()) return failure(SimReplyFailure::BadParameter, "qelSetAsync: " + refused);
       return Delivery{"kivReplyHandler::done", [](kivReplyHandler& reply, const kivRequest& request,
@@ -207,13 +207,15 @@ void SimLibrary::monitorOn(const qelHandler& handler) {
   m_Devices.subscribe(handle);
   handle->onChange = handler.m_OnChange;
   // The first update brings the value the device has now, the reply delay later: read then,
-  // unless a step kept it before.
+  // unless a step kept it before. The device answers it as it is connected now.
   handle->lastVersion = handle->property->version();
   handle->lastDueMs = std::max(PlatformClock::nowMs() + delayMs, handle->lastDueMs);
-  postAt(handle, handle->lastDueMs, [this, subscription = handle->subscription.load()](SimHandle& target) {
+  const uint32_t subscription = handle->subscription;
+  const bool connected = handle->device->connected;
+  postAt(handle, handle->lastDueMs, [this, subscription, connected](SimHandle& target) {
     if (!target.subscribed || target.subscription != subscription) return Delivery{};
     std::shared_ptr<const kivData> kept = SimDevices::takeFirst(target);
-    Delivery told = replyOf(target, [&kept](SimProperty& property) {
+    Delivery told = replyOf(target, connected, [&kept](SimProperty& property) {
       return reply(kept ? std::move(kept) : std::shared_ptr<const kivData>(property.data()));
     });
     // Told no value: the next step is delivered whatever changed.
@@ -242,8 +244,9 @@ void SimLibrary::readAsync(const qelHandler& handler) {
   std::shared_ptr<SimHandle> handle = handleOf(handler);
   const int64_t delayMs = m_Scripts.delayOf(*handle->deviceName);
   post(std::move(handle), delayMs, [this](SimHandle& target) {
-    return replyOf(
-        target, [](SimProperty& property) { return reply(std::shared_ptr<const kivData>(property.data())); });
+    return replyOf(target, target.device->connected, [](SimProperty& property) {
+      return reply(std::shared_ptr<const kivData>(property.data()));
+    });
   });
 }
 
@@ -306,17 +309,25 @@ kivData SimLibrary::values(const std::string& device, const std::string& propert
 void SimLibrary::setConnected(const std::string& device, bool connected) {
   SimDevice* found = m_Devices.device(device);
   if (found == nullptr || found->connected.exchange(connected) == connected) return;
+  // Told on the delivery thread, where no step's updates wait to be posted.
+  const int64_t changedMs = PlatformClock::nowMs();
+  m_Engine.post(0, changedMs,
+                [this, found, connected, changedMs] { tellConnection(*found, connected, changedMs); });
+}
+
+void SimLibrary::tellConnection(SimDevice& device, bool connected, int64_t changedMs) {
   const Delivery told =
       connected
           ? Delivery{"kivReplyHandler::reconnected", [](kivReplyHandler& reply, const kivRequest& request,
                                                         const Delivery&) { reply.reconnected(request); }}
           : Delivery{"kivReplyHandler::disconnected", [](kivReplyHandler& reply, const kivRequest& request,
                                                          const Delivery&) { reply.disconnected(request); }};
+  device.toldConnected = connected;
   std::vector<std::shared_ptr<SimHandle>> handles;
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
     for (const auto& [id, handle] : m_Handles) {
-      if (handle->device == found) handles.push_back(handle);
+      if (handle->device == &device) handles.push_back(handle);
     }
   }
   for (const std::shared_ptr<SimHandle>& handle : handles) {
@@ -324,7 +335,10 @@ void SimLibrary::setConnected(const std::string& device, bool connected) {
     if (!handle->subscribed) continue;
     // Back again, the next step is delivered whatever changed.
     handle->lastVersion.reset();
-    post(handle, 0, [told](SimHandle&) { return told; });
+    // After the updates of the steps made before the change (all posted by now, each due no later
+    // than this), before those of the steps after it.
+    handle->lastDueMs = std::max(changedMs, handle->lastDueMs);
+    postAt(handle, handle->lastDueMs, [told](SimHandle&) { return told; });
   }
 }
 
@@ -349,6 +363,9 @@ void SimLibrary::pseudo(const std::string& device, const std::string& property, 
 }
 
 void SimLibrary::tick(int64_t nowMs) {
+  // A change of connection since the last pass is told before the devices step again, so that
+  // their steps at this instant reach the subscribers.
+  m_Engine.runDue(nowMs);
   m_Devices.step(
       nowMs, kMaxCatchUp,
       // The name is not touched while no delay is scripted: a pass would wait for a million of them.
@@ -398,7 +415,8 @@ void SimLibrary::postBatch(int64_t dueMs, std::shared_ptr<std::vector<SimUpdate>
       m_Engine.runAs(update.handle->id, [&] {
         SimHandle& target = *update.handle;
         if (!target.open || !target.subscribed || target.subscription != update.subscription) return;
-        deliver(target, replyOf(target, [&update](SimProperty&) { return reply(update.data); }));
+        // Made while the device was connected: its value, also when the device went since.
+        deliver(target, replyOf(target, true, [&update](SimProperty&) { return reply(update.data); }));
       });
     }
     m_Devices.recycle(*batch);
@@ -431,10 +449,10 @@ void SimLibrary::deliver(const SimHandle& handle, const Delivery& delivery) {
   delivery.call(*handle.reply, request, delivery);
 }
 
-SimLibrary::Delivery SimLibrary::replyOf(SimHandle& handle,
+SimLibrary::Delivery SimLibrary::replyOf(SimHandle& handle, bool connected,
                                          const std::function<Delivery(SimProperty&)>& success) {
   const std::string& device = *handle.deviceName;
-  if (!handle.device->connected) return failure(SimReplyFailure::NoConnection, "no connection to " + device);
+  if (!connected) return failure(SimReplyFailure::NoConnection, "no connection to " + device);
   if (const auto failing = m_ReplyFailures.take(REPLY_RULE, device))
     return failure(failing->kind, failing->text);
   return success(*handle.property);

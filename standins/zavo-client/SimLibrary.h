@@ -134,6 +134,8 @@ class SimLibrary {
   static void stopAtExit();
 
   void tick(int64_t nowMs);
+  // Tells the device's subscribed handles that it went or came back, on the delivery thread.
+  void tellConnection(SimDevice& device, bool connected, int64_t changedMs);
   // Posts a delivery to the handle after `delayMs` (or at `dueMs`); dropped
   // when the handle is closed first.
   void post(std::shared_ptr<SimHandle> handle, int64_t delayMs, Step step);
@@ -146,9 +148,9 @@ class SimLibrary {
   std::shared_ptr<std::vector<SimUpdate>> spareBatch();
   void postBatch(int64_t dueMs, std::shared_ptr<std::vector<SimUpdate>> batch);
   void deliver(const SimHandle& handle, const Delivery& delivery);
-  // A reply of the handle's property made by `success`, unless the device is
-  // not connected or a reply failure is scripted.
-  Delivery replyOf(SimHandle& handle, const std::function<Delivery(SimProperty&)>& success);
+  // A reply of the handle's property made by `success`, unless the device was
+  // not `connected` when it answered or a reply failure is scripted.
+  Delivery replyOf(SimHandle& handle, bool connected, const std::function<Delivery(SimProperty&)>& success);
   static Delivery failure(SimReplyFailure kind, const std::string& text);
   static Delivery reply(std::shared_ptr<const kivData> data);
   std::shared_ptr<SimHandle> handleOf(const qelHandler& handler);

@@ -12,6 +12,9 @@
 // One simulated device: its properties by name and whether it is connected.
 struct SimDevice {
   std::atomic<bool> connected{true};
+  // Whether its subscribers were last told it is connected; the stepping's thread only. Its steps
+  // reach them while this and `connected` hold: one made back again before they are told is not sent.
+  bool toldConnected = true;
   std::map<std::string, SimProperty> properties;
 };
 

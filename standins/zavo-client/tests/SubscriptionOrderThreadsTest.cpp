@@ -1,10 +1,13 @@
 // A subscriber sees a device's values in the order the device made them: first the value at the
-// subscription, then each later step once, whatever the reply delay and however time moves.
+// subscription, then each later step once, whatever the reply delay and however time moves; a
+// change of connection comes after the values made before it.
 
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -74,6 +77,147 @@ INSTANTIATE_TEST_SUITE_P(Cases, SubscriptionOrderThreads,
                                   std::to_string(std::get<1>(info.param)) +
                                   (std::get<2>(info.param) ? "OneJump" : "Steps") +
                                   (std::get<3>(info.param) ? "DuringAPass" : "");
+                         });
+
+struct Disconnection {
+  const char* name;
+  int delayMs;
+  int disconnectedAtMs;
+  int reconnectedAtMs;  // 0: stays disconnected
+  // The instant (0: none) whose pass is held while the change of that instant is made, the hold
+  // before or after the counter's step of that instant.
+  int heldAtMs;
+  bool heldBeforeTheStep;
+  int untilMs;
+  // What the subscriber was told: "n=<value>" for each update, the notices by name.
+  std::vector<std::string> told;
+};
+
+void PrintTo(const Disconnection& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// The values `from` ... `to` of the counter as told, then `notices`.
+std::vector<std::string> valuesThen(int from, int to, std::initializer_list<const char*> notices) {
+  std::vector<std::string> told;
+  for (int n = from; n <= to; ++n) told.push_back("n=" + std::to_string(n));
+  told.insert(told.end(), notices.begin(), notices.end());
+  return told;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> first, const std::vector<std::string>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
+class DisconnectionOrderThreads : public SimFixture, public ::testing::WithParamInterface<Disconnection> {};
+
+// A device subscribed at 0 ms that steps every millisecond is disconnected at an instant: the
+// values it made while connected reach the subscriber before `disconnected`, however late the
+// reply delay makes them; back again, `reconnected` comes before the values of the steps after it.
+TEST_P(DisconnectionOrderThreads, TellsTheValuesMadeWhileConnectedThenTheDisconnection) {
+  const Disconnection& c = GetParam();
+  ZavoSim::setReplyDelay("PS2", c.delayMs);
+  auto gate = std::make_shared<StepGate>();
+  const auto addHeld = [&] {
+    ZavoSim::addProperty("PS2", "Held", c.heldAtMs);
+    ZavoSim::addTag("PS2", "Held", "n", SimValue::parse(kivDataEntry::TYPE_INT, "0"),
+                    std::make_unique<GatedGenerator>(gate));
+  };
+  // Of the properties due at one instant, those added first step first.
+  if (c.heldAtMs != 0 && c.heldBeforeTheStep) addHeld();
+  ZavoSim::addProperty("PS2", "Count", 1);
+  ZavoSim::addTag("PS2", "Count", "n", SimValue::parse(kivDataEntry::TYPE_LONG, "0"),
+                  SimGenerator::counter(1));
+  if (c.heldAtMs != 0 && !c.heldBeforeTheStep) addHeld();
+  std::unique_ptr<apm> method = made(0, "PS2", "Count");
+  TestHandle handle("PS2", "Count");
+  handle.qelHandle();
+  method->monitorOn(handle, nullptr);
+  bool entered = true;
+  for (int ms = 1; ms <= c.untilMs; ++ms) {
+    if (ms == c.heldAtMs) {
+      PlatformClock::advance(1);
+      entered = gate->waitEntered(std::chrono::milliseconds(ZavoSim::kSettleBoundMs));
+    } else {
+      advance(1);
+    }
+    if (ms == c.disconnectedAtMs) ZavoSim::disconnect("PS2");
+    if (ms == c.reconnectedAtMs) ZavoSim::reconnect("PS2");
+    if (ms == c.heldAtMs) {
+      gate->release();
+      ASSERT_TRUE(entered);
+      advance(0);
+    }
+  }
+
+  std::vector<std::string> told;
+  for (const Told& each : handle.reply->told()) {
+    const bool value = each.callback == "handleReply";
+    told.push_back(value ? each.text.substr(0, each.text.size() - 1) : each.callback);
+  }
+  EXPECT_EQ(c.told, told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisconnectionOrderThreads,
+    ::testing::Values(
+        Disconnection{"Delay5", 5, 10, 0, 0, false, 20, valuesThen(0, 10, {"disconnected"})},
+        Disconnection{"Delay0", 0, 10, 0, 0, false, 20, valuesThen(0, 10, {"disconnected"})},
+        // Before the subscription's first update is due.
+        Disconnection{"BeforeTheFirstUpdate", 5, 2, 0, 0, false, 10, valuesThen(0, 2, {"disconnected"})},
+        // During the pass that made the counter's value of that instant.
+        Disconnection{"DuringAPass", 5, 10, 0, 10, false, 20, valuesThen(0, 10, {"disconnected"})},
+        // Back before the values made while connected are all due.
+        Disconnection{"ReconnectedDelay5", 5, 10, 12, 0, false, 25,
+                      valuesThen(0, 10, {"disconnected", "reconnected"}) + valuesThen(13, 20, {})},
+        Disconnection{"ReconnectedDelay0", 0, 10, 12, 0, false, 15,
+                      valuesThen(0, 10, {"disconnected", "reconnected"}) + valuesThen(13, 15, {})},
+        // During a pass, before the counter's step of that instant: the next step is its first value.
+        Disconnection{"ReconnectedDuringAPass", 0, 10, 12, 12, true, 15,
+                      valuesThen(0, 10, {"disconnected", "reconnected"}) + valuesThen(13, 15, {})}),
+    [](const ::testing::TestParamInfo<Disconnection>& info) { return std::string(info.param.name); });
+
+struct SetBeforeTheFirst {
+  const char* name;
+  int periodMs;
+  int setAtMs;
+  const char* first;  // the first update's text
+};
+
+class FirstUpdateThreads : public SimFixture, public ::testing::WithParamInterface<SetBeforeTheFirst> {};
+
+// A subscription at 0 ms whose first update is due at 5 ms: a set shows in it when made before that
+// and before the property's first step after the subscription, which keeps the values it had.
+TEST_P(FirstUpdateThreads, ShowsASetMadeBeforeItsDeliveryAndTheFirstStep) {
+  const SetBeforeTheFirst& c = GetParam();
+  ZavoSim::setReplyDelay("PS2", 5);
+  ZavoSim::addProperty("PS2", "Setting", c.periodMs);
+  ZavoSim::addTag("PS2", "Setting", "mode", SimValue::parse(kivDataEntry::TYPE_INT, "7"),
+                  SimGenerator::constant());
+  std::unique_ptr<apm> method = made(0, "PS2", "Setting");
+  TestHandle handle("PS2", "Setting");
+  handle.qelHandle();
+  method->monitorOn(handle, nullptr);
+  for (int ms = 1; ms <= 5; ++ms) {
+    advance(1);
+    if (ms != c.setAtMs) continue;
+    kivData request;
+    request.insert("mode", 1);
+    handle.qelSetSync(request);
+  }
+
+  const std::vector<Told> told = handle.reply->told();
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(c.first, told[0].text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FirstUpdateThreads,
+                         ::testing::Values(SetBeforeTheFirst{"NoStepBeforeTheDelivery", 10, 2, "mode=1 "},
+                                           SetBeforeTheFirst{"BeforeTheFirstStep", 3, 2, "mode=1 "},
+                                           SetBeforeTheFirst{"AfterTheFirstStep", 3, 4, "mode=7 "}),
+                         [](const ::testing::TestParamInfo<SetBeforeTheFirst>& info) {
+                           return std::string(info.param.name);
                          });
 
 using ResubscriptionThreads = SimFixture;
