@@ -11,6 +11,7 @@
 #include "DpStore.hxx"
 #include "Platform.hxx"
 #include "RegularFile.hxx"
+#include "ReportedText.hxx"
 
 namespace {
 
@@ -68,25 +69,6 @@ CharString unquoted(const std::string& text) {
   return CharString(result.c_str());
 }
 
-// Text of the project's files in a report: control bytes and bytes above 0x7E as \xHH,
-// at most kReportedMaxLength bytes of it.
-std::string reported(const std::string& text) {
-  constexpr size_t kReportedMaxLength = 512;
-  std::string out;
-  for (size_t i = 0; i < text.size() && i < kReportedMaxLength; ++i) {
-    const unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte > 0x7E) {
-      char hex[8];
-      snprintf(hex, sizeof(hex), "\\x%02X", byte);
-      out += hex;
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
-  if (text.size() > kReportedMaxLength) out += "...";
-  return out;
-}
-
 void readConfig(const std::string& text, const char* source, std::vector<Item>& items) {
   std::istringstream lines(text);
   std::string raw;
@@ -101,8 +83,8 @@ void readConfig(const std::string& text, const char* source, std::vector<Item>& 
     const size_t equals = line.find('=');
     const std::string key = equals == std::string::npos ? std::string() : trimmed(line.substr(0, equals));
     if (line[0] == '[' || key.empty()) {
-      fprintf(stderr, "Resources: %s:%d: line skipped: %s\n", reported(source).c_str(), number,
-              reported(line).c_str());
+      fprintf(stderr, "Resources: %s:%d: line skipped: %s\n", reportedText(source).c_str(), number,
+              reportedText(line).c_str());
       continue;
     }
     const std::string value = trimmed(line.substr(equals + 1));
@@ -123,7 +105,7 @@ void setEndpoint(Endpoint& endpoint, const char* what, const char* text) {
       endpoint.port = static_cast<uint16_t>(port);
     } else {
       fprintf(stderr, "Resources: %s has no port from 1 to 65535, the port stays %u: %s\n", what,
-              static_cast<unsigned>(endpoint.port), reported(text).c_str());
+              static_cast<unsigned>(endpoint.port), reportedText(text).c_str());
     }
     host.erase(colon);
   }
@@ -139,7 +121,7 @@ void setManagerNumber(int32_t& number, const char* text) {
     return;
   }
   fprintf(stderr, "Resources: -num is no manager number from 0 to %u, the manager keeps number %d: %s\n",
-          static_cast<unsigned>(kLargestManagerNumber), static_cast<int>(number), reported(text).c_str());
+          static_cast<unsigned>(kLargestManagerNumber), static_cast<int>(number), reportedText(text).c_str());
 }
 
 void parseCommandLine(int argc, char** argv) {
@@ -198,13 +180,14 @@ size_t archiveBound(const CharString& text, const char* source) {
       DecimalDigits::read(text.c_str(), DpStore::MAX_ARCHIVED_VALUES_SETTING, count);
   if (reading == DecimalDigits::Reading::Above) {
     fprintf(stderr, "Resources: %s: %s is above %lu, the archive keeps its default: %s\n",
-            reported(source).c_str(), key, static_cast<unsigned long>(DpStore::MAX_ARCHIVED_VALUES_SETTING),
-            reported(text.str()).c_str());
+            reportedText(source).c_str(), key,
+            static_cast<unsigned long>(DpStore::MAX_ARCHIVED_VALUES_SETTING),
+            reportedText(text.str()).c_str());
     return 0;
   }
   if (reading == DecimalDigits::Reading::NoNumber || count == 0) {
     fprintf(stderr, "Resources: %s: %s is no positive number, the archive keeps its default: %s\n",
-            reported(source).c_str(), key, reported(text.str()).c_str());
+            reportedText(source).c_str(), key, reportedText(text.str()).c_str());
     return 0;
   }
   return static_cast<size_t>(count);
@@ -243,7 +226,7 @@ bool Resources::begin(int& argc, char** argv) {
       readConfig(readRegularFile(s.configFile.str(), MAX_CONFIG_SIZE), s.configFile.c_str(), s.items);
     } catch (const std::exception& ex) {
       readable = false;
-      fprintf(stderr, "Resources: cannot read the configuration file %s\n", reported(ex.what()).c_str());
+      fprintf(stderr, "Resources: cannot read the configuration file %s\n", reportedText(ex.what()).c_str());
     }
   }
   try {
@@ -252,7 +235,8 @@ bool Resources::begin(int& argc, char** argv) {
     // A project whose store does not load is not opened: nothing of its configuration is read.
     readable = false;
     s.items.clear();
-    fprintf(stderr, "Resources: cannot open the project: datapoint store: %s\n", reported(ex.what()).c_str());
+    fprintf(stderr, "Resources: cannot open the project: datapoint store: %s\n",
+            reportedText(ex.what()).c_str());
   }
   size_t first = 0;
   while (first < s.items.size() && !s.items[first].section) ++first;
