@@ -41,6 +41,17 @@ TEST(DrvRsrce, ARelativeAddressFileIsReadInTheProjectDirectory) {
   std::remove(config.c_str());
 }
 
+// Resources::begin on the configuration file `config`, written with the given lines of a
+// driver's section.
+void beginDriverSection(const std::string& config, const char* lines) {
+  std::ofstream(config) << "[Driver]\n" << lines;
+  std::vector<std::string> args = {"prog", "-config", config};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  int argc = static_cast<int>(argv.size());
+  Resources::begin(argc, argv.data());
+}
+
 // The records of the framework, the platform's record of requests and its value archive
 // follow the key; a value that does not read leaves them as they were.
 TEST(DrvRsrce, KeepRecordsSwitchesTheRecords) {
@@ -59,12 +70,7 @@ TEST(DrvRsrce, KeepRecordsSwitchesTheRecords) {
     SCOPED_TRACE(c.lines);
     driverState().reset();
     Platform::reset();
-    std::ofstream(config) << "[Driver]\n" << c.lines;
-    std::vector<std::string> args = {"prog", "-config", config};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(&arg[0]);
-    int argc = static_cast<int>(argv.size());
-    Resources::begin(argc, argv.data());
+    beginDriverSection(config, c.lines);
     while (Resources::getNextEntry() == CFG_OK) EXPECT_TRUE(DrvRsrce::commonKeyWord());
     driverState().recordHook("probe");
     const DpIdentifier element = Platform::store().addElement("Drv.value", DPELEMENT_INT);
@@ -106,12 +112,7 @@ TEST(DrvRsrce, RunTimeIsDigitsOrReported) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
     driverState().reset();
-    std::ofstream(config) << "[Driver]\n" << c.lines;
-    std::vector<std::string> args = {"prog", "-config", config};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(&arg[0]);
-    int argc = static_cast<int>(argv.size());
-    Resources::begin(argc, argv.data());
+    beginDriverSection(config, c.lines);
     ::testing::internal::CaptureStderr();
     while (Resources::getNextEntry() == CFG_OK) DrvRsrce::commonKeyWord();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.reported);
