@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ManEscape.h"
 #include "ManProcessIds.h"
 #include "Resources.hxx"
 
@@ -52,21 +53,24 @@ void processInfo(const mess& code, const char* head, bool with_lock) {
   if (!ManLogDetail::passes(code)) return;
   // Longer heads are cut to fit the 128-character line.
   char text[128];
-  std::snprintf(text, sizeof(text), "%s: pid=%d", head ? head : "", static_cast<int>(ManProcessIds::threadId()));
+  std::snprintf(text, sizeof(text), "%s: pid=%d", head ? head : "",
+                static_cast<int>(ManProcessIds::threadId()));
   ManLogDetail::writePassed(code, CharString(text), with_lock);
 }
 
 void managerInfo(const char* head) {
   auto number = [](unsigned value) { return CharString(std::to_string(value).c_str()); };
+  // The project's name, path and hosts come from the command line and the configuration.
+  auto outside = [](const CharString& text) { return ManEscape::forLog(text.c_str()); };
   bannerLine("");
   bannerLine("");
   bannerLine("======== Config info ========");
   bannerLine("    Application: " + CharString(head));
-  bannerLine("        Project: " + Resources::getProjectName());
-  bannerLine("           Path: " + Resources::getProjDir());
-  bannerLine(" PVSS data host: " + Resources::getDataHost() +
+  bannerLine("        Project: " + outside(Resources::getProjectName()));
+  bannerLine("           Path: " + outside(Resources::getProjDir()));
+  bannerLine(" PVSS data host: " + outside(Resources::getDataHost()) +
              "  Data port:  " + number(Resources::dataPort()));
-  bannerLine("PVSS event host: " + Resources::getEventHost() +
+  bannerLine("PVSS event host: " + outside(Resources::getEventHost()) +
              "  Event port: " + number(Resources::eventPort()));
   bannerLine("            PID: " + number(static_cast<unsigned>(ManProcessIds::processId())));
   bannerLine("=============================");

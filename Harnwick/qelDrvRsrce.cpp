@@ -42,17 +42,23 @@ constexpr NumberRule ANY_MS = {INT64_MIN, INT64_MAX, "time in milliseconds"};
 constexpr NumberRule QUEUE_BOUND = {1, INT32_MAX, "number of properties"};
 constexpr NumberRule ANY_INT32 = {INT32_MIN, INT32_MAX, "32-bit number"};
 
+// The head of a warning about a key's value: the key and the value as written, escaped.
+CharString toldEntry(const char* key, const char* value) {
+  return CharString("qelDrvRsrce: [ZavoClient] ") + key + " = \"" + ManEscape::forLog(value) + "\"";
+}
+
 void warnNumber(const char* key, const CharString& value, const NumberRule& rule, int64_t kept) {
   log(WTYP_ANY,
-      CharString("qelDrvRsrce: [ZavoClient] ") + key + " = \"" + ManEscape::forLog(value.c_str()) + "\" is no " +
-          rule.what + "; it stays " + std::to_string(kept).c_str(),
+      toldEntry(key, value.c_str()) + " is no " + rule.what + "; it stays " + std::to_string(kept).c_str(),
       true);
 }
 
 // Like the C library's decimal conversion: leading blanks and a sign, digits up
 // to the first other character. A text that starts with no number, a number
-// beyond 64 bits or one outside the rule is told and leaves the field as it was.
-bool readNumber(const char* key, const CharString& value, const NumberRule& rule, int64_t kept, int64_t& number) {
+// beyond 64 bits or one outside the rule is told and leaves the field as it was;
+// a number with text after it ("10s", "1.5e5") is taken at its digits and told.
+bool readNumber(const char* key, const CharString& value, const NumberRule& rule, int64_t kept,
+                int64_t& number) {
   const char* text = value.c_str();
   char* end = nullptr;
   errno = 0;
@@ -60,6 +66,11 @@ bool readNumber(const char* key, const CharString& value, const NumberRule& rule
   if (end == text || errno == ERANGE || parsed < rule.least || parsed > rule.most) {
     warnNumber(key, value, rule, kept);
     return false;
+  }
+  if (*end != '\0') {
+    log(WTYP_ANY,
+        toldEntry(key, text) + " has text after its number; it becomes " + std::to_string(parsed).c_str(),
+        true);
   }
   number = parsed;
   return true;
@@ -82,7 +93,9 @@ void readText(const CharString& value, std::optional<std::string>& field) {
 }  // namespace
 
 qelDrvRsrce::qelDrvRsrce()
-    : m_cfgApm(true), m_cFilt(std::make_shared<const qelFilt>()), m_cQryFilt(std::make_shared<const qelFilt>()) {}
+    : m_cfgApm(true),
+      m_cFilt(std::make_shared<const qelFilt>()),
+      m_cQryFilt(std::make_shared<const qelFilt>()) {}
 
 qelDrvRsrce::~qelDrvRsrce() = default;
 
@@ -90,6 +103,8 @@ void qelDrvRsrce::init(int& argc, char* argv[]) {
   Resources::begin(argc, argv);
   while (readSection() || Resources::generalSection()) {
   }
+  // A later section may set the heartbeat's period: the pair is judged once all are read.
+  checkLockTime();
   g_rootManNum = Resources::ownManId().getManNum();
   setArgs(argc, argv);
   if (!g_rootManDpe) {
@@ -117,7 +132,6 @@ void qelDrvRsrce::buildElementNames() {
 bool qelDrvRsrce::readSection() {
   if (!Resources::isSection(SECTION)) return false;
   while (Resources::getNextEntry() == CFG_OK) readEntry();
-  checkLockTime();
   return Resources::cfgState() != CFG_EOF;
 }
 
@@ -129,8 +143,8 @@ void qelDrvRsrce::checkLockTime() {
   const int64_t heartbeat = m_cfgPeriodManNum > HEARTBEAT_LOOK_MS ? m_cfgPeriodManNum : HEARTBEAT_LOOK_MS;
   if (m_cfgWPLockTime < heartbeat) return;
   log(WTYP_ANY,
-      CharString("qelDrvRsrce: [ZavoClient] cfgWPLockTime = \"") + std::to_string(m_cfgWPLockTime).c_str() +
-          "\" is not below the heartbeat's period of " + std::to_string(heartbeat).c_str() +
+      toldEntry("cfgWPLockTime", std::to_string(m_cfgWPLockTime).c_str()) +
+          " is not below the heartbeat's period of " + std::to_string(heartbeat).c_str() +
           " ms and would silence drv_Num; it becomes " + std::to_string(DEFAULT_WP_LOCK_TIME).c_str(),
       true);
   m_cfgWPLockTime = DEFAULT_WP_LOCK_TIME;

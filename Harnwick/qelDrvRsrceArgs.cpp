@@ -1,10 +1,13 @@
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "ManCommon.h"
+#include "ManEscape.h"
+#include "ManLogLines.h"
 #include "qelDrvRsrce.h"
 
 struct qelDrvRsrce::DebugOptions {
@@ -25,13 +28,25 @@ std::shared_ptr<const qelFilt> makeFilter(const char* text) {
   return filter;
 }
 
-// A hexadecimal number with or without "0x"; a larger one gives all 32 bits.
-bool parseMask(const char* text, int32_t& mask) {
-  char* end = nullptr;
-  const unsigned long long parsed = std::strtoull(text, &end, 16);
-  if (end == text) return false;
-  mask = static_cast<int32_t>(parsed > ALL_CATEGORIES ? ALL_CATEGORIES : static_cast<uint32_t>(parsed));
-  return true;
+// The whole text a hexadecimal number, with or without "0x"; a larger one gives all 32 bits.
+// Anything else (a blank, a sign, text after the digits) is told and keeps the mask.
+void parseMask(const char* text, int32_t& mask) {
+  const char* digits = text[0] == '0' && (text[1] == 'x' || text[1] == 'X') ? text + 2 : text;
+  const char* last = digits + std::strlen(digits);
+  // from_chars takes neither blanks nor a sign into an unsigned number.
+  unsigned long long parsed = 0;
+  const std::from_chars_result result = std::from_chars(digits, last, parsed, 16);
+  if (result.ptr == digits || result.ptr != last) {
+    char kept[16];
+    std::snprintf(kept, sizeof(kept), "0x%08x", static_cast<uint32_t>(mask));
+    log(WTYP_ANY,
+        CharString("qelDrvRsrce: -m \"") + ManEscape::forLog(text) + "\" is no hexadecimal mask; it stays " +
+            kept,
+        true);
+    return;
+  }
+  const bool above = result.ec == std::errc::result_out_of_range || parsed > ALL_CATEGORIES;
+  mask = static_cast<int32_t>(above ? ALL_CATEGORIES : static_cast<uint32_t>(parsed));
 }
 
 }  // namespace
@@ -62,7 +77,7 @@ void qelDrvRsrce::parseArgs(int argc, char* argv[], DebugOptions& options) {
     if (std::strcmp(option, "-db") == 0) {
       if (options.takesDb && hasValue) g_rootManDpe = value;
     } else if (std::strcmp(option, "-m") == 0) {
-      parseMask(value, options.mask);
+      if (hasValue) parseMask(value, options.mask);
     } else if (std::strcmp(option, "-f") == 0) {
       options.filt = makeFilter(value);
     } else if (std::strcmp(option, "-qf") == 0) {

@@ -115,6 +115,19 @@ TEST_F(ManLogLines, ManagerInfoPrintsTheConfigurationBanner) {
   Resources::reset();
 }
 
+TEST_F(ManLogLines, ManagerInfoEscapesTheProjectsTexts) {
+  const char* args[] = {"manager", "-proj",     "P\x1b[2J", "-path",         "/tmp/p\x1b]0;t\x07",
+                        "-data",   "d\th:4001", "-event",   "e\xc3\xa9:4002"};
+  int argc = 9;
+  Resources::begin(argc, const_cast<char**>(args));
+  const std::string out = printed([] { managerInfo("Harnwick"); });
+  EXPECT_NE(out.find("        Project: P\\x1B[2J\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("           Path: /tmp/p\\x1B]0;t\\x07/\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" PVSS data host: d\\x09h  Data port:  4001\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("PVSS event host: e\\xC3\\xA9  Event port: 4002\n"), std::string::npos) << out;
+  Resources::reset();
+}
+
 class ManLogLinesThreads : public ManLogFixture {};
 
 TEST_F(ManLogLinesThreads, ProcessInfoOfAnotherThreadIsNotTheProcessId) {

@@ -20,7 +20,8 @@ class ConfigTest : public ::testing::Test {
     g_sConfigFile.clear();
   }
 
-  static void read(qelDrvRsrce& rsrc, const std::string& file, std::vector<std::string> options = {"-db", "Drv1"}) {
+  static void read(qelDrvRsrce& rsrc, const std::string& file,
+                   std::vector<std::string> options = {"-db", "Drv1"}) {
     TempFile config(file);
     std::vector<std::string> args = {"Harnwick", "-config", config.path()};
     args.insert(args.end(), options.begin(), options.end());
@@ -97,10 +98,12 @@ TEST_F(ConfigTest, NumbersWithoutMeaningAreToldAndKeepTheDefault) {
        "cfgMaxTime = \"9223372036854775808\" is no period in milliseconds; it stays 60000"},
       {"cfgMaxTime = 0", maxTime, 60000, "cfgMaxTime = \"0\" is no period in milliseconds; it stays 60000"},
       {"cfgStatTime = 1", statTime, 1, nullptr},
-      {"cfgStatTime = 0", statTime, 10000, "cfgStatTime = \"0\" is no period in milliseconds; it stays 10000"},
+      {"cfgStatTime = 0", statTime, 10000,
+       "cfgStatTime = \"0\" is no period in milliseconds; it stays 10000"},
       {"cfgStatTime = \"  -250ms\"", statTime, 10000,
        "cfgStatTime = \"  -250ms\" is no period in milliseconds; it stays 10000"},
-      {"cfgStatTime = \"\"", statTime, 10000, "cfgStatTime = \"\" is no period in milliseconds; it stays 10000"},
+      {"cfgStatTime = \"\"", statTime, 10000,
+       "cfgStatTime = \"\" is no period in milliseconds; it stays 10000"},
       {"cfgStatTime = \"\x1b]0;t\x07\"", statTime, 10000,
        "cfgStatTime = \"\\x1B]0;t\\x07\" is no period in milliseconds; it stays 10000"},
       {"cfgPeriodManNum = 1", manNum, 1, nullptr},
@@ -125,6 +128,26 @@ TEST_F(ConfigTest, NumbersWithoutMeaningAreToldAndKeepTheDefault) {
        "cfgWPLockTime = \"1000\" is not below the heartbeat's period of 1000 ms and would silence drv_Num; "
        "it becomes 100"},
       {"cfgPeriodManNum = 50", lockTime, 100, nullptr},
+      // The pair is judged once every section is read.
+      {"cfgWPLockTime = 30000\n[ZavoClient]\ncfgPeriodManNum = 60000", lockTime, 30000, nullptr},
+      {"cfgWPLockTime = 5000\n[other]\nx = 1\n[ZavoClient]\ncfgPeriodManNum = 2000", lockTime, 100,
+       "cfgWPLockTime = \"5000\" is not below the heartbeat's period of 2000 ms and would silence drv_Num; "
+       "it becomes 100"},
+      // A number with text after it is taken at its digits, and told.
+      {"cfgMinTime = 10s", minTime, 10, "cfgMinTime = \"10s\" has text after its number; it becomes 10"},
+      {"cfgStatTime = 1min", statTime, 1, "cfgStatTime = \"1min\" has text after its number; it becomes 1"},
+      {"cfgMaxTime = 1.5e5", maxTime, 1, "cfgMaxTime = \"1.5e5\" has text after its number; it becomes 1"},
+      {"cfgWPLockTime = 0x10", lockTime, 0,
+       "cfgWPLockTime = \"0x10\" has text after its number; it becomes 0"},
+      {"cfgMinTime = 0x10", minTime, 1000,
+       "cfgMinTime = \"0x10\" is no period in milliseconds; it stays 1000"},
+      {"cfgMaxRecvSz = +42junk", recvSz, 42,
+       "cfgMaxRecvSz = \"+42junk\" has text after its number; it becomes 42"},
+      {"cfgSuspendOnBackup = \" -5 \"", backup, -5,
+       "cfgSuspendOnBackup = \" -5 \" has text after its number; it becomes -5"},
+      {"cfgPeriodManNum = \"5\x1b[2J\"", manNum, 5,
+       "cfgPeriodManNum = \"5\\x1B[2J\" has text after its number; it becomes 5"},
+      {"cfgMinTime = \"  25\"", minTime, 25, nullptr},
       {"cfgMaxRecvSz = 1", recvSz, 1, nullptr},
       {"cfgMaxRecvSz = 0", recvSz, 100000,
        "cfgMaxRecvSz = \"0\" is no number of properties; it stays 100000"},
@@ -134,12 +157,14 @@ TEST_F(ConfigTest, NumbersWithoutMeaningAreToldAndKeepTheDefault) {
       {"cfgMaxSendSz = 2147483648", sendSz, 10000,
        "cfgMaxSendSz = \"2147483648\" is no 32-bit number; it stays 10000"},
       {"cfgKivDebugPrint = -3", debugPrint, -3, nullptr},
-      {"cfgKivDebugPrint = none", debugPrint, 0, "cfgKivDebugPrint = \"none\" is no 32-bit number; it stays 0"},
+      {"cfgKivDebugPrint = none", debugPrint, 0,
+       "cfgKivDebugPrint = \"none\" is no 32-bit number; it stays 0"},
       // Below 1 the redundancy state is not followed: every 64-bit number means something.
       {"cfgSuspendOnBackup = -9223372036854775808", backup, INT64_MIN, nullptr},
       {"cfgSuspendOnBackup = -9223372036854775809", backup, 0,
        "cfgSuspendOnBackup = \"-9223372036854775809\" is no time in milliseconds; it stays 0"},
-      {"cfgSuspendOnBackup = on", backup, 0, "cfgSuspendOnBackup = \"on\" is no time in milliseconds; it stays 0"},
+      {"cfgSuspendOnBackup = on", backup, 0,
+       "cfgSuspendOnBackup = \"on\" is no time in milliseconds; it stays 0"},
   };
   const std::string head = ") qelDrvRsrce: [ZavoClient] ";
   for (const NumberCase& c : cases) {

@@ -22,24 +22,48 @@ std::string text(const char* filter) {
 struct MaskCase {
   std::vector<std::string> args;
   uint32_t mask;
+  // The warning's text after the log line's head; null: no warning.
+  const char* warning;
 };
 
+// The value is a hexadecimal number and nothing else: a blank, a sign or text after the digits
+// is told and keeps the mask (a sign would wrap to every category).
 TEST(Options, MaskIsHexadecimalAndKeptWhenNotANumber) {
   const std::vector<MaskCase> cases = {
-      {{"-m", "1f"}, 0x1f},
-      {{"-m", "0x1f"}, 0x1f},
-      {{"-m", "0X10000"}, 0x10000},
-      {{"-m", "zz"}, 0x5},
-      {{"-m"}, 0x5},
-      {{"-m", "7", "-m", "9"}, 0x9},
-      {{"-m", "100000000"}, 0xFFFFFFFF},
-      {{"-num", "-m", "-m", "3"}, 0x3},
+      {{"-m", "1f"}, 0x1f, nullptr},
+      {{"-m", "0x1f"}, 0x1f, nullptr},
+      {{"-m", "0X10000"}, 0x10000, nullptr},
+      {{"-m", "zz"}, 0x5, "-m \"zz\" is no hexadecimal mask; it stays 0x00000005"},
+      {{"-m"}, 0x5, nullptr},
+      {{"-m", "7", "-m", "9"}, 0x9, nullptr},
+      {{"-m", "100000000"}, 0xFFFFFFFF, nullptr},
+      {{"-m", "0x10000000000000000"}, 0xFFFFFFFF, nullptr},
+      {{"-num", "-m", "-m", "3"}, 0x3, "-m \"-m\" is no hexadecimal mask; it stays 0x00000005"},
+      {{"-m", "-1"}, 0x5, "-m \"-1\" is no hexadecimal mask; it stays 0x00000005"},
+      {{"-m", " -10"}, 0x5, "-m \" -10\" is no hexadecimal mask; it stays 0x00000005"},
+      {{"-m", "+10"}, 0x5, "-m \"+10\" is no hexadecimal mask; it stays 0x00000005"},
+      {{"-m", " 10"}, 0x5, "-m \" 10\" is no hexadecimal mask; it stays 0x00000005"},
+      {{"-m", "10 "}, 0x5, "-m \"10 \" is no hexadecimal mask; it stays 0x00000005"},
+      {{"-m", "1fz"}, 0x5, "-m \"1fz\" is no hexadecimal mask; it stays 0x00000005"},
+      {{"-m", "0x"}, 0x5, "-m \"0x\" is no hexadecimal mask; it stays 0x00000005"},
+      {{"-m", "0x-1"}, 0x5, "-m \"0x-1\" is no hexadecimal mask; it stays 0x00000005"},
+      {{"-m", "\x1b[2J"}, 0x5, "-m \"\\x1B[2J\" is no hexadecimal mask; it stays 0x00000005"},
   };
+  const std::string head = ") qelDrvRsrce: ";
   for (const MaskCase& c : cases) {
     qelDrvRsrce rsrc;
     setArgs(rsrc, {"-m", "5"});
+    ::testing::internal::CaptureStdout();
     setArgs(rsrc, c.args);
+    const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(static_cast<uint32_t>(rsrc.messCode()), c.mask) << testing::PrintToString(c.args);
+    if (c.warning == nullptr) {
+      EXPECT_EQ(out, "") << testing::PrintToString(c.args);
+    } else {
+      EXPECT_NE(out.find(head + c.warning + "\n"), std::string::npos)
+          << testing::PrintToString(c.args) << out;
+      EXPECT_EQ(out.find(head), out.rfind(head)) << testing::PrintToString(c.args) << ": told once\n" << out;
+    }
   }
 }
 
@@ -106,8 +130,8 @@ TEST(Options, BackupSuspensionTimeline) {
     bool backup;
   };
   const std::vector<Step> steps = {
-      {0, 1, 1000, false},    {-5, 1, 1000, false},  {5000, 0, 1000, false}, {5000, 1, 1000, true},
-      {5000, 0, 3000, true},  {5000, 0, 6000, true}, {5000, 0, 6001, false}, {5000, 1, 7000, true},
+      {0, 1, 1000, false},     {-5, 1, 1000, false},    {5000, 0, 1000, false}, {5000, 1, 1000, true},
+      {5000, 0, 3000, true},   {5000, 0, 6000, true},   {5000, 0, 6001, false}, {5000, 1, 7000, true},
       {5000, 0, 12001, false}, {5000, 0, 12002, false},
   };
   for (const Step& s : steps) {

@@ -1,16 +1,16 @@
 #include "Resources.hxx"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "DecimalDigits.hxx"
 #include "DpStore.hxx"
 #include "Platform.hxx"
 #include "RegularFile.hxx"
+#include "ReportedText.hxx"
 
 namespace {
 
@@ -68,25 +68,6 @@ CharString unquoted(const std::string& text) {
   return CharString(result.c_str());
 }
 
-// Text of the project's files in a report: control bytes and bytes above 0x7E as \xHH,
-// at most kReportedMaxLength bytes of it.
-std::string reported(const std::string& text) {
-  constexpr size_t kReportedMaxLength = 512;
-  std::string out;
-  for (size_t i = 0; i < text.size() && i < kReportedMaxLength; ++i) {
-    const unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte > 0x7E) {
-      char hex[8];
-      snprintf(hex, sizeof(hex), "\\x%02X", byte);
-      out += hex;
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
-  if (text.size() > kReportedMaxLength) out += "...";
-  return out;
-}
-
 void readConfig(const std::string& text, const char* source, std::vector<Item>& items) {
   std::istringstream lines(text);
   std::string raw;
@@ -101,7 +82,8 @@ void readConfig(const std::string& text, const char* source, std::vector<Item>& 
     const size_t equals = line.find('=');
     const std::string key = equals == std::string::npos ? std::string() : trimmed(line.substr(0, equals));
     if (line[0] == '[' || key.empty()) {
-      fprintf(stderr, "Resources: %s:%d: line skipped: %s\n", source, number, reported(line).c_str());
+      fprintf(stderr, "Resources: %s:%d: line skipped: %s\n", reportedText(source).c_str(), number,
+              reportedText(line).c_str());
       continue;
     }
     const std::string value = trimmed(line.substr(equals + 1));
@@ -110,17 +92,35 @@ void readConfig(const std::string& text, const char* source, std::vector<Item>& 
   }
 }
 
-// "host" or "host:port"; a bad port keeps the previous one.
-void setEndpoint(Endpoint& endpoint, const char* text) {
+// "host" or "host:port" of `what` (an option or a key); a port that is not 1 to 65535 is
+// reported and keeps the previous one.
+void setEndpoint(Endpoint& endpoint, const char* what, const char* text) {
   std::string host(text);
   const size_t colon = host.rfind(':');
   if (colon != std::string::npos) {
-    char* end = nullptr;
-    const long port = strtol(host.c_str() + colon + 1, &end, 10);
-    if (*end == '\0' && port > 0 && port <= 65535) endpoint.port = static_cast<uint16_t>(port);
+    uint64_t port = 0;
+    const std::string digits = host.substr(colon + 1);
+    if (DecimalDigits::read(digits.c_str(), UINT16_MAX, port) == DecimalDigits::Reading::Number && port > 0) {
+      endpoint.port = static_cast<uint16_t>(port);
+    } else {
+      fprintf(stderr, "Resources: %s has no port from 1 to 65535, the port stays %u: %s\n", what,
+              static_cast<unsigned>(endpoint.port), reportedText(text).c_str());
+    }
     host.erase(colon);
   }
   if (!host.empty()) endpoint.host = host.c_str();
+}
+
+// The manager number of -num: 0 to 255; anything else is reported and keeps the number.
+void setManagerNumber(int32_t& number, const char* text) {
+  constexpr uint64_t kLargestManagerNumber = 255;
+  uint64_t read = 0;
+  if (DecimalDigits::read(text, kLargestManagerNumber, read) == DecimalDigits::Reading::Number) {
+    number = static_cast<int32_t>(read);
+    return;
+  }
+  fprintf(stderr, "Resources: -num is no manager number from 0 to %u, the manager keeps number %d: %s\n",
+          static_cast<unsigned>(kLargestManagerNumber), static_cast<int>(number), reportedText(text).c_str());
 }
 
 void parseCommandLine(int argc, char** argv) {
@@ -141,14 +141,12 @@ void parseCommandLine(int argc, char** argv) {
     } else if (option == "-config") {
       s.configFile = value;
     } else if (option == "-num") {
-      char* end = nullptr;
-      const long number = strtol(value, &end, 10);
-      if (*end == '\0' && number >= 0 && number <= 255) s.manNum = static_cast<int32_t>(number);
+      setManagerNumber(s.manNum, value);
     } else if (option == "-data") {
-      setEndpoint(s.data, value);
+      setEndpoint(s.data, "-data", value);
       s.data.fromCommandLine = true;
     } else if (option == "-event") {
-      setEndpoint(s.event, value);
+      setEndpoint(s.event, "-event", value);
       s.event.fromCommandLine = true;
     } else {
       continue;
@@ -175,20 +173,20 @@ void enterPosition(size_t position) {
 // DpStore::MAX_ARCHIVED_VALUES_SETTING, read in 64 bits on every system; anything else is
 // reported with the key and the value and leaves the default.
 size_t archiveBound(const CharString& text, const char* source) {
-  const char* start = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long count = strtoull(start, &end, 10);
-  const bool number = end != start && *end == '\0' && start[0] != '-';
   const char* key = DpStore::MAX_ARCHIVED_VALUES_KEY;
-  if (number && (errno == ERANGE || count > DpStore::MAX_ARCHIVED_VALUES_SETTING)) {
-    fprintf(stderr, "Resources: %s: %s is above %lu, the archive keeps its default: %s\n", source, key,
-            static_cast<unsigned long>(DpStore::MAX_ARCHIVED_VALUES_SETTING), reported(text.str()).c_str());
+  uint64_t count = 0;
+  const DecimalDigits::Reading reading =
+      DecimalDigits::read(text.c_str(), DpStore::MAX_ARCHIVED_VALUES_SETTING, count);
+  if (reading == DecimalDigits::Reading::Above) {
+    fprintf(stderr, "Resources: %s: %s is above %lu, the archive keeps its default: %s\n",
+            reportedText(source).c_str(), key,
+            static_cast<unsigned long>(DpStore::MAX_ARCHIVED_VALUES_SETTING),
+            reportedText(text.str()).c_str());
     return 0;
   }
-  if (!number || count == 0) {
-    fprintf(stderr, "Resources: %s: %s is no positive number, the archive keeps its default: %s\n", source, key,
-            reported(text.str()).c_str());
+  if (reading == DecimalDigits::Reading::NoNumber || count == 0) {
+    fprintf(stderr, "Resources: %s: %s is no positive number, the archive keeps its default: %s\n",
+            reportedText(source).c_str(), key, reportedText(text.str()).c_str());
     return 0;
   }
   return static_cast<size_t>(count);
@@ -227,7 +225,7 @@ bool Resources::begin(int& argc, char** argv) {
       readConfig(readRegularFile(s.configFile.str(), MAX_CONFIG_SIZE), s.configFile.c_str(), s.items);
     } catch (const std::exception& ex) {
       readable = false;
-      fprintf(stderr, "Resources: cannot read the configuration file %s\n", reported(ex.what()).c_str());
+      fprintf(stderr, "Resources: cannot read the configuration file %s\n", reportedText(ex.what()).c_str());
     }
   }
   try {
@@ -236,7 +234,8 @@ bool Resources::begin(int& argc, char** argv) {
     // A project whose store does not load is not opened: nothing of its configuration is read.
     readable = false;
     s.items.clear();
-    fprintf(stderr, "Resources: cannot open the project: datapoint store: %s\n", reported(ex.what()).c_str());
+    fprintf(stderr, "Resources: cannot open the project: datapoint store: %s\n",
+            reportedText(ex.what()).c_str());
   }
   size_t first = 0;
   while (first < s.items.size() && !s.items[first].section) ++first;
@@ -251,8 +250,8 @@ bool Resources::generalSection() {
   while (getNextEntry() == CFG_OK) {
     if (!general) continue;
     const Item& item = s.items[s.position];
-    if (item.key == "data" && !s.data.fromCommandLine) setEndpoint(s.data, item.value);
-    if (item.key == "event" && !s.event.fromCommandLine) setEndpoint(s.event, item.value);
+    if (item.key == "data" && !s.data.fromCommandLine) setEndpoint(s.data, "data", item.value);
+    if (item.key == "event" && !s.event.fromCommandLine) setEndpoint(s.event, "event", item.value);
   }
   return s.state != CFG_EOF;
 }

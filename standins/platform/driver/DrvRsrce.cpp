@@ -1,13 +1,15 @@
 #include "DrvRsrce.hxx"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <vector>
 
+#include "DecimalDigits.hxx"
 #include "DriverState.hxx"
 #include "Platform.hxx"
+#include "ReportedText.hxx"
 
 namespace {
 
@@ -28,7 +30,7 @@ Registry& registry() {
 // the real platform another process keeps.
 void keepRecords(const CharString& value) {
   if (value != "0" && value != "1") {
-    fprintf(stderr, "DrvRsrce: keepRecords '%s' is neither 0 nor 1\n", value.c_str());
+    fprintf(stderr, "DrvRsrce: keepRecords '%s' is neither 0 nor 1\n", reportedText(value.str()).c_str());
     return;
   }
   const bool keep = value == "1";
@@ -103,12 +105,12 @@ bool DrvRsrce::commonKeyWord() {
     return true;
   }
   if (key != "runTime") return false;
-  char* end = nullptr;
-  const long long ms = strtoll(value.c_str(), &end, 10);
-  if (value.isEmpty() || *end != '\0' || ms < 0) {
-    fprintf(stderr, "DrvRsrce: runTime '%s' is not a number of milliseconds\n", value.c_str());
+  uint64_t ms = 0;
+  if (DecimalDigits::read(value.c_str(), INT64_MAX, ms) == DecimalDigits::Reading::Number) {
+    driverState().setRunTime(static_cast<int64_t>(ms));
   } else {
-    driverState().setRunTime(ms);
+    fprintf(stderr, "DrvRsrce: runTime '%s' is not a number of milliseconds\n",
+            reportedText(value.str()).c_str());
   }
   return true;
 }

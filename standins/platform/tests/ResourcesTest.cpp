@@ -114,6 +114,58 @@ TEST_F(ResourcesFile, DefaultsHelpAndMissingFile) {
   EXPECT_EQ(Resources::eventPort(), 4998);
 }
 
+// -num takes a manager number from 0 to 255, -data and -event (and the keys data and event)
+// a port from 1 to 65535, in digits and nothing else; any other is reported with the option
+// and its text, escaped, and keeps what was there.
+TEST_F(ResourcesFile, CommandLineNumbersAreDigitsOrReported) {
+  const std::string num = "Resources: -num is no manager number from 0 to 255, the manager keeps number ";
+  const std::string dataPort = "Resources: -data has no port from 1 to 65535, the port stays 4897: ";
+  const std::string eventPort = "Resources: -event has no port from 1 to 65535, the port stays 4998: ";
+  const struct {
+    std::vector<std::string> options;
+    int32_t manNum;
+    uint16_t dataPort;
+    uint16_t eventPort;
+    std::string reported;
+  } cases[] = {
+      {{"-num", "7"}, 7, 4897, 4998, ""},
+      {{"-num", "0"}, 0, 4897, 4998, ""},
+      {{"-num", "255"}, 255, 4897, 4998, ""},
+      {{"-num", "256"}, 1, 4897, 4998, num + "1: 256\n"},
+      {{"-num", "99999999999"}, 1, 4897, 4998, num + "1: 99999999999\n"},
+      {{"-num", "18446744073709551617"}, 1, 4897, 4998, num + "1: 18446744073709551617\n"},
+      {{"-num", "-1"}, 1, 4897, 4998, num + "1: -1\n"},
+      {{"-num", "abc"}, 1, 4897, 4998, num + "1: abc\n"},
+      {{"-num", " 5"}, 1, 4897, 4998, num + "1:  5\n"},
+      {{"-num", "+5"}, 1, 4897, 4998, num + "1: +5\n"},
+      {{"-num", "5 "}, 1, 4897, 4998, num + "1: 5 \n"},
+      {{"-num", ""}, 1, 4897, 4998, num + "1: \n"},
+      {{"-num", "\x1b[2J"}, 1, 4897, 4998, num + "1: \\x1B[2J\n"},
+      {{"-num", "4", "-num", "4x"}, 4, 4897, 4998, num + "4: 4x\n"},
+      {{"-data", "h:5000"}, 1, 5000, 4998, ""},
+      {{"-data", "h:65535", "-event", "e:1"}, 1, 65535, 1, ""},
+      {{"-data", "h:0"}, 1, 4897, 4998, dataPort + "h:0\n"},
+      {{"-data", "h:65536"}, 1, 4897, 4998, dataPort + "h:65536\n"},
+      {{"-data", "h: 80"}, 1, 4897, 4998, dataPort + "h: 80\n"},
+      {{"-data", "h:-1"}, 1, 4897, 4998, dataPort + "h:-1\n"},
+      {{"-data", "h:"}, 1, 4897, 4998, dataPort + "h:\n"},
+      {{"-event", "e:+80"}, 1, 4897, 4998, eventPort + "e:+80\n"},
+      {{"-event", "e:80\t"}, 1, 4897, 4998, eventPort + "e:80\\x09\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.back());
+    Resources::reset();
+    std::vector<std::string> args = {"prog"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    testing::internal::CaptureStderr();
+    walk(args);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.reported);
+    EXPECT_EQ(Resources::getManNum(), c.manNum);
+    EXPECT_EQ(Resources::dataPort(), c.dataPort);
+    EXPECT_EQ(Resources::eventPort(), c.eventPort);
+  }
+}
+
 TEST_F(Project, LoadsTheStoreItsConfigurationNamesFromTheProjectDirectory) {
   write("config/config", "[general]\nstoreFile = plant.store\n[Driver]\naddressFile = config/addresses\n");
   write("plant.store", "element Plant.level FLOAT = 2.5\n");
@@ -149,19 +201,40 @@ class ArchiveBoundSetting : public Project {};
 TEST_F(ArchiveBoundSetting, BoundsTheValueArchiveAsItsConfigurationSays) {
   const std::string noNumber = "archiveMaxValues is no positive number, the archive keeps its default: ";
   const std::string above = "archiveMaxValues is above 4294967295, the archive keeps its default: ";
+  const size_t kept = DpStore::DEFAULT_MAX_ARCHIVED_VALUES;
   const struct {
-    const char* value;
+    const char* value;  // as written in the file
     size_t bound;
     std::string reported;  // after "Resources: <configuration file>: "
+    const char* shown;     // the value in the report, when it is not as written
   } cases[] = {
-      {"2", 2, ""},
-      {"4294967295", 4294967295u, ""},
-      {"0", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, noNumber},
-      {"-3", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, noNumber},
-      {"many", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, noNumber},
-      {"4294967296", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, above},
-      {"18446744073709551615", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, above},
-      {"99999999999999999999999", DpStore::DEFAULT_MAX_ARCHIVED_VALUES, above},
+      {"2", 2, "", nullptr},
+      {"4294967295", 4294967295u, "", nullptr},
+      {"0002", 2, "", nullptr},
+      {"0", kept, noNumber, nullptr},
+      {"-3", kept, noNumber, nullptr},
+      {"many", kept, noNumber, nullptr},
+      {"4294967296", kept, above, nullptr},
+      {"18446744073709551615", kept, above, nullptr},
+      {"99999999999999999999999", kept, above, nullptr},
+      // Digits and nothing else: the quotes keep blanks, and a sign is no digit wherever it is.
+      {"\" -18446744073709551615\"", kept, noNumber, " -18446744073709551615"},
+      {"-18446744073709551615", kept, noNumber, nullptr},
+      {"\" -1\"", kept, noNumber, " -1"},
+      {"\" -4294967295\"", kept, noNumber, " -4294967295"},
+      {"\"\\t-2\"", kept, noNumber, "\\x09-2"},
+      {"\" 2\"", kept, noNumber, " 2"},
+      {"\"2 \"", kept, noNumber, "2 "},
+      {"\"2 3\"", kept, noNumber, "2 3"},
+      {"\"- 2\"", kept, noNumber, "- 2"},
+      {"\" 4294967296\"", kept, noNumber, " 4294967296"},
+      {"+2", kept, noNumber, nullptr},
+      {"+4294967296", kept, noNumber, nullptr},
+      {"2-", kept, noNumber, nullptr},
+      {"2+", kept, noNumber, nullptr},
+      {"-0", kept, noNumber, nullptr},
+      {"0x10", kept, noNumber, nullptr},
+      {"\"\"", kept, noNumber, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -171,8 +244,9 @@ TEST_F(ArchiveBoundSetting, BoundsTheValueArchiveAsItsConfigurationSays) {
     write("plant.store",
           "element Plant.level INT\nhistory Plant.level 1000 = 1\nhistory Plant.level 2000 = 2\n"
           "history Plant.level 3000 = 3\n");
+    const std::string shown = c.shown ? c.shown : c.value;
     const std::string reported =
-        c.reported.empty() ? "" : "Resources: " + dir + "/config/config: " + c.reported + c.value + "\n";
+        c.reported.empty() ? "" : "Resources: " + dir + "/config/config: " + c.reported + shown + "\n";
     EXPECT_EQ(begin(dir), reported);
     EXPECT_TRUE(opened);
     EXPECT_EQ(Platform::store().maxArchivedValues(), c.bound);

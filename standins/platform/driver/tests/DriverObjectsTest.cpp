@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -38,6 +41,17 @@ TEST(DrvRsrce, ARelativeAddressFileIsReadInTheProjectDirectory) {
   std::remove(config.c_str());
 }
 
+// Resources::begin on the configuration file `config`, written with the given lines of a
+// driver's section.
+void beginDriverSection(const std::string& config, const char* lines) {
+  std::ofstream(config) << "[Driver]\n" << lines;
+  std::vector<std::string> args = {"prog", "-config", config};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  int argc = static_cast<int>(argv.size());
+  Resources::begin(argc, argv.data());
+}
+
 // The records of the framework, the platform's record of requests and its value archive
 // follow the key; a value that does not read leaves them as they were.
 TEST(DrvRsrce, KeepRecordsSwitchesTheRecords) {
@@ -56,12 +70,7 @@ TEST(DrvRsrce, KeepRecordsSwitchesTheRecords) {
     SCOPED_TRACE(c.lines);
     driverState().reset();
     Platform::reset();
-    std::ofstream(config) << "[Driver]\n" << c.lines;
-    std::vector<std::string> args = {"prog", "-config", config};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(&arg[0]);
-    int argc = static_cast<int>(argv.size());
-    Resources::begin(argc, argv.data());
+    beginDriverSection(config, c.lines);
     while (Resources::getNextEntry() == CFG_OK) EXPECT_TRUE(DrvRsrce::commonKeyWord());
     driverState().recordHook("probe");
     const DpIdentifier element = Platform::store().addElement("Drv.value", DPELEMENT_INT);
@@ -73,6 +82,44 @@ TEST(DrvRsrce, KeepRecordsSwitchesTheRecords) {
   }
   driverState().reset();
   Platform::reset();
+  std::remove(config.c_str());
+}
+
+// runTime is milliseconds in decimal digits and nothing else; another value is reported,
+// escaped, and keeps the run time.
+TEST(DrvRsrce, RunTimeIsDigitsOrReported) {
+  const std::string refused = "DrvRsrce: runTime '";
+  const std::string tail = "' is not a number of milliseconds\n";
+  const struct {
+    const char* lines;
+    int64_t runTime;
+    std::string reported;
+  } cases[] = {
+      {"runTime = 1500\n", 1500, ""},
+      {"runTime = 0\n", 0, ""},
+      {"runTime = 9223372036854775807\n", INT64_MAX, ""},
+      {"runTime = 1500\nrunTime = 9223372036854775808\n", 1500, refused + "9223372036854775808" + tail},
+      {"runTime = 99999999999999999999\n", 0, refused + "99999999999999999999" + tail},
+      {"runTime = -1\n", 0, refused + "-1" + tail},
+      {"runTime = \" 5\"\n", 0, refused + " 5" + tail},
+      {"runTime = +5\n", 0, refused + "+5" + tail},
+      {"runTime = 5s\n", 0, refused + "5s" + tail},
+      {"runTime = \"\"\n", 0, refused + tail},
+      {"runTime = \"5\x1b[2J\"\n", 0, refused + "5\\x1B[2J" + tail},
+  };
+  const std::string config =
+      ::testing::TempDir() + "drv_rsrce_run_time." + std::to_string(getpid()) + ".config";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    driverState().reset();
+    beginDriverSection(config, c.lines);
+    ::testing::internal::CaptureStderr();
+    while (Resources::getNextEntry() == CFG_OK) DrvRsrce::commonKeyWord();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.reported);
+    EXPECT_EQ(driverState().runTime(), c.runTime);
+    Resources::reset();
+  }
+  driverState().reset();
   std::remove(config.c_str());
 }
 

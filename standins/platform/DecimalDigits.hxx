@@ -1,0 +1,23 @@
+#ifndef PLATFORM_DECIMALDIGITS_HXX
+#define PLATFORM_DECIMALDIGITS_HXX
+
+#include <cstdint>
+
+// The stand-in's one reader of the counts and numbers its configuration and command line give
+// (a bound, a manager number, a port): decimal digits and nothing else. strtoul and its kin
+// skip blanks and take a sign, which they wrap (" -1" is the largest number), so no check of
+// the first character beside them can refuse what this refuses.
+namespace DecimalDigits {
+
+enum class Reading {
+  Number,    // the whole text is digits, at most `most`
+  Above,     // the whole text is digits, beyond `most`
+  NoNumber,  // empty, a blank, a sign, or any other character
+};
+
+// Reads `text` whole; `value` is set only for Reading::Number.
+Reading read(const char* text, uint64_t most, uint64_t& value);
+
+}  // namespace DecimalDigits
+
+#endif
