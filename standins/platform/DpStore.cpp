@@ -734,11 +734,12 @@ void DpStore::loadLine(std::string_view line, std::vector<ElementKey>& historyAd
       return;
     }
     const auto time = ValueReader(second).read(TIME_VAR);
-    ArchivedValues& archived = find(id)->archived;
+    Element& element = *find(id);
     // Read as a value of the element's type, kept as read.
-    std::shared_ptr<const Variable> value = valueAfterEquals(words.rest(), find(id)->value->isA());
+    std::shared_ptr<const Variable> value = valueAfterEquals(words.rest(), element.value->isA());
     if (!value) throw std::invalid_argument("a history line needs '= <value>'");
-    if (archived.appendKept(ArchivedValue{static_cast<const TimeVar&>(*time), std::move(value)})) {
+    // In the file's order; the load sorts it once it has read the whole file.
+    if (element.archived.appendKept(ArchivedValue{static_cast<const TimeVar&>(*time), std::move(value)})) {
       historyAdded.push_back(ElementKey{id.getDp(), id.getEl()});
     }
     return;
