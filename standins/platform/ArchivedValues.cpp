@@ -10,6 +10,10 @@ const ArchivedValues::Values& none() {
   return *empty;
 }
 
+bool earlier(const ArchivedValue& a, const ArchivedValue& b) {
+  return a.time.toMilliSeconds() < b.time.toMilliSeconds();
+}
+
 // Adds the value after those of the same or an earlier time in `values`, from `first` on.
 void insertInOrder(ArchivedValues::Values& values, size_t first, ArchivedValue value) {
   const int64_t ms = value.time.toMilliSeconds();
@@ -74,6 +78,25 @@ bool ArchivedValues::insert(ArchivedValue value, size_t limit) {
 void ArchivedValues::keep(ArchivedValue value) {
   if (!state_) state_ = std::make_unique<State>();
   insertInOrder(state_->kept, 0, std::move(value));
+  state_->keptInOrder = state_->kept.size();
+}
+
+bool ArchivedValues::appendKept(ArchivedValue value) {
+  if (!state_) state_ = std::make_unique<State>();
+  const bool first = state_->keptInOrder == state_->kept.size();
+  state_->kept.push_back(std::move(value));
+  return first;
+}
+
+void ArchivedValues::sortKept() {
+  if (!state_) return;
+  Values& kept = state_->kept;
+  const auto added = kept.begin() + static_cast<std::ptrdiff_t>(state_->keptInOrder);
+  // Both stable: a history written in any order costs n log n, not a move of every value kept
+  // per value added.
+  std::stable_sort(added, kept.end(), earlier);
+  std::inplace_merge(kept.begin(), added, kept.end(), earlier);
+  state_->keptInOrder = kept.size();
 }
 
 void ArchivedValues::dropOldest() {

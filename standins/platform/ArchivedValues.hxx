@@ -77,8 +77,16 @@ class ArchivedValues {
   // Adds a value the bounds drop, after those of the same or an earlier time; beyond `limit`
   // such values the oldest of them goes, and then this returns true.
   bool insert(ArchivedValue value, size_t limit);
-  // Adds a value kept for good, after the kept ones of the same or an earlier time.
+  // Adds a value kept for good, after the kept ones of the same or an earlier time. Not while
+  // values that `appendKept` added wait for `sortKept`.
   void keep(ArchivedValue value);
+  // Adds a value kept for good after all the kept ones, whatever its time, as a load takes its
+  // lines; true for the first since the last `sortKept`, which must follow before the values
+  // are read.
+  bool appendKept(ArchivedValue value);
+  // Puts the values `appendKept` added in time order among the kept ones, where `keep` would
+  // have put them one by one: of the same time, after those kept before and in the order added.
+  void sortKept();
   // Drops the oldest value the bounds drop; nothing when there is none.
   void dropOldest();
 
@@ -87,6 +95,7 @@ class ArchivedValues {
     Values values;       // those the bounds drop
     size_t dropped = 0;  // the oldest entries of `values`, emptied and no longer archived
     Values kept;
+    size_t keptInOrder = 0;  // the first entries of `kept`, in time order; `appendKept` adds after them
   };
   std::unique_ptr<State> state_;
 };

@@ -285,8 +285,12 @@ class ValueReader {
         return std::make_unique<TimeVar>(TimeVar::fromMilliSeconds(integer(w, INT64_MIN, INT64_MAX)));
       case FLOAT_VAR: {
         char* end = nullptr;
+        errno = 0;
         const double number = strtod(w.c_str(), &end);
-        if (*end != '\0') fail("bad number '" + w + "'");
+        // Out of range as an integer is: a finite text read as infinity, or a non-zero one read
+        // as 0. A subnormal keeps what it can of the value and stays.
+        const bool lost = errno == ERANGE && (std::isinf(number) || number == 0);
+        if (*end != '\0' || lost) fail("bad number '" + w + "'");
         return std::make_unique<FloatVar>(number);
       }
       default:
@@ -674,18 +678,21 @@ bool DpStore::loadFileOnce(const char* path) {
 void DpStore::loadText(const std::string& text, const char* source) {
   // Staged on a copy: a text that does not load whole leaves this store as it was.
   DpStore staged(*this);
+  std::vector<ElementKey> historyAdded;
   const std::string_view all(text);
   int number = 1;
   for (size_t start = 0; start < all.size(); ++number) {
     const size_t end = std::min(all.find('\n', start), all.size());
     try {
-      staged.loadLine(all.substr(start, end - start));
+      staged.loadLine(all.substr(start, end - start), historyAdded);
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string(source ? source : "") + ":" + std::to_string(number) + ": " +
                                e.what());
     }
     start = end + 1;
   }
+  // Each element's history sorted once, whatever the order of its lines.
+  for (const ElementKey key : historyAdded) staged.elementAt(key).archived.sortKept();
   *this = std::move(staged);
 }
 
@@ -703,7 +710,7 @@ std::unique_ptr<Variable> valueAfterEquals(std::string_view rest, VariableType t
 
 }  // namespace
 
-void DpStore::loadLine(std::string_view line) {
+void DpStore::loadLine(std::string_view line, std::vector<ElementKey>& historyAdded) {
   LineWords words(line);
   const std::string_view keyword = words.next();
   if (keyword.empty() || keyword[0] == '#') return;
@@ -727,9 +734,14 @@ void DpStore::loadLine(std::string_view line) {
       return;
     }
     const auto time = ValueReader(second).read(TIME_VAR);
-    const auto value = valueAfterEquals(words.rest(), find(id)->value->isA());
+    Element& element = *find(id);
+    // Read as a value of the element's type, kept as read.
+    std::shared_ptr<const Variable> value = valueAfterEquals(words.rest(), element.value->isA());
     if (!value) throw std::invalid_argument("a history line needs '= <value>'");
-    archive(id, *value, static_cast<const TimeVar&>(*time));
+    // In the file's order; the load sorts it once it has read the whole file.
+    if (element.archived.appendKept(ArchivedValue{static_cast<const TimeVar&>(*time), std::move(value)})) {
+      historyAdded.push_back(ElementKey{id.getDp(), id.getEl()});
+    }
     return;
   }
   if (keyword != "element") throw std::invalid_argument("unknown keyword '" + std::string(keyword) + "'");

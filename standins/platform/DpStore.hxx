@@ -173,17 +173,19 @@ class DpStore {
   std::string nameOf(const DpIdentifier& id, const Element& element) const;
   // Points the datapoint's elements at their paths, as their copies are new.
   static void linkPaths(Datapoint& dp);
-  void loadLine(std::string_view line);
+  struct ElementKey {
+    int32_t dp;
+    int32_t element;
+  };
+  // Adds the line's statement; an element whose history it adds to the first time since its
+  // last sort goes into `historyAdded`.
+  void loadLine(std::string_view line, std::vector<ElementKey>& historyAdded);
   // The element whose value `id` names; null with the reason in `result` otherwise.
   const Element* target(const DpIdentifier& id, DpWriteResult& result) const;
   // `write` of a shared value, archiving it only when `archived`.
   DpWriteResult store(const DpIdentifier& id, std::shared_ptr<const Variable> value,
                       const TimeVar& sourceTime, bool archived);
 
-  struct ElementKey {
-    int32_t dp;
-    int32_t element;
-  };
   // Archives a value of the element `key` names within both bounds.
   void archiveValue(ElementKey key, ArchivedValue value);
   // Drops the values archived first until the archive is within its bound.

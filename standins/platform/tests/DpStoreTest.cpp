@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BitVar.hxx"
@@ -301,6 +305,30 @@ TEST_F(ArchiveBound, AStoreFileKeepsAllItsHistoryBeyondItAndOnlyValuesWrittenWhi
   EXPECT_EQ(store.archivedValues(), 0u);
 }
 
+// A history loaded in any order stands among the values written while running as one in time
+// order does, and the bound drops those values alone, alike.
+TEST_F(ArchiveBound, AHistoryInAnyOrderStandsAmongValuesWrittenWhileRunningAsInTimeOrder) {
+  const std::vector<int> orders[] = {{10, 30, 50, 70}, {70, 50, 30, 10}, {30, 70, 10, 50}};
+  for (const std::vector<int>& order : orders) {
+    DpStore loaded;
+    loaded.addElement("A.x", DPELEMENT_INT);
+    loaded.setMaxArchivedValues(2);
+    std::string text;
+    for (const int ms : order)
+      text += "history A.x " + std::to_string(ms) + " = " + std::to_string(100 + ms) + "\n";
+    loaded.loadText(text, "history");
+    DpIdentifier x;
+    ASSERT_TRUE(loaded.getId("A.x", x));
+    for (const auto& [value, ms] : {std::pair<int32_t, int64_t>{1, 60}, {3, 30}, {5, 30}}) {
+      ASSERT_EQ(loaded.write(x, IntegerVar(value), TimeVar::fromMilliSeconds(ms)), DP_WRITE_OK);
+    }
+    // The first drop takes the element's oldest written while running: 3, of the same time as 5.
+    EXPECT_EQ(archivedNumbers(loaded, "A.x"), (std::vector<int32_t>{110, 130, 5, 150, 1, 170})) << order[0];
+    EXPECT_EQ(loaded.archivedValues(), 2u) << order[0];
+  }
+  EXPECT_EQ(ErrHdl::records().size(), std::size(orders)) << "one drop said per store";
+}
+
 // An element at its own limit drops its oldest itself: the whole archive's bound then takes
 // the oldest value still archived, of another element, and counts the values kept.
 TEST_F(ArchiveBound, AValueAnElementDroppedItselfIsNotDroppedAgainByIt) {
@@ -388,6 +416,66 @@ TEST(StoreFile, KeepsANegativeZero) {
   EXPECT_EQ(store.read("A.negative")->formatValue(), FloatVar(-0.0).formatValue());
 }
 
+// A FLOAT text beyond a double's range is refused as an INT one is: infinity for a finite text,
+// or 0 for a non-zero one, is a value nobody wrote. A subnormal keeps what it can and stays, and
+// so do the texts of 0 and of infinity.
+TEST(StoreFile, RefusesFloatTextsBeyondTheRangeAsBadNumbers) {
+  struct Case {
+    const char* text;
+    bool refused;
+    double value;
+  };
+  const Case cases[] = {
+      {"1e999", true, 0},
+      {"-1e999", true, 0},
+      {"1.7976931348623159e308", true, 0},  // beyond the largest once rounded
+      {"0x1p1024", true, 0},
+      {"1e-400", true, 0},
+      {"-1e-400", true, 0},
+      {"2e-324", true, 0},  // below half the least subnormal
+      {"0x1p-1080", true, 0},
+      {"1e308", false, 1e308},
+      {"1.7976931348623157e308", false, 1.7976931348623157e308},
+      {"4.9e-324", false, 4.9406564584124654e-324},  // the least subnormal, inexact
+      {"1e-310", false, 1e-310},
+      {"0x1p-1074", false, 0x1p-1074},
+      {"0", false, 0.0},
+      {"0.0e-999", false, 0.0},
+      {"-0e99999", false, -0.0},
+      {"inf", false, HUGE_VAL},
+      {"-infinity", false, -HUGE_VAL},
+  };
+  // An element's value, a history value and a list's item, with the line each is on.
+  const struct {
+    const char* before;
+    const char* after;
+    int line;
+  } forms[] = {
+      {"element A.x FLOAT = ", "\n", 1},
+      {"element A.x FLOAT\nhistory A.x 5 = ", "\n", 2},
+      {"element A.x DYNFLOAT = [1, ", "]\n", 1},
+  };
+  for (const Case& c : cases) {
+    for (const auto& form : forms) {
+      DpStore store;
+      const std::string text = std::string(form.before) + c.text + form.after;
+      try {
+        store.loadText(text, "t");
+        EXPECT_FALSE(c.refused) << text;
+      } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(c.refused) << text << ": " << e.what();
+        EXPECT_EQ(e.what(), "t:" + std::to_string(form.line) + ": bad number '" + c.text + "'");
+      }
+    }
+    if (c.refused) continue;
+    DpStore store;
+    store.loadText(std::string("element A.x FLOAT = ") + c.text + "\n", "t");
+    const double value = static_cast<const FloatVar&>(*store.read("A.x")).getValue();
+    EXPECT_EQ(value, c.value) << c.text;
+    EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
+  }
+}
+
 TEST(StoreFile, ReportsTheFirstFaultWithItsLine) {
   struct Case {
     const char* text;
@@ -456,6 +544,42 @@ TEST(StoreFile, AFileThatDoesNotLoadWholeLeavesTheStoreAsItWas) {
   std::remove(path);
   ASSERT_TRUE(store.getId("A.y", id));
   EXPECT_EQ(*store.read(id), IntegerVar(2));
+}
+
+// A store file's history reads back in time order whatever the order of its lines; lines of the
+// same time in the order the files give them, a later file's after an earlier one's.
+TEST(StoreFile, HistoryReadsBackInTimeOrderWhateverTheOrderOfItsLines) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<int64_t>> files;  // the times of each file's history lines, in its order
+  };
+  // Many lines of a few times, out of order: more than a sort keeps in order by chance.
+  std::vector<int64_t> fewTimes;
+  for (int64_t line = 0; line < 200; ++line) fewTimes.push_back(line * 7 % 5 * 10);
+  const Case cases[] = {
+      {"time order", {{10, 20, 30, 40}}},        {"newest first", {{40, 30, 20, 10}}},
+      {"shuffled", {{30, 10, 50, 20, 40}}},      {"equal times", {{20, 10, 20, 10, 20}}},
+      {"many lines of a few times", {fewTimes}}, {"two files", {{20, 10, 30}, {30, 10, 20, 5}}},
+  };
+  for (const Case& c : cases) {
+    DpStore store;
+    store.loadText("element A.x INT\n", "elements");
+    // Each line's value is its place among all the lines: in order of time, then of place.
+    std::vector<std::pair<int64_t, int32_t>> lines;
+    for (const std::vector<int64_t>& file : c.files) {
+      std::string text;
+      for (const int64_t ms : file) {
+        const auto place = static_cast<int32_t>(lines.size());
+        text += "history A.x " + std::to_string(ms) + " = " + std::to_string(place) + "\n";
+        lines.emplace_back(ms, place);
+      }
+      store.loadText(text, "history");
+    }
+    std::sort(lines.begin(), lines.end());
+    std::vector<int32_t> expected;
+    for (const auto& line : lines) expected.push_back(line.second);
+    EXPECT_EQ(archivedNumbers(store, "A.x"), expected) << c.what;
+  }
 }
 
 }  // namespace
