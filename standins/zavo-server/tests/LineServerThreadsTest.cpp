@@ -403,6 +403,20 @@ TEST_F(LineServerThreads, AServerFileThatDoesNotReadIsLoggedAndNothingListens) {
   EXPECT_NE(logged.find(") ZavoServer - " + file_ + ":1: unknown key host"), std::string::npos) << logged;
 }
 
+TEST_F(LineServerThreads, APortGivenAgainIsLoggedAndTheLastOneHolds) {
+  zavolibsStop();
+  // The first would need privileges, or a port of another process: only the last one listens.
+  std::ofstream(file_) << "port = 1\nport = 0\n";
+  testing::internal::CaptureStdout();
+  zavolibsStart();
+  const std::string logged = testing::internal::GetCapturedStdout();
+  EXPECT_NE(ServerLibrary::instance().listeningPort(), 0);
+  const size_t told = logged.find(") ZavoServer - " + file_ + ":2: port given again (before on line 1), the last one holds\n");
+  ASSERT_NE(told, std::string::npos) << logged;
+  EXPECT_EQ(logged.rfind("(WARN at ", told), logged.rfind('\n', told) + 1) << logged;
+  EXPECT_EQ(logged.find("Address already in use"), std::string::npos) << logged;
+}
+
 // A listener of another process on 127.0.0.1, on a free port; closed with the object.
 class TakenPort {
  public:
