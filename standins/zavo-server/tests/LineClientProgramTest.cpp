@@ -242,10 +242,11 @@ void closeWithRequestsWaiting(const OneClientPeer& peer, int client, const Reset
 
 const std::vector<std::string> kThreeRequests = {"get A B", "get C D", "get E F"};
 
-std::string manyRequests(int count) {
+// 40 000 request lines, in arguments of 80 000 bytes (a program's argument holds 128 KiB).
+std::vector<std::string> manyRequests() {
   std::string lines;
-  for (int i = 0; i < count; ++i) lines += "get A B\n";
-  return lines;
+  for (int i = 0; i < 10000; ++i) lines += "get A B\n";
+  return std::vector<std::string>(4, lines);
 }
 
 class LineClientProgramReset : public ::testing::TestWithParam<ResetRun> {};
@@ -267,8 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ResetRun{"WithSoLingerZero", kThreeRequests, 3, 0, "error too many clients", true,
                                "error too many clients\n"},
                       // Sent one by one, they give the reset time to meet a send.
-                      ResetRun{"WhileTheClientStillSends", {manyRequests(20000)}, 0, 0, "error too many clients",
-                               false, "error too many clients\n"}),
+                      ResetRun{"WhileTheClientStillSends", manyRequests(), 0, 0, "error too many clients", false,
+                               "error too many clients\n"}),
     [](const ::testing::TestParamInfo<ResetRun>& info) { return std::string(info.param.name); });
 
 }  // namespace
