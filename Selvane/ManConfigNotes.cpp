@@ -39,7 +39,8 @@ void ManConfigNotes::noDescription(int at, const CharString& section, int end) c
 
 void ManConfigNotes::noItem(int at, const CharString& section, int next) const {
   CharString text = place(at, at) + sectionLine(section) + " holds no item";
-  if (next < static_cast<int>(fileLines_.size())) text += ", so the reading ends: the file's lines from " + number(fileLines_[next]) + " on are not read";
+  if (next < static_cast<int>(fileLines_.size()))
+    text += ", so the reading ends: the file's lines from " + number(fileLines_[next]) + " on are not read";
   warn(text);
 }
 

@@ -86,7 +86,8 @@ TEST_F(ManFileConfigTest, ReadingKeepsCleanedLinesOfTwoCharactersOrMore) {
     pvector<CharString*> numbered;
     CharString reason;
     std::vector<int> fileLines = {7};
-    EXPECT_EQ(ManFileConfig::readFileConfig(path, numbered, reason, fileLines), ManFileConfig::READ) << c.name;
+    EXPECT_EQ(ManFileConfig::readFileConfig(path, numbered, reason, fileLines), ManFileConfig::READ)
+        << c.name;
     EXPECT_EQ(texts(numbered), c.lines) << c.name;
     fileLines.erase(fileLines.begin());
     EXPECT_EQ(fileLines, c.fileLines) << c.name;

@@ -105,8 +105,8 @@ const FileCase kFiles[] = {
      nullptr,
      {"dev1$level"},
      0,
-     "(WARN) ManRoot::config - <file>:7: [dev2] holds no item, so the reading ends: the file's lines from 8 on are "
-     "not read\n"},
+     "(WARN) ManRoot::config - <file>:7: [dev2] holds no item, so the reading ends: the file's lines "
+     "from 8 on are not read\n"},
     {"SectionLineAtTheEnd",
      "[dev1]\n" + described("level", "level") + "\n[dev2]\n",
      nullptr,

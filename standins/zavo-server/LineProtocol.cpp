@@ -145,7 +145,8 @@ class Words {
     char* end = nullptr;
     const Number value = read(text.c_str(), &end);
     const bool whole = end != text.c_str() && *end == '\0';
-    if (whole && errno == ERANGE && (std::isinf(value) || value == 0)) throw LineError(type + " value out of range");
+    if (whole && errno == ERANGE && (std::isinf(value) || value == 0))
+      throw LineError(type + " value out of range");
     if (!whole || !std::isfinite(value)) throw LineError("not a number: " + escapedLineText(text));
     return value;
   }

@@ -24,7 +24,8 @@ std::string trimmed(const std::string& text) {
 
 // "<source>:<line>: " or, for the whole file, "<source>: ".
 std::string place(const std::string& source, int line) {
-  return escapedLineText(source, source.size()) + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": ";
+  return escapedLineText(source, source.size()) + (line > 0 ? ":" + std::to_string(line) : std::string()) +
+         ": ";
 }
 
 [[noreturn]] void fail(const std::string& source, int line, const std::string& reason) {

@@ -252,7 +252,8 @@ std::vector<std::string> manyRequests() {
 class LineClientProgramReset : public ::testing::TestWithParam<ResetRun> {};
 
 TEST_P(LineClientProgramReset, PrintsWhatTheServerSentSaysThatItClosedAndFails) {
-  OneClientPeer peer([](const OneClientPeer& self, int client) { closeWithRequestsWaiting(self, client, GetParam()); });
+  OneClientPeer peer(
+      [](const OneClientPeer& self, int client) { closeWithRequestsWaiting(self, client, GetParam()); });
   ASSERT_NE(peer.port(), 0);
   std::vector<std::string> arguments = {LINE_CLIENT_PROGRAM, std::to_string(peer.port())};
   arguments.insert(arguments.end(), GetParam().requests.begin(), GetParam().requests.end());
@@ -268,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ResetRun{"WithSoLingerZero", kThreeRequests, 3, 0, "error too many clients", true,
                                "error too many clients\n"},
                       // Sent one by one, they give the reset time to meet a send.
-                      ResetRun{"WhileTheClientStillSends", manyRequests(), 0, 0, "error too many clients", false,
-                               "error too many clients\n"}),
+                      ResetRun{"WhileTheClientStillSends", manyRequests(), 0, 0, "error too many clients",
+                               false, "error too many clients\n"}),
     [](const ::testing::TestParamInfo<ResetRun>& info) { return std::string(info.param.name); });
 
 }  // namespace

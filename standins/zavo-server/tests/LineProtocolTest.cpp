@@ -27,7 +27,8 @@ TEST(LineProtocol, ReadsRequestsAndTheirValues) {
       {"set Boiler Temperature a=double:0x1p4 b=double:-0x1.8p-1 c=float:0x1p-3 d=double:4.9e-324 "
        "e=float:3.4028235e38",
        LineRequest::Set,
-       "a=double:16 b=double:-0.75 c=float:0.125 d=double:4.9406564584124654e-324 e=float:3.4028234663852886e+38"},
+       "a=double:16 b=double:-0.75 c=float:0.125 d=double:4.9406564584124654e-324 "
+       "e=float:3.4028234663852886e+38"},
       {"set Boiler Temperature s=string:\"\\xe9\xE9\\x41\"", LineRequest::Set, "s=string:\"\\xE9\\xE9A\""},
   };
   for (const auto& c : cases) {

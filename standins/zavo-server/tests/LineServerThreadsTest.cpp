@@ -413,7 +413,8 @@ TEST_F(LineServerThreads, APortGivenAgainIsLoggedAndTheLastOneHolds) {
   const std::string logged = restartedWith("port = 1\nport = 0\n");
   EXPECT_NE(ServerLibrary::instance().listeningPort(), 0);
   EXPECT_NE(ServerLibrary::instance().listeningPort(), 1);
-  const size_t told = logged.find(") ZavoServer - " + file_ + ":2: port given again (before on line 1), the last one holds\n");
+  const size_t told = logged.find(") ZavoServer - " + file_ +
+                                  ":2: port given again (before on line 1), the last one holds\n");
   ASSERT_NE(told, std::string::npos) << logged;
   EXPECT_EQ(logged.rfind("(WARN at ", told), logged.rfind('\n', told) + 1) << logged;
 }
