@@ -252,13 +252,14 @@ std::vector<std::string> manyRequests() {
 class LineClientProgramReset : public ::testing::TestWithParam<ResetRun> {};
 
 TEST_P(LineClientProgramReset, PrintsWhatTheServerSentSaysThatItClosedAndFails) {
+  const ResetRun& run = GetParam();
   OneClientPeer peer(
-      [](const OneClientPeer& self, int client) { closeWithRequestsWaiting(self, client, GetParam()); });
+      [&run](const OneClientPeer& self, int client) { closeWithRequestsWaiting(self, client, run); });
   ASSERT_NE(peer.port(), 0);
   std::vector<std::string> arguments = {LINE_CLIENT_PROGRAM, std::to_string(peer.port())};
-  arguments.insert(arguments.end(), GetParam().requests.begin(), GetParam().requests.end());
+  arguments.insert(arguments.end(), run.requests.begin(), run.requests.end());
   RunningProgram client(arguments, "/");
-  expectToldClose(client, peer.port(), GetParam().output);
+  expectToldClose(client, peer.port(), run.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
