@@ -38,6 +38,12 @@ bool ManFileConfig::initFileConfig(CharString& path, pvector<CharString*>& lines
 
 ManFileConfig::Read ManFileConfig::readFileConfig(const CharString& path, pvector<CharString*>& lines,
                                                   CharString& reason) {
+  std::vector<int> fileLines;
+  return readFileConfig(path, lines, reason, fileLines);
+}
+
+ManFileConfig::Read ManFileConfig::readFileConfig(const CharString& path, pvector<CharString*>& lines,
+                                                  CharString& reason, std::vector<int>& fileLines) {
   bool notRegular = false;
   std::unique_ptr<std::FILE, FileCloser> file(openRegularFile(path.c_str(), notRegular));
   if (!file) {
@@ -46,15 +52,20 @@ ManFileConfig::Read ManFileConfig::readFileConfig(const CharString& path, pvecto
   }
   // Read whole before the caller's list is touched.
   pvector<CharString*> read;
+  std::vector<int> readLines;
   char piece[PIECE_SIZE];
-  while (std::fgets(piece, sizeof(piece), file.get()) != nullptr) {
+  for (int number = 1; std::fgets(piece, sizeof(piece), file.get()) != nullptr;) {
     auto line = std::make_unique<CharString>(piece);
+    // The next piece starts a new file line once this one ends it.
+    const int from = number;
+    if (std::strchr(piece, '\n') != nullptr) ++number;
     line->replace("\r", "");
     line->replace("\n", "");
     line->trim(false);
     if (line->len() < 2) continue;
     read.add(line.get());
     line.release();
+    readLines.push_back(from);
   }
   // A failed read is no end of the file: it must not pass for a shorter one.
   if (std::ferror(file.get())) {
@@ -63,6 +74,7 @@ ManFileConfig::Read ManFileConfig::readFileConfig(const CharString& path, pvecto
   }
   lines.reserve(lines.size() + read.size());
   for (int i = 0; i < read.len(); ++i) lines.add(read.get(i));
+  fileLines.insert(fileLines.end(), readLines.begin(), readLines.end());
   // The lines are the caller's now.
   read.clear();
   return READ;

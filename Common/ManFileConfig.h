@@ -1,6 +1,8 @@
 #ifndef COMMON_MANFILECONFIG_H
 #define COMMON_MANFILECONFIG_H
 
+#include <vector>
+
 #include "CharString.hxx"
 #include "ManVector.h"
 
@@ -25,6 +27,10 @@ class ManFileConfig {
   // appended and `reason` says why: "file doesn't exist" (NOT_OPENED), "is
   // not a regular file", or "can't be read (" + the system's text + ")".
   static Read readFileConfig(const CharString& path, pvector<CharString*>& lines, CharString& reason);
+  // The same, also appending to `fileLines` the number (from 1) of the file line each
+  // appended line comes from; the pieces of a long line share it.
+  static Read readFileConfig(const CharString& path, pvector<CharString*>& lines, CharString& reason,
+                             std::vector<int>& fileLines);
 
   // The name of the next section line from `index` on (the first run of
   // characters other than "[" and "]"); `index` then points past it.

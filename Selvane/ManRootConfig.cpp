@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "ManConfigNotes.h"
 #include "ManDesc.h"
+#include "ManEscape.h"
 #include "ManFileConfig.h"
 #include "ManRoot.h"
 #include "SelvaneEvents.h"
@@ -43,28 +46,44 @@ int build(std::unique_ptr<ManDesc> desc, const CharString& section, ivector<Char
 
 int ManRoot::config() {
   pvector<CharString*> lines;
+  std::vector<int> fileLines;
   int index = 0;
+  // The walk's index, its end (-1) as the number of lines.
+  const auto at = [&](int walked) { return walked < 0 ? lines.len() : walked; };
+  const ManConfigNotes notes(g_manConfigPath, fileLines);
   const auto nextItem = [&](CharString& item) {
     return walked([&] { return ManFileConfig::getItem(lines, index); }, item);
   };
+  // Lines skipped on the way to the section line are told.
   const auto nextSection = [&](CharString& section) {
-    return walked([&] { return ManFileConfig::getSection(lines, index); }, section);
+    const int from = at(index);
+    const bool found = walked([&] { return ManFileConfig::getSection(lines, index); }, section);
+    notes.outsideSections(from, found ? index - 1 : lines.len());
+    return found;
   };
   CharString reason;
-  if (ManFileConfig::readFileConfig(g_manConfigPath, lines, reason) != ManFileConfig::READ) {
-    log(ETYP_ANY, EV_CONFIG_FILE, PREFIX + g_manConfigPath + " " + reason, true);
+  if (ManFileConfig::readFileConfig(g_manConfigPath, lines, reason, fileLines) != ManFileConfig::READ) {
+    log(ETYP_ANY, EV_CONFIG_FILE, PREFIX + ManEscape::forLog(g_manConfigPath.c_str()) + " " + reason, true);
     return -1;
+  }
+  if (lines.len() == 0) {
+    notes.emptyFile();
+    return 0;
   }
   CharString section;
   if (!nextSection(section)) return 0;
 
   int result = 0;
   do {
+    const int sectionAt = index - 1;
     ivector<CharString> items;
     std::unique_ptr<ManDesc> desc;
     CharString item;
     // A section line followed by another one, or by the end, ends the reading.
-    if (!nextItem(item)) return result;
+    if (!nextItem(item)) {
+      notes.noItem(sectionAt, section, at(index));
+      return result;
+    }
     do {
       // Description files rely on this: "dpe=" anywhere in an item starts a description.
       if (std::strstr(item.c_str(), "dpe=") != nullptr) {
@@ -75,7 +94,11 @@ int ManRoot::config() {
       }
       items.add(item);
     } while (nextItem(item));
-    if (desc) result = std::min(result, build(std::move(desc), section, items));
+    if (desc) {
+      result = std::min(result, build(std::move(desc), section, items));
+    } else {
+      notes.noDescription(sectionAt, section, at(index));
+    }
   } while (nextSection(section));
   return result;
 }

@@ -62,23 +62,35 @@ struct ReadCase {
   const char* name;
   std::string content;
   std::vector<std::string> lines;
+  std::vector<int> fileLines;  // of each line, from 1
 };
 
 TEST_F(ManFileConfigTest, ReadingKeepsCleanedLinesOfTwoCharactersOrMore) {
   const std::vector<ReadCase> cases = {
-      {"short lines dropped", "a\n\n  \nab\na=\n", {"ab", "a="}},
-      {"carriage return joins", "ke\ry=va\r\nlue\r\n", {"key=va", "lue"}},
-      {"trimmed at both ends", "  \t[dev1] \t\n  x=1  \n", {"[dev1]", "x=1"}},
-      {"comments are lines", "# note\n; other\n", {"# note", "; other"}},
-      {"no line feed at the end", "[d]\nlast", {"[d]", "last"}},
-      {"long line in pieces", std::string(1500, 'x') + "\n", {std::string(1023, 'x'), std::string(477, 'x')}},
-      {"short last piece dropped", std::string(1024, 'y') + "\n", {std::string(1023, 'y')}},
+      {"short lines dropped", "a\n\n  \nab\na=\n", {"ab", "a="}, {4, 5}},
+      {"carriage return joins", "ke\ry=va\r\nlue\r\n", {"key=va", "lue"}, {1, 2}},
+      {"trimmed at both ends", "  \t[dev1] \t\n  x=1  \n", {"[dev1]", "x=1"}, {1, 2}},
+      {"comments are lines", "# note\n; other\n", {"# note", "; other"}, {1, 2}},
+      {"no line feed at the end", "[d]\nlast", {"[d]", "last"}, {1, 2}},
+      {"long line in pieces",
+       std::string(1500, 'x') + "\nab\n",
+       {std::string(1023, 'x'), std::string(477, 'x'), "ab"},
+       {1, 1, 2}},
+      {"short last piece dropped", std::string(1024, 'y') + "\nab", {std::string(1023, 'y'), "ab"}, {1, 2}},
   };
   for (const ReadCase& c : cases) {
     pvector<CharString*> lines;
     CharString path = writeFile(c.content);
     EXPECT_TRUE(ManFileConfig::initFileConfig(path, lines)) << c.name;
     EXPECT_EQ(texts(lines), c.lines) << c.name;
+    pvector<CharString*> numbered;
+    CharString reason;
+    std::vector<int> fileLines = {7};
+    EXPECT_EQ(ManFileConfig::readFileConfig(path, numbered, reason, fileLines), ManFileConfig::READ)
+        << c.name;
+    EXPECT_EQ(texts(numbered), c.lines) << c.name;
+    fileLines.erase(fileLines.begin());
+    EXPECT_EQ(fileLines, c.fileLines) << c.name;
   }
 }
 

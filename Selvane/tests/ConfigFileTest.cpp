@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,11 +59,17 @@ struct FileCase {
   std::function<void()> prepare;
   std::vector<std::string> published;
   int result;
-  std::string printed;
+  std::string printed;  // "<file>" for the file's path
 };
+
+void PrintTo(const FileCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ConfigFileTable : public ConfigFileTest, public ::testing::WithParamInterface<FileCase> {};
 
+// What the file describes is built; what it leaves out without a description is told with
+// the file and its lines.
 TEST_P(ConfigFileTable, BuildsTheDescriptionsOfTheFile) {
   const FileCase& c = GetParam();
   write(c.text);
@@ -70,7 +78,7 @@ TEST_P(ConfigFileTable, BuildsTheDescriptionsOfTheFile) {
   const std::string out = printed([&] { result = root_->config(); });
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(published(), c.published);
-  EXPECT_EQ(untimed(out), c.printed);
+  EXPECT_EQ(untimed(out), std::regex_replace(c.printed, std::regex("<file>"), path_));
 }
 
 const FileCase kFiles[] = {
@@ -97,7 +105,14 @@ const FileCase kFiles[] = {
      nullptr,
      {"dev1$level"},
      0,
-     ""},
+     "(WARN) ManRoot::config - <file>:7: [dev2] holds no item, so the reading ends: the file's lines "
+     "from 8 on are not read\n"},
+    {"SectionLineAtTheEnd",
+     "[dev1]\n" + described("level", "level") + "\n[dev2]\n",
+     nullptr,
+     {"dev1$level"},
+     0,
+     "(WARN) ManRoot::config - <file>:8: [dev2] holds no item\n"},
     {"FailedDescriptionIsLoggedAndTheNextBuilt",
      "[dev1]\ndpe=Plant.level\ndirection=in\n" + described("count", "count"),
      nullptr,
@@ -109,9 +124,41 @@ const FileCase kFiles[] = {
      nullptr,
      {"dev2$level"},
      0,
-     ""},
-    {"NoSectionLine", described("level", "level"), nullptr, {}, 0, ""},
-    {"EmptyFile", "", nullptr, {}, 0, ""},
+     "(WARN) ManRoot::config - <file>:1-2: [dev1] has no \"dpe=\" item, it describes nothing\n"},
+    {"DescriptionWithoutItsDpeLine",
+     "[Boiler]\nproperty=Temperature\n\nvalue=double\ntime=longlong\n[dev2]\n" + described("level", "level") +
+         "[\x1B[2J]\nproperty=count\n",
+     nullptr,
+     {"dev2$level"},
+     0,
+     "(WARN) ManRoot::config - <file>:1-5: [Boiler] has no \"dpe=\" item, it describes nothing\n"
+     "(WARN) ManRoot::config - <file>:12-13: [\\x1B] has no \"dpe=\" item, it describes nothing\n"},
+    {"NoSectionLine",
+     described("level", "level"),
+     nullptr,
+     {},
+     0,
+     "(WARN) ManRoot::config - <file>:1-5: outside any section, not read\n"},
+    {"ItemsBeforeTheFirstSectionLine",
+     "# the plant\n\n" + described("count", "count") + "[dev1]\n" + described("level", "level"),
+     nullptr,
+     {"dev1$level"},
+     0,
+     "(WARN) ManRoot::config - <file>:1-7: outside any section, not read\n"},
+    {"SectionLineWithoutItsBracket",
+     "[dev1]\n" + described("level", "level") + "[dev2\n" + described("count", "count") + "[dev3]\n" +
+         described("count", "count"),
+     nullptr,
+     {"dev1$level", "dev3$count"},
+     0,
+     "(WARN) ManRoot::config - <file>:7-12: outside any section, not read\n"},
+    {"EmptyFile", "", nullptr, {}, 0, "(WARN) ManRoot::config - <file>: empty file, nothing is described\n"},
+    {"FileOfBlankLines",
+     "\n \n\t\n",
+     nullptr,
+     {},
+     0,
+     "(WARN) ManRoot::config - <file>: empty file, nothing is described\n"},
     {"ExitBeforeTheFirstDescription",
      "[dev1]\n" + described("level", "level"),
      [] { s_Exit = true; },

@@ -32,9 +32,9 @@ class Startup : public SelvaneFixture {
     return std::regex_replace(out, std::regex("PID: [0-9]+"), "PID: <pid>");
   }
 
-  // The settings with an empty description file: the manager starts serving,
-  // and its first alive-counter write, the set after the write-back of the
-  // log options, stops it.
+  // The settings with an empty description file (told as such): the manager
+  // starts serving, and its first alive-counter write, the set after the
+  // write-back of the log options, stops it.
   void loadServingOneTurn(const DpReaction& writeBack) {
     // Of this process: copies of the suite run side by side.
     path_ = ::testing::TempDir() + "selvane_startup_" +
@@ -49,6 +49,8 @@ class Startup : public SelvaneFixture {
     Platform::script(DpRequestKind::Set,
                      DpReaction::answer([](const DpRequest&, DpMsgAnswer&) { s_Exit = true; }));
   }
+
+  const std::string& descriptionFile() const { return path_; }
 
  private:
   std::string path_;
@@ -110,6 +112,9 @@ TEST_F(Startup, RunOverTheDeadlineEndsWithoutWaiting) {
   EXPECT_EQ(runPrinted(root),
             std::string(kBanner) +
                 "(INFO at 2012.02.22 21:24:42.045) The ZavoServer Manager is being initialized\n"
+                "(WARN at 2012.02.22 21:24:42.045) ManRoot::config - " +
+                descriptionFile() +
+                ": empty file, nothing is described\n"
                 // after one turn of the main loop
                 "(INFO at 2012.02.22 21:24:42.046) The ZavoServer Manager has been terminated\n");
   EXPECT_EQ(ZavoServerControls::calls(),

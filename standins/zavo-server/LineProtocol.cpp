@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "CLocaleNumbers.h"
 #include "kivDataEntry.h"
 
 namespace {
@@ -59,11 +60,9 @@ class Words {
       values.insert(tag.c_str(), static_cast<longlong>(integer(text, std::numeric_limits<longlong>::min(),
                                                                   std::numeric_limits<longlong>::max())));
     } else if (type == "float") {
-      const double value = real(text);
-      if (std::fabs(value) > std::numeric_limits<float>::max()) throw LineError("float value out of range");
-      values.insert(tag.c_str(), static_cast<float>(value));
+      values.insert(tag.c_str(), real(text, CLocaleNumbers::toFloat, type));
     } else if (type == "double") {
-      values.insert(tag.c_str(), real(text));
+      values.insert(tag.c_str(), real(text, CLocaleNumbers::toDouble, type));
     } else {
       throw LineError("unknown type " + escapedLineText(type));
     }
@@ -137,15 +136,18 @@ class Words {
     return value;
   }
 
-  static double real(const std::string& text) {
-    // C notation whatever the process locale.
-    std::istringstream stream(text);
-    stream.imbue(std::locale::classic());
-    double value = 0;
-    stream >> value;
-    if (!stream || stream.peek() != std::char_traits<char>::eof() || !std::isfinite(value)) {
-      throw LineError("not a number: " + escapedLineText(text));
-    }
+  // A finite number in C notation, decimal or hexadecimal, whatever the process locale and
+  // system. Out of the type's range as the store's values are: a finite text read as infinity,
+  // or a non-zero one read as 0; a subnormal keeps what it can of the value.
+  template <class Number>
+  static Number real(const std::string& text, Number (*read)(const char*, char**), const std::string& type) {
+    errno = 0;
+    char* end = nullptr;
+    const Number value = read(text.c_str(), &end);
+    const bool whole = end != text.c_str() && *end == '\0';
+    if (whole && errno == ERANGE && (std::isinf(value) || value == 0))
+      throw LineError(type + " value out of range");
+    if (!whole || !std::isfinite(value)) throw LineError("not a number: " + escapedLineText(text));
     return value;
   }
 

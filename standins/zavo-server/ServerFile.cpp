@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -22,14 +22,31 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// "<source>:<line>: " or, for the whole file, "<source>: ".
+std::string place(const std::string& source, int line) {
+  return escapedLineText(source, source.size()) + (line > 0 ? ":" + std::to_string(line) : std::string()) +
+         ": ";
+}
+
 [[noreturn]] void fail(const std::string& source, int line, const std::string& reason) {
-  throw std::runtime_error(source + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + reason);
+  throw std::runtime_error(place(source, line) + reason);
+}
+
+// Digits only (no sign, no blank), 0 ... 65535.
+std::optional<uint16_t> portNumber(const std::string& text) {
+  const char* end = text.data() + text.size();
+  unsigned long number = 0;
+  const std::from_chars_result read = std::from_chars(text.data(), end, number);
+  if (read.ec != std::errc() || read.ptr != end || number > 65535) return std::nullopt;
+  return static_cast<uint16_t>(number);
 }
 
 }  // namespace
 
-std::optional<uint16_t> parseServerPort(const std::string& text, const std::string& source) {
+std::optional<uint16_t> parseServerPort(const std::string& text, const std::string& source,
+                                        const ServerFileNote& note) {
   std::optional<uint16_t> port;
+  int portLine = 0;
   std::istringstream lines(text);
   std::string raw;
   for (int number = 1; std::getline(lines, raw); ++number) {
@@ -40,18 +57,18 @@ std::optional<uint16_t> parseServerPort(const std::string& text, const std::stri
     const std::string key = trimmed(line.substr(0, equals));
     const std::string value = trimmed(line.substr(equals + 1));
     if (key != "port") fail(source, number, "unknown key " + escapedLineText(key));
-    char* end = nullptr;
-    errno = 0;
-    const long number_ = std::strtol(value.c_str(), &end, 10);
-    if (value.empty() || *end != '\0' || errno != 0 || number_ < 0 || number_ > 65535) {
-      fail(source, number, "port is 0 ... 65535, not " + escapedLineText(value));
+    port = portNumber(value);
+    if (!port) fail(source, number, "port is 0 ... 65535, not " + escapedLineText(value));
+    if (portLine > 0) {
+      note(place(source, number) + "port given again (before on line " + std::to_string(portLine) +
+           "), the last one holds");
     }
-    port = static_cast<uint16_t>(number_);
+    portLine = number;
   }
   return port;
 }
 
-std::optional<uint16_t> readServerPort(const std::string& path) {
+std::optional<uint16_t> readServerPort(const std::string& path, const ServerFileNote& note) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) fail(path, 0, std::strerror(errno));
   std::string text;
@@ -74,5 +91,5 @@ std::optional<uint16_t> readServerPort(const std::string& path) {
   if (!regular) fail(path, 0, "not a regular file");
   if (failed) fail(path, 0, std::strerror(readError));
   if (text.size() > kServerFileMaxSize) fail(path, 0, "larger than " + std::to_string(kServerFileMaxSize) + " bytes");
-  return parseServerPort(text, path);
+  return parseServerPort(text, path, note);
 }

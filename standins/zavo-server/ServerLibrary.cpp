@@ -118,7 +118,9 @@ void ServerLibrary::listen(const std::string& serverFile) {
   m_ListenAttempts = 0;
   std::optional<uint16_t> port;
   try {
-    port = readServerPort(serverFile);
+    port = readServerPort(serverFile, [](const std::string& note) {
+      log(WTYP_ANY, CharString("ZavoServer - ") + note.c_str(), true);
+    });
   } catch (const std::exception& ex) {
     log(ETYP_ANY, CharString("ZavoServer - ") + ex.what(), true);
     return;

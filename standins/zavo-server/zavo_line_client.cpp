@@ -5,8 +5,8 @@
 // is answered, unless a subscription was accepted: then it prints the updates until it is
 // interrupted or the server closes.
 // Exit status: 0 when every reply was "ok", 1 otherwise (also when the server closed the
-// connection while the client still waited on it: said on standard error), 2 when it could
-// not connect.
+// connection while the client still sent to it or waited on it: said on standard error), 2
+// when it could not connect.
 //
 //   ZavoLineClient <port> [line...]
 #include <arpa/inet.h>
@@ -39,33 +39,42 @@ bool startsWith(const std::string& text, const char* start) {
   return text.compare(0, std::strlen(start), start) == 0;
 }
 
-// The requests sent, in order; whether each asks for a subscription.
+// The requests sent, in order; whether each asks for a subscription. Once a send fails
+// (the server closed the connection: what it sent before is still to be read), nothing
+// more is sent.
 class Requests {
  public:
   explicit Requests(int fd) : fd_(fd) {}
 
   // Sends each line of `text` that a line break ends and keeps the rest in `text`.
-  bool sendEnded(std::string& text) {
-    for (size_t at; (at = text.find('\n')) != std::string::npos; text.erase(0, at + 1)) {
+  void sendEnded(std::string& text) {
+    for (size_t at; sending_ && (at = text.find('\n')) != std::string::npos; text.erase(0, at + 1)) {
       const std::string line = text.substr(0, at);
-      if (!sendLine(fd_, line)) return false;
-      subscribing_.push_back(startsWith(line, "sub "));
+      sending_ = sendLine(fd_, line);
+      if (sending_) subscribing_.push_back(startsWith(line, "sub "));
     }
-    return true;
   }
   // Sends every line of `text`, the last one also without a line break after it.
-  bool sendAll(std::string text) {
+  void sendAll(std::string text) {
     if (text.empty() || text.back() != '\n') text += '\n';
-    return sendEnded(text);
+    sendEnded(text);
   }
 
+  bool sending() const { return sending_; }
   size_t count() const { return subscribing_.size(); }
   bool subscribes(size_t request) const { return request < subscribing_.size() && subscribing_[request]; }
 
  private:
   int fd_;
+  bool sending_ = true;
   std::vector<bool> subscribing_;
 };
+
+// Why the server's side ended: a reset, and a send refused after it, are its close too.
+std::string endedBecause(ssize_t got) {
+  if (got == 0 || errno == ECONNRESET || errno == EPIPE) return "the server closed the connection";
+  return std::strerror(errno);
+}
 
 }  // namespace
 
@@ -86,19 +95,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   Requests requests(fd);
-  for (int i = 2; i < argc; ++i) {
-    if (!requests.sendAll(argv[i])) return 2;
-  }
+  for (int i = 2; i < argc; ++i) requests.sendAll(argv[i]);
   bool inputOpen = argc == 2;
   size_t answered = 0;
   bool allOk = true;
   bool subscribed = false;
   std::string received;
   std::string typed;
-  // Why the server's side ended while the client still waited on it; empty while it is open.
+  // Why the server's side ended while the client still sent to it or waited on it; empty while open.
   std::string ended;
   for (;;) {
-    if (!inputOpen && answered == requests.count() && !subscribed) break;
+    // A failed send leaves the connection to be read until its end.
+    inputOpen = inputOpen && requests.sending();
+    if (!inputOpen && requests.sending() && answered == requests.count() && !subscribed) break;
     pollfd polled[2] = {{fd, POLLIN, 0}, {inputOpen ? STDIN_FILENO : -1, POLLIN, 0}};
     if (poll(polled, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -109,10 +118,10 @@ int main(int argc, char** argv) {
       const ssize_t got = read(STDIN_FILENO, buffer, sizeof(buffer));
       if (got > 0) {
         typed.append(buffer, static_cast<size_t>(got));
-        if (!requests.sendEnded(typed)) return 2;
+        requests.sendEnded(typed);
       } else {
         inputOpen = false;
-        if (!typed.empty() && !requests.sendAll(typed)) return 2;
+        if (!typed.empty()) requests.sendAll(typed);
       }
     }
     if (!(polled[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -120,7 +129,7 @@ int main(int argc, char** argv) {
     const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
-      ended = got == 0 ? "the server closed the connection" : std::strerror(errno);
+      ended = endedBecause(got);
       break;
     }
     received.append(buffer, static_cast<size_t>(got));
@@ -140,5 +149,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "127.0.0.1:%ld: %s\n", port, ended.c_str());
     return 1;
   }
-  return allOk && answered == requests.count() ? 0 : 1;
+  return allOk && requests.sending() && answered == requests.count() ? 0 : 1;
 }

@@ -22,6 +22,13 @@ TEST(LineProtocol, ReadsRequestsAndTheirValues) {
        "a=bool:true b=byte:-128 c=short:32767 d=int:-2147483648 e=long:9223372036854775807 f=float:1.5 "
        "g=string:\"say \\\"hi\\\" \\\\ now\""},
       {"set Boiler Temperature s=string:\"\"", LineRequest::Set, "s=string:\"\""},
+      // Numbers in C notation: hexadecimal too, a subnormal, a float text that rounds to the
+      // largest float.
+      {"set Boiler Temperature a=double:0x1p4 b=double:-0x1.8p-1 c=float:0x1p-3 d=double:4.9e-324 "
+       "e=float:3.4028235e38",
+       LineRequest::Set,
+       "a=double:16 b=double:-0.75 c=float:0.125 d=double:4.9406564584124654e-324 "
+       "e=float:3.4028234663852886e+38"},
       {"set Boiler Temperature s=string:\"\\xe9\xE9\\x41\"", LineRequest::Set, "s=string:\"\\xE9\\xE9A\""},
   };
   for (const auto& c : cases) {
@@ -51,7 +58,14 @@ TEST(LineProtocol, RefusesBadLinesWithTheirReason) {
       {"set Boiler Temperature value=real:1", "unknown type real"},
       {"set Boiler Temperature value=double:abc", "not a number: abc"},
       {"set Boiler Temperature value=double:nan", "not a number: nan"},
+      {"set Boiler Temperature value=double:inf", "not a number: inf"},
+      {"set Boiler Temperature value=double:0x", "not a number: 0x"},
+      {"set Boiler Temperature value=double:1,5", "not a number: 1,5"},
       {"set Boiler Temperature value=float:1e39", "float value out of range"},
+      {"set Boiler Temperature value=float:1e-50", "float value out of range"},
+      {"set Boiler Temperature value=double:1e999", "double value out of range"},
+      {"set Boiler Temperature value=double:-0x1p1024", "double value out of range"},
+      {"set Boiler Temperature value=double:1e-400", "double value out of range"},
       {"set Boiler Temperature value=byte:128", "integer out of range"},
       {"set Boiler Temperature value=int:2147483648", "integer out of range"},
       {"set Boiler Temperature value=long:99999999999999999999", "integer out of range"},

@@ -149,6 +149,15 @@ class LineServerThreads : public ::testing::Test {
     return false;
   }
 
+  // The library started again with `text` as its file; what it logged then.
+  std::string restartedWith(const std::string& text) const {
+    zavolibsStop();
+    std::ofstream(file_) << text;
+    testing::internal::CaptureStdout();
+    zavolibsStart();
+    return testing::internal::GetCapturedStdout();
+  }
+
   const std::string file_ = "zavo_server_lines." + std::to_string(getpid()) + ".cfg";
   uint16_t port_ = 0;
   ValueAccess* in_ = nullptr;
@@ -394,13 +403,20 @@ TEST_F(LineServerThreads, StoppingTheLibraryClosesTheConnections) {
 }
 
 TEST_F(LineServerThreads, AServerFileThatDoesNotReadIsLoggedAndNothingListens) {
-  zavolibsStop();
-  std::ofstream(file_) << "host = x\n";
-  testing::internal::CaptureStdout();
-  zavolibsStart();
-  const std::string logged = testing::internal::GetCapturedStdout();
+  const std::string logged = restartedWith("host = x\n");
   EXPECT_EQ(ServerLibrary::instance().listeningPort(), 0);
   EXPECT_NE(logged.find(") ZavoServer - " + file_ + ":1: unknown key host"), std::string::npos) << logged;
+}
+
+TEST_F(LineServerThreads, APortGivenAgainIsLoggedAndTheLastOneHolds) {
+  // The first one would listen on port 1, or without the privilege be tried again.
+  const std::string logged = restartedWith("port = 1\nport = 0\n");
+  EXPECT_NE(ServerLibrary::instance().listeningPort(), 0);
+  EXPECT_NE(ServerLibrary::instance().listeningPort(), 1);
+  const size_t told = logged.find(") ZavoServer - " + file_ +
+                                  ":2: port given again (before on line 1), the last one holds\n");
+  ASSERT_NE(told, std::string::npos) << logged;
+  EXPECT_EQ(logged.rfind("(WARN at ", told), logged.rfind('\n', told) + 1) << logged;
 }
 
 // A listener of another process on 127.0.0.1, on a free port; closed with the object.
