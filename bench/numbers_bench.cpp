@@ -111,43 +111,46 @@ double strtodOf(const char* text, char** end) {
   return std::strtod(text, end);
 }
 
-// The reader and strtod over the same texts, as "BM_ToDouble<kind>" and "BM_Strtod<kind>".
-void registerBoth(const std::string& kind, const Texts& texts) {
-  for (const auto& [name, read] : {std::pair<std::string, Read>{"BM_ToDouble", CLocaleNumbers::toDouble},
-                                   std::pair<std::string, Read>{"BM_Strtod", strtodOf}}) {
-    benchmark::RegisterBenchmark((name + kind).c_str(),
-                                 [texts, read = read](benchmark::State& state) { readEachText(state, texts, read); });
+// A kind of text, read by the reader and by strtod as "BM_ToDouble<name>" and "BM_Strtod<name>",
+// and the summary's line of their ratio.
+struct Kind {
+  std::string name;
+  std::string what;
+  Texts texts;
+  std::string toDoubleName = "BM_ToDouble" + name;
+  std::string strtodName = "BM_Strtod" + name;
+  std::string ratioName = "toDouble / strtod" + what;
+};
+
+void registerBoth(const Kind& kind) {
+  for (const auto& [name, read] : {std::pair<std::string, Read>{kind.toDoubleName, CLocaleNumbers::toDouble},
+                                   std::pair<std::string, Read>{kind.strtodName, strtodOf}}) {
+    benchmark::RegisterBenchmark(name.c_str(), [texts = kind.texts, read = read](benchmark::State& state) {
+      readEachText(state, texts, read);
+    });
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  registerBoth("", kTexts);
-  registerBoth("Subnormal", kSubnormalTexts);
-  registerBoth("SmallestNormal", kSmallestNormalTexts);
-  registerBoth("HexSubnormal", kHexSubnormalTexts);
-  registerBoth("BeforeLongText", shortNumberBeforeLongText());
-  for (const size_t length : {size_t{1} << 16, size_t{100000}, size_t{1} << 20})
-    registerBoth("ManyDigits/" + std::to_string(length), manyDigitTexts(length));
-  registerBoth("ToTheLastDigit", textsToTheLastDigit());
-  return runBenchmarksWithRatios(argc, argv,
-                                 {{"toDouble / strtod", "BM_ToDouble", "BM_Strtod", "goal: at most 0.5"},
-                                  {"toDouble / strtod, subnormal", "BM_ToDoubleSubnormal", "BM_StrtodSubnormal",
-                                   "goal: at most 3", nullptr, 3},
-                                  {"toDouble / strtod, smallest normal", "BM_ToDoubleSmallestNormal",
-                                   "BM_StrtodSmallestNormal", "goal: at most 3", nullptr, 3},
-                                  {"toDouble / strtod, hexadecimal subnormal", "BM_ToDoubleHexSubnormal",
-                                   "BM_StrtodHexSubnormal", "goal: at most 3", nullptr, 3},
-                                  {"toDouble / strtod, \"1.5 \" before 1 MiB of text", "BM_ToDoubleBeforeLongText",
-                                   "BM_StrtodBeforeLongText", "goal: at most 3", nullptr, 3},
-                                  {"toDouble / strtod, 65536 digits", "BM_ToDoubleManyDigits/65536",
-                                   "BM_StrtodManyDigits/65536", "goal: at most 3", nullptr, 3},
-                                  {"toDouble / strtod, 100000 digits", "BM_ToDoubleManyDigits/100000",
-                                   "BM_StrtodManyDigits/100000", "goal: at most 3", nullptr, 3},
-                                  {"toDouble / strtod, 1048576 digits", "BM_ToDoubleManyDigits/1048576",
-                                   "BM_StrtodManyDigits/1048576", "goal: at most 3", nullptr, 3},
-                                  {"toDouble / strtod, subnormal or half-way to the last digit",
-                                   "BM_ToDoubleToTheLastDigit", "BM_StrtodToTheLastDigit", "goal: at most 3", nullptr,
-                                   3}});
+  std::vector<Kind> kinds = {{"", "", kTexts},
+                             {"Subnormal", ", subnormal", kSubnormalTexts},
+                             {"SmallestNormal", ", smallest normal", kSmallestNormalTexts},
+                             {"HexSubnormal", ", hexadecimal subnormal", kHexSubnormalTexts},
+                             {"BeforeLongText", ", \"1.5 \" before 1 MiB of text", shortNumberBeforeLongText()}};
+  for (const size_t length : {size_t{1} << 16, size_t{100000}, size_t{1} << 20}) {
+    const std::string digits = std::to_string(length);
+    kinds.push_back({"ManyDigits/" + digits, ", " + digits + " digits", manyDigitTexts(length)});
+  }
+  kinds.push_back({"ToTheLastDigit", ", subnormal or half-way to the last digit", textsToTheLastDigit()});
+  // The usual texts take half of strtod's time; each costly kind at most three times it.
+  std::vector<BenchRatio> ratios;
+  for (const Kind& kind : kinds) {
+    registerBoth(kind);
+    const bool usual = kind.name.empty();
+    ratios.push_back({kind.ratioName.c_str(), kind.toDoubleName.c_str(), kind.strtodName.c_str(),
+                      usual ? "goal: at most 0.5" : "goal: at most 3", nullptr, usual ? 0.0 : 3.0});
+  }
+  return runBenchmarksWithRatios(argc, argv, ratios);
 }
