@@ -18,7 +18,9 @@ unsigned long long toUnsignedLongLong(const char* text, char** end, int base);
 // that number, and ERANGE when that number is beyond 64 bits; the C libraries of Windows keep
 // no payload. Where glibc 2.36 strays from its own rule the readers keep the rule: glibc
 // misses ERANGE on some inexact subnormal results (a remainder of 1/4, 1/8, ... of the last
-// place) and rounds some hexadecimal subnormal texts to the number below the nearest one.
+// place; in decimal texts of 1/4 only) and rounds some subnormal texts to the number below the
+// nearest one: hexadecimal ones, and decimal ones a remainder of 3/4 above it (strtof of the
+// exact decimal of (2^22 + 3/4) x 2^-149 gives 2^22 x 2^-149).
 // Texts of any length read as their value, an exponent balanced by 2^29 zeros and more too.
 double toDouble(const char* text, char** end);
 float toFloat(const char* text, char** end);

@@ -24,23 +24,38 @@ bool isBlank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The end of a number: digits with at most one point, then perhaps the exponent ('e', or 'p'
-// when hex), a sign and its digits (a second sign ends the number there); `at` itself when no
-// digit is there.
-const char* numberEnd(const char* const first, bool hex) {
-  const char* at = first;
-  bool digits = false;
-  for (bool point = false;; ++at) {
-    const char* const zeros = at;
-    at += std::strspn(at, "0");  // in runs: a long text is mostly zeros
-    digits = digits || at != zeros;
-    if (*at == '.' && !point) {
-      point = true;
-    } else if (isDigit(*at, hex)) {
-      digits = true;
+// Whether the text at `at` begins with `word` (lowercase letters) in any case.
+bool startsWithWord(const char* at, const char* word) {
+  for (; *word != '\0'; ++at, ++word)
+    if ((*at | 0x20) != *word) return false;
+  return true;
+}
+
+// Past the digits from at, in runs that the C library takes many at a time: a long decimal
+// text is mostly digits, a long hexadecimal one mostly zeros.
+const char* skipDigits(const char* at, bool hex) {
+  if (!hex) return at + std::strspn(at, "0123456789");
+  for (;;) {
+    if (*at == '0') {
+      at += std::strspn(at, "0");
+    } else if (isDigit(*at, true)) {
+      ++at;
     } else {
-      break;
+      return at;
     }
+  }
+}
+
+// The end of a number: digits with at most one point, then perhaps the exponent ('e', or 'p'
+// when hex), a sign and its digits (a second sign ends the number there); `first` itself when
+// no digit is there. Nothing after the number's end is read but what tells that it ends there.
+const char* numberEnd(const char* const first, bool hex) {
+  const char* at = skipDigits(first, hex);
+  bool digits = at != first;
+  if (*at == '.') {
+    const char* const fraction = at + 1;
+    at = skipDigits(fraction, hex);
+    digits = digits || at != fraction;
   }
   if (!digits) return first;
   const char mark = hex ? 'p' : 'e';
@@ -72,29 +87,33 @@ bool underflows(const char* first, const char* last, bool hex, T magnitude) {
   if (magnitude == Limits::min()) {
     // Half-way between it and the number one step below it at the type's precision.
     const uint64_t halfWay = (uint64_t{1} << (kDigits + 1)) - 1;
-    constexpr int kHalfWayExponent = kSmallestNormal - kDigits - 1;
+    static const BinaryExponent halfWayExponent(kSmallestNormal - kDigits - 1);
     if (!hex) {
-      static const DecimalLead lead = decimalLeadOf(halfWay, kHalfWayExponent);
+      static const DecimalLead lead = decimalLeadOf(halfWay, halfWayExponent);
       const int64_t order = orderOf(first, last, false);
       if (order != lead.order) return order < lead.order;
       const uint64_t digits = leadingDigitsOf(first, last);
       if (digits != lead.digits) return digits < lead.digits;
     }
-    return compareWithBinary(first, last, hex, halfWay, kHalfWayExponent) < 0;
+    return compareWithBinary(first, last, hex, halfWay, halfWayExponent) < 0;
   }
-  const auto steps = static_cast<uint64_t>(magnitude / Limits::denorm_min());
   constexpr int kStepExponent = kSmallestNormal - kDigits + 1;
-  if (steps != 0 && lastPlaceOf(first, last, hex) != kStepExponent + trailingZeroBits(steps)) return true;
-  return compareWithBinary(first, last, hex, steps, kStepExponent) != 0;
+  // Below the least normal number, the multiples of the least subnormal one are exact, and
+  // a hexadecimal text is one when no bit of it lies below that step.
+  if (hex) return lastPlaceOf(first, last, true) < kStepExponent;
+  const auto steps = static_cast<uint64_t>(magnitude / Limits::denorm_min());
+  if (steps != 0 && lastPlaceOf(first, last, false) != kStepExponent + trailingZeroBits(steps)) return true;
+  static const BinaryExponent stepExponent(kStepExponent);
+  return compareWithBinary(first, last, false, steps, stepExponent) != 0;
 }
 
 // A decimal number whose digits make an integer that the type holds exactly, scaled by a
 // power of ten that it holds exactly too, is that integer times or divided by the power:
 // one operation, rounded once. The C++ runtime of the 32-bit builds computes this step on the
 // x87 unit, which rounds twice (first to 64 bits); this source is built with SSE2 arithmetic
-// there. Null when the text [first, last) is not such a number.
+// there. Null when the number text at `first` is not such a number.
 template <class T>
-const char* readExactly(const char* first, const char* last, T& value) {
+const char* readExactly(const char* first, T& value) {
   constexpr int kMantissaBits = std::numeric_limits<T>::digits;
   constexpr int kLargestPower = std::is_same_v<T, float> ? 10 : 22;
   constexpr long long kWrittenBound = 1LL << 56;
@@ -103,7 +122,7 @@ const char* readExactly(const char* first, const char* last, T& value) {
   bool fraction = false;
   bool digits = false;
   const char* at = first;
-  for (; at != last && ((*at >= '0' && *at <= '9') || (*at == '.' && !fraction)); ++at) {
+  for (; (*at >= '0' && *at <= '9') || (*at == '.' && !fraction); ++at) {
     if (*at == '.') {
       fraction = true;
       continue;
@@ -114,12 +133,12 @@ const char* readExactly(const char* first, const char* last, T& value) {
     if (fraction) --exponent;
   }
   if (!digits || mantissa > (uint64_t{1} << kMantissaBits)) return nullptr;
-  if (at != last && (*at == 'e' || *at == 'E')) {
+  if (*at == 'e' || *at == 'E') {
     const char* digit = at + ((at[1] == '-' || at[1] == '+') ? 2 : 1);
-    if (digit != last && *digit >= '0' && *digit <= '9') {
+    if (*digit >= '0' && *digit <= '9') {
       // However long it is written; it stops growing far beyond the powers of this step.
       long long written = 0;
-      for (; digit != last && *digit >= '0' && *digit <= '9'; ++digit)
+      for (; *digit >= '0' && *digit <= '9'; ++digit)
         if (written < kWrittenBound) written = written * 10 + (*digit - '0');
       exponent += at[1] == '-' ? -written : written;
       at = digit;
@@ -196,12 +215,10 @@ T readNaN(const char* at, const char** read) {
 // that balances a larger one read as beyond the range. Shorter ones pay one comparison.
 constexpr std::ptrdiff_t kLongText = std::ptrdiff_t{1} << 16;
 
-// The number text [number, last) read into value, ERANGE set as the C library sets it; the end
-// of what was read, null when there was no number.
+// The number text [number, last) rounded into value by from_chars, ERANGE set as the C library
+// sets it; the end of what was read, null when there was no number.
 template <class T>
-const char* readNumber(const char* number, const char* last, bool hex, T& value) {
-  if (const char* read = hex ? nullptr : readExactly(number, last, value)) return read;
-  if (*number == '-') return nullptr;  // from_chars takes a sign of its own: a second one is no number
+const char* readRounded(const char* number, const char* last, bool hex, T& value) {
   const std::from_chars_result result =
       std::from_chars(number, last, value, hex ? std::chars_format::hex : std::chars_format::general);
   if (result.ec == std::errc::invalid_argument) return nullptr;
@@ -212,6 +229,19 @@ const char* readNumber(const char* number, const char* last, bool hex, T& value)
     errno = ERANGE;
   }
   return result.ptr;
+}
+
+// The number at `number` (after the sign, and after "0x" when hex) read into value, to its end
+// as strtod reads it, not further: a short number before a long text costs its own length.
+// The end of what was read, null when there was no number.
+template <class T>
+const char* readNumber(const char* number, bool hex, T& value) {
+  if (const char* read = hex ? nullptr : readExactly(number, value)) return read;
+  const char* const last = numberEnd(number, hex);
+  if (last == number) return nullptr;
+  if (last - number < kLongText) return readRounded(number, last, hex, value);
+  const std::string compact = compactTextOf(number, last, hex);
+  return readNumber(compact.c_str(), hex, value) == compact.c_str() + compact.size() ? last : nullptr;
 }
 
 // As strtod and strtof: blanks skipped, a sign, then a decimal or "0x" hexadecimal number,
@@ -226,22 +256,13 @@ T readFloat(const char* text, char** end) {
   // "0x" without a hexadecimal digit after it is the number 0 before the 'x'.
   const bool hex = at[0] == '0' && (at[1] == 'x' || at[1] == 'X') &&
                    (isDigit(at[2], true) || (at[2] == '.' && isDigit(at[3], true)));
-  const char* const number = hex ? at + 2 : at;
   T value = 0;
-  const char* read = nullptr;
-  if ((at[0] | 0x20) == 'n' && (at[1] | 0x20) == 'a' && (at[2] | 0x20) == 'n') {
+  const char* read = readNumber(hex ? at + 2 : at, hex, value);
+  if (read == nullptr && startsWithWord(at, "nan")) {
     value = readNaN<T>(at, &read);
-  } else {
-    const char* const last = hex ? numberEnd(number, true) : number + std::strlen(number);
-    // Only digits make a long number; another long text is an infinity or none followed by text.
-    const char* const digitsEnd = last - number < kLongText || hex ? last : numberEnd(number, false);
-    if (digitsEnd - number >= kLongText) {
-      const std::string compact = compactTextOf(number, digitsEnd, hex);
-      const char* const compactEnd = compact.data() + compact.size();
-      read = readNumber(compact.data(), compactEnd, hex, value) == compactEnd ? digitsEnd : nullptr;
-    } else {
-      read = readNumber(number, last, hex, value);
-    }
+  } else if (read == nullptr && startsWithWord(at, "inf")) {
+    value = std::numeric_limits<T>::infinity();
+    read = at + (startsWithWord(at + 3, "inity") ? 8 : 3);
   }
   if (end != nullptr) *end = const_cast<char*>(read != nullptr ? read : text);
   if (read == nullptr) return 0;

@@ -1,5 +1,6 @@
 #include "CLocaleNumbersRange.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -9,6 +10,9 @@ namespace CLocaleNumbers {
 
 namespace {
 
+constexpr uint32_t kDecimalLimb = 1000000000;     // nine decimal digits
+constexpr uint32_t kHexLimb = uint32_t{1} << 28;  // seven hexadecimal digits
+
 int digitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -16,30 +20,43 @@ int digitValue(char c) {
   return -1;
 }
 
-// The digits of mantissa × 5^power in base 10, most significant first, none leading: the
-// decimal digits of mantissa × 2^-power scaled by 10^power.
-std::vector<int> decimalDigitsOf(uint64_t mantissa, int power) {
-  constexpr uint32_t kLimb = 1000000000;  // nine decimal digits a limb, the lowest first
+// value in limbs of `base`, the lowest first; none for 0.
+std::vector<uint32_t> limbsOf(uint64_t value, uint32_t base) {
   std::vector<uint32_t> limbs;
-  for (; mantissa != 0; mantissa /= kLimb) limbs.push_back(static_cast<uint32_t>(mantissa % kLimb));
+  for (; value != 0; value /= base) limbs.push_back(static_cast<uint32_t>(value % base));
+  return limbs;
+}
+
+// 5^power in limbs of nine decimal digits, the lowest first.
+std::vector<uint32_t> powerOfFive(int power) {
+  std::vector<uint32_t> limbs{1};
   for (; power > 0; power -= 13) {
     uint64_t factor = 1;
     for (int i = 0; i < (power < 13 ? power : 13); ++i) factor *= 5;
     uint64_t carry = 0;
     for (uint32_t& limb : limbs) {
       carry += limb * factor;
-      limb = static_cast<uint32_t>(carry % kLimb);
-      carry /= kLimb;
+      limb = static_cast<uint32_t>(carry % kDecimalLimb);
+      carry /= kDecimalLimb;
     }
-    for (; carry != 0; carry /= kLimb) limbs.push_back(static_cast<uint32_t>(carry % kLimb));
+    for (; carry != 0; carry /= kDecimalLimb) limbs.push_back(static_cast<uint32_t>(carry % kDecimalLimb));
   }
-  std::vector<int> digits;
-  for (size_t limb = limbs.size(); limb-- > 0;) {
-    for (uint32_t unit = kLimb / 10; unit != 0; unit /= 10) {
-      const int digit = static_cast<int>(limbs[limb] / unit % 10);
-      if (digit != 0 || !digits.empty()) digits.push_back(digit);
+  return limbs;
+}
+
+// The digits of a number in limbs of nine decimal or seven hexadecimal digits (the lowest
+// first), most significant first, none leading.
+std::vector<int> digitsOf(const std::vector<uint32_t>& limbs, bool hex) {
+  const size_t perLimb = hex ? 7 : 9;
+  std::vector<int> digits(limbs.size() * perLimb);
+  auto digit = digits.rbegin();
+  for (uint32_t limb : limbs) {
+    for (size_t place = 0; place < perLimb; ++place, ++digit) {
+      *digit = static_cast<int>(hex ? limb & 0xf : limb % 10);
+      limb = hex ? limb >> 4 : limb / 10;
     }
   }
+  digits.erase(digits.begin(), std::find_if(digits.begin(), digits.end(), [](int d) { return d != 0; }));
   return digits;
 }
 
@@ -69,25 +86,16 @@ const char* skipZeros(const char* at, const char* last) {
   return at;
 }
 
+// The first `c` in [at, last), or last.
+const char* find(const char* at, const char* last, char c) {
+  const void* found = std::memchr(at, c, static_cast<size_t>(last - at));
+  return found != nullptr ? static_cast<const char*>(found) : last;
+}
+
 const char* firstSignificant(const char* first, const char* last) {
   while (first != last && (*first == '0' || *first == '.')) ++first;
   return first;
 }
-
-std::vector<int> hexDigitsOf(uint64_t value) {
-  std::vector<int> digits;
-  for (; value != 0; value >>= 4) digits.insert(digits.begin(), static_cast<int>(value & 0xf));
-  return digits;
-}
-
-}  // namespace
-
-bool isDigit(char c, bool hex) {
-  const int value = digitValue(c);
-  return value >= 0 && (hex || value < 10);
-}
-
-namespace {
 
 // Hands each digit of the mantissa to `take` with whether it comes after the point; returns
 // where the mantissa ends.
@@ -151,16 +159,35 @@ uint64_t leadingDigitsOf(const char* first, const char* last) {
   return digits;
 }
 
-DecimalLead decimalLeadOf(uint64_t mantissa, int exponent) {
-  const std::vector<int> digits = decimalDigitsOf(mantissa, -exponent);
+BinaryExponent::BinaryExponent(int exponent) : exponent_(exponent), fivePower_(powerOfFive(-exponent)) {}
+
+std::vector<uint32_t> BinaryExponent::decimalLimbsOf(uint64_t mantissa) const {
+  const std::vector<uint32_t> factor = limbsOf(mantissa, kDecimalLimb);
+  std::vector<uint32_t> product(factor.size() + fivePower_.size());
+  for (size_t i = 0; i < factor.size(); ++i) {
+    // Below 10^18 + 10^9 at every step: the carry stays below a limb.
+    uint64_t carry = 0;
+    for (size_t j = 0; j < fivePower_.size(); ++j) {
+      carry += product[i + j] + uint64_t{factor[i]} * fivePower_[j];
+      product[i + j] = static_cast<uint32_t>(carry % kDecimalLimb);
+      carry /= kDecimalLimb;
+    }
+    product[i + fivePower_.size()] = static_cast<uint32_t>(carry);
+  }
+  while (!product.empty() && product.back() == 0) product.pop_back();
+  return product;
+}
+
+DecimalLead decimalLeadOf(uint64_t mantissa, const BinaryExponent& exponent) {
+  const std::vector<int> digits = digitsOf(exponent.decimalLimbsOf(mantissa), false);
   uint64_t lead = 0;
   for (size_t i = 0; i < 19; ++i) lead = lead * 10 + static_cast<uint64_t>(i < digits.size() ? digits[i] : 0);
-  return {static_cast<int64_t>(digits.size()) + exponent, lead};
+  return {static_cast<int64_t>(digits.size()) + exponent.value(), lead};
 }
 
 std::string compactTextOf(const char* first, const char* last, bool hex) {
-  // One pass, zeros skipped in runs: the order counts the integer digits from the first
-  // significant one, less the zeros after the point before it.
+  // Zeros skipped in runs: the order counts the integer digits from the first significant one,
+  // less the zeros after the point before it.
   const size_t kept = hex ? 32 : 800;
   const char* at = skipZeros(first, last);
   bool fraction = at != last && *at == '.';
@@ -182,39 +209,32 @@ std::string compactTextOf(const char* first, const char* last, bool hex) {
       break;
     }
   }
-  bool later = false;
-  for (;;) {
-    const char* zeros = at;
-    at = skipZeros(at, last);
-    if (!fraction) order += at - zeros;
-    if (at != last && *at == '.' && !fraction) {
-      fraction = true;
-    } else if (at != last && isDigit(*at, hex)) {
-      later = true;
-      if (!fraction) ++order;
-    } else {
-      break;
-    }
-    ++at;
-  }
-  if (later) text += '1';
+  // The later digits, up to the exponent's mark (which no digit is), add a 1 when one of them is
+  // not zero, and those before the point their count to the order.
+  const char* const mark = find(at, last, hex ? 'p' : 'e');
+  const char* const mantissaEnd = find(at, mark, hex ? 'P' : 'E');
+  const char* const integerEnd = fraction ? at : find(at, mantissaEnd, '.');
+  order += integerEnd - at;
+  const char* const fractionFirst = integerEnd != mantissaEnd && !fraction ? integerEnd + 1 : integerEnd;
+  if (skipZeros(at, integerEnd) != integerEnd || skipZeros(fractionFirst, mantissaEnd) != mantissaEnd) text += '1';
   text += hex ? 'p' : 'e';
-  text += std::to_string((hex ? 4 * order : order) + writtenExponent(at, last));
+  text += std::to_string((hex ? 4 * order : order) + writtenExponent(mantissaEnd, last));
   return text;
 }
 
-int compareWithBinary(const char* first, const char* last, bool hex, uint64_t mantissa, int exponent) {
+int compareWithBinary(const char* first, const char* last, bool hex, uint64_t mantissa,
+                      const BinaryExponent& exponent) {
   const int64_t order = orderOf(first, last, hex);
   // The binary number's digits in the text's base and the place of its last one: 10^unit, or
   // 2^unit in steps of four bits lined up with the text's hexadecimal digits.
   std::vector<int> digits;
-  int64_t unit = exponent;
+  int64_t unit = exponent.value();
   if (hex) {
-    const int shift = static_cast<int>(((exponent - order) % 4 + 4) % 4);
-    digits = hexDigitsOf(mantissa << shift);
-    unit = exponent - shift;
+    const int shift = static_cast<int>(((unit - order) % 4 + 4) % 4);
+    digits = digitsOf(limbsOf(mantissa << shift, kHexLimb), true);
+    unit -= shift;
   } else {
-    digits = decimalDigitsOf(mantissa, -exponent);
+    digits = digitsOf(exponent.decimalLimbsOf(mantissa), false);
   }
   // The text's significant digits down to the binary number's last place, then what is below it.
   const int64_t count = (order - unit) / (hex ? 4 : 1);

@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace CLocaleNumbers {
 
 // A decimal digit, or a hexadecimal one when hex.
-bool isDigit(char c, bool hex);
+inline bool isDigit(char c, bool hex) {
+  return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+}
 
 // The text's order of magnitude: a number that is not zero lies below base^order and at or
 // above base^(order - 1), base 10, or 2 when hex (then below 2^order, at or above 2^(order - 4)).
@@ -25,17 +28,34 @@ int64_t lastPlaceOf(const char* first, const char* last, bool hex);
 // The text's first 19 significant decimal digits as an integer, zeros after its last one.
 uint64_t leadingDigitsOf(const char* first, const char* last);
 
-// The sign of the text's number minus mantissa × 2^exponent (exponent at most 0): exactly,
-// however many digits the text has.
-int compareWithBinary(const char* first, const char* last, bool hex, uint64_t mantissa, int exponent);
+// The numbers mantissa × 2^exponent of one exponent (at most 0), as the comparisons below take
+// them. Such a number has some 770 decimal digits near the least normal double: the power of
+// five that writes it in decimal is made here once, not for every comparison.
+class BinaryExponent {
+ public:
+  explicit BinaryExponent(int exponent);
+  int value() const { return exponent_; }
+  // mantissa × 5^-exponent, the decimal digits of mantissa × 2^exponent, in limbs of nine
+  // digits, the lowest first, none of the highest zero.
+  std::vector<uint32_t> decimalLimbsOf(uint64_t mantissa) const;
 
-// The order and first 19 significant digits of mantissa × 2^exponent (exponent at most 0) in
-// base 10, as orderOf and leadingDigitsOf tell them of a text.
+ private:
+  int exponent_;
+  std::vector<uint32_t> fivePower_;  // 5^-exponent in limbs of nine decimal digits
+};
+
+// The sign of the text's number minus mantissa × 2^exponent: exactly, however many digits the
+// text has.
+int compareWithBinary(const char* first, const char* last, bool hex, uint64_t mantissa,
+                      const BinaryExponent& exponent);
+
+// The order and first 19 significant digits of mantissa × 2^exponent in base 10, as orderOf and
+// leadingDigitsOf tell them of a text.
 struct DecimalLead {
   int64_t order;
   uint64_t digits;
 };
-DecimalLead decimalLeadOf(uint64_t mantissa, int exponent);
+DecimalLead decimalLeadOf(uint64_t mantissa, const BinaryExponent& exponent);
 
 // A short number text [first, last) of the same value as far as rounding to a double or a float
 // and comparing with such a number or with one half-way between two can tell: "0.", the text's

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -105,7 +104,7 @@ inline bool runBenchmarks(int argc, char** argv, RatioReporter& reporter) {
 }
 
 // Runs the registered benchmarks, then prints each ratio that both sides ran for.
-inline int runBenchmarksWithRatios(int argc, char** argv, std::initializer_list<BenchRatio> ratios) {
+inline int runBenchmarksWithRatios(int argc, char** argv, const std::vector<BenchRatio>& ratios) {
   RatioReporter reporter;
   if (!runBenchmarks(argc, argv, reporter)) return 1;
   for (const BenchRatio& r : ratios) {

@@ -236,6 +236,10 @@ TEST(CLocaleNumbers, UnderflowDecidedAtTheLastDigitOfTheBoundary) {
       {"half-way below the least normal float", kHalfWayFloat, -151, kFirst19, 0x00800000, true, 0x380ffffff0000000, false},
       {"a subnormal float", 3, -149, kExact, 0x3, false, 0x36b8000000000000, false},
       {"a subnormal float", 3, -149, kDigitAfter, 0x3, true, 0x36b8000000000000, false},
+      // 3/4 and 1/4 of the last place above a subnormal float: glibc's strtof rounds the first
+      // down and misses the underflow of the second.
+      {"(2^22 + 3/4) x 2^-149", (uint64_t{1} << 24) + 3, -151, kExact, 0x400001, true, 0x3800000030000000, false},
+      {"(2^22 + 1/4) x 2^-149", (uint64_t{1} << 24) + 1, -151, kExact, 0x400000, true, 0x3800000010000000, false},
   };
   for (const Case& c : cases) {
     std::string digits = decimalDigitsOf(c.mantissa, c.exponent);
@@ -307,11 +311,14 @@ TEST(CLocaleNumbers, NaNSequencesReadAsGlibcReadsThem) {
 }
 
 // Long texts, read through a short one of the same value: the digits beyond the 800th decide
-// the rounding of a half-way point; no number, or an infinity, before a long text. glibc reads
-// them so; the C runtime that MinGW-w64 links read the fourth as 0, beyond the range.
+// the rounding of a half-way point, or count to the order before the point; no number, or an
+// infinity, before a long text; a short number before one. glibc reads them so; the C runtime
+// that MinGW-w64 links read the fourth as 0, beyond the range.
 TEST(CLocaleNumbers, LongTextsReadAsTheirValueOnEverySystem) {
   const std::string zeros(70000, '0');
   const std::string halfWayAboveOne = "1.00000000000000011102230246251565404236316680908203125";  // 1 + 2^-53
+  std::string manyDigits;
+  while (manyDigits.size() < zeros.size()) manyDigits += "1234567890";
   struct Case {
     std::string text;
     uint32_t floatBits;
@@ -327,6 +334,9 @@ TEST(CLocaleNumbers, LongTextsReadAsTheirValueOnEverySystem) {
       {"e" + zeros, 0, 0, 0},
       {".e1" + zeros, 0, 0, 0},
       {"infinity" + zeros, 0x7f800000, 0x7ff0000000000000, 8},
+      {manyDigits + ".5E-69990", 0x4e932c06, 0x41d26580b487e6b7, -1},
+      {"0." + manyDigits + "e1", 0x3f9e0652, 0x3ff3c0ca428c59fb, -1},
+      {"1.5 " + manyDigits, 0x3fc00000, 0x3ff8000000000000, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 60));
