@@ -32,6 +32,13 @@ constexpr int32_t OPERATION_RANGE = 210;
 constexpr int32_t OPERATION_CONTINUOUS = 220;
 constexpr int32_t OPERATION_HOLD = 200;
 
+bool isRecordKey(const CharString& key) {
+  for (const char* known : {"alias", "name", "description", "hierarchy", "format"}) {
+    if (key == known) return true;
+  }
+  return false;
+}
+
 // Reference times at or below this are unset (12 hours after the epoch).
 constexpr int64_t UNSET_TIME = 43200;
 
@@ -217,6 +224,8 @@ int ManArchive::configure(pvector<CharString*>& lines, int& index) {
         dpes.push_back(std::make_unique<dpe_dsc>());
         current = dpes.back().get();
         current->dpe = item.value;
+      } else if (!isRecordKey(item.key)) {
+        tellUnknownKey(line);
       } else if (current == nullptr) {
         continue;
       } else if (item.key == "alias") {
@@ -236,6 +245,15 @@ int ManArchive::configure(pvector<CharString*>& lines, int& index) {
   }
   for (auto& record : dpes) checkRecord(*record);
   return static_cast<int>(dpes.size());
+}
+
+// A misspelt key would leave its record without what it meant to give, or, for "dpe",
+// the archive without the record.
+void ManArchive::tellUnknownKey(const CharString& line) const {
+  log(WTYP_ANY,
+      ManEscape::forLog(theRoot->configPath()) + " [" + ManEscape::forLog(name) + "]: no known key in \"" +
+          ManEscape::forLog(line) + "\": the line is ignored",
+      false);
 }
 
 void ManArchive::checkRecord(dpe_dsc& record) const {

@@ -184,6 +184,8 @@ class ManRoot : public Manager, public iManSettings {
   // One section: its archive (made and connected when new) and its records; the
   // number of records.
   int configureSection(const CharString& section, pvector<CharString*>& lines, int& index);
+  // Warns of each archive of `Settings.man_ArchList` that the file left without a DPE.
+  void tellArchivesWithoutDpes() const;
 
   std::unique_ptr<ManMutex> m_Mutex;
   std::unique_ptr<ManPlugin> m_Plugin;  // outlives what its code made

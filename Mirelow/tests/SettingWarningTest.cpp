@@ -54,19 +54,7 @@ ManArchive& arch1(ManRoot& manager) {
   return *manager.archive("Arch1");
 }
 
-class SettingWarningTest : public StartedTest, public ::testing::WithParamInterface<WarningCase> {
- protected:
-  // The warning lines of the log, each from after the time on.
-  std::vector<std::string> warnings() {
-    std::vector<std::string> lines;
-    const std::string log = takeLog();
-    for (size_t at = log.find("(WARN at "); at != std::string::npos; at = log.find("(WARN at ", at + 1)) {
-      const size_t text = log.find(") ", at) + 2;
-      lines.push_back(log.substr(text, log.find('\n', text) - text));
-    }
-    return lines;
-  }
-};
+class SettingWarningTest : public StartedTest, public ::testing::WithParamInterface<WarningCase> {};
 
 TEST_P(SettingWarningTest, TellsTheArchiveTheSettingAndTheValue) {
   const WarningCase& c = GetParam();
@@ -188,8 +176,12 @@ TEST_F(SettingWarningTest, AnOperationModeHeldAtStartIsTold) {
   ASSERT_TRUE(manager.connect());
   ASSERT_EQ(manager.startUp(), ManRoot::Start::Ready);
   deliver();
+  // The list names an archive the file does not describe.
   EXPECT_EQ(warnings(), (std::vector<std::string>{"Arch1 Settings.arch_OperationMode: 77 is no operation mode and "
-                                                  "changes nothing: the commands in State.st_CommandIn set it"}));
+                                                  "changes nothing: the commands in State.st_CommandIn set it",
+                                                  "Arch2 has no DPE in " + directory +
+                                                      "/mirelow.cfg (no [Arch2] section with a \"dpe\" item): "
+                                                      "nothing of the archive is transferred"}));
   write("MirArch1.Settings.arch_OperationMode", IntegerVar(77));
   deliver();
   EXPECT_EQ(warnings(), std::vector<std::string>{});
