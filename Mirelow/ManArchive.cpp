@@ -386,10 +386,9 @@ void ManArchive::readRefs() {
   // Left by a run with more records than the file now has: nothing would be read.
   const int32_t records = static_cast<int32_t>(dpes.size());
   if (m_ResumeIndex >= records) {
-    log(WTYP_ANY,
-        name + " resume index " + std::to_string(m_ResumeIndex).c_str() + " is not below its " +
-            std::to_string(records).c_str() + " DPEs: the range is read from its first DPE",
-        false);
+    ManSettingWarning::warn(name, "Settings.arch_LastDpe", ManSettingWarning::number(int64_t{m_ResumeIndex}),
+                            "is no resume index below its " + ManSettingWarning::number(int64_t{records}) +
+                                " DPEs: the range is read from its first DPE");
     writeResumeIndex(-1);
   }
   if (m_LastRefStart <= UNSET_TIME && !m_FileStarts.empty()) {

@@ -497,8 +497,8 @@ TEST_F(StartedTest, AResumeIndexPastTheRecordsIsDroppedWithAWarning) {
     const std::string log = takeLog();
     const bool dropped = c.stored != c.kept;
     EXPECT_EQ(contains(log, "(WARN at "), dropped) << log;
-    EXPECT_EQ(contains(log, ") Arch1 resume index " + std::to_string(c.stored) +
-                                " is not below its 2 DPEs: the range is read from its first DPE\n"),
+    EXPECT_EQ(contains(log, ") Arch1 Settings.arch_LastDpe: " + std::to_string(c.stored) +
+                                " is no resume index below its 2 DPEs: the range is read from its first DPE\n"),
               dropped)
         << log;
   }
