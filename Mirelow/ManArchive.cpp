@@ -118,11 +118,23 @@ void ManArchive::followOperationMode() {
   }
 }
 
+// The folder is made as it is named; one that cannot hold files is told with the
+// system's reason: otherwise only each query's failed file would show it, and then the
+// stop as a meaningless request.
 void ManArchive::setDataPath(ManArchive& archive, const dpe_vars& value) {
-  CharString path = ManElements::text(value);
+  const CharString text = ManElements::text(value);
+  CharString path = text;
   if (!ManFiles::startsWithSeparator(path)) path = Resources::getProjDir() + path;
   archive.dataPath = path;
   ManFiles::makeDirectory(path.str());
+  const std::string problem = ManFiles::cannotHoldFiles(path.str());
+  if (problem.empty()) {
+    archive.m_Warnings.accepted("Settings.arch_DataPath");
+    return;
+  }
+  const CharString folder = path == text ? CharString() : "(" + ManEscape::forLog(path) + ") ";
+  archive.m_Warnings.warn(archive.name, "Settings.arch_DataPath", ManEscape::forLog(text),
+                          folder + "cannot hold the plug-in's files: " + problem.c_str());
 }
 
 // A share of the time spent querying: above 0 it gives the pause after a query, and
