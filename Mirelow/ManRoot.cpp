@@ -250,6 +250,8 @@ void ManRoot::useRemote(const CharString& host, int32_t port) {
     tcp_RemoteHost = host;
     tcp_RemotePort = port;
   });
+  // A refused port was told once; every send to it would fail and be told again.
+  if (m_Queue) m_Queue->setRemoteUsable(isPort(port));
 }
 
 void ManRoot::setWildChars(ManRoot& root, const dpe_vars& value) {
