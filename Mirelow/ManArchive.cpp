@@ -32,6 +32,7 @@ constexpr int32_t OPERATION_RANGE = 210;
 constexpr int32_t OPERATION_CONTINUOUS = 220;
 constexpr int32_t OPERATION_HOLD = 200;
 
+// The keys of the items that describe the record their "dpe" item started.
 bool isRecordKey(const CharString& key) {
   for (const char* known : {"alias", "name", "description", "hierarchy", "format"}) {
     if (key == known) return true;
