@@ -32,6 +32,14 @@ constexpr int32_t OPERATION_RANGE = 210;
 constexpr int32_t OPERATION_CONTINUOUS = 220;
 constexpr int32_t OPERATION_HOLD = 200;
 
+// The keys of the items that describe the record their "dpe" item started.
+bool isRecordKey(const CharString& key) {
+  for (const char* known : {"alias", "name", "description", "hierarchy", "format"}) {
+    if (key == known) return true;
+  }
+  return false;
+}
+
 // Reference times at or below this are unset (12 hours after the epoch).
 constexpr int64_t UNSET_TIME = 43200;
 
@@ -111,11 +119,23 @@ void ManArchive::followOperationMode() {
   }
 }
 
+// The folder is made as it is named; one that cannot hold files is told with the
+// system's reason: otherwise only each query's failed file would show it, and then the
+// stop as a meaningless request.
 void ManArchive::setDataPath(ManArchive& archive, const dpe_vars& value) {
-  CharString path = ManElements::text(value);
+  const CharString text = ManElements::text(value);
+  CharString path = text;
   if (!ManFiles::startsWithSeparator(path)) path = Resources::getProjDir() + path;
   archive.dataPath = path;
   ManFiles::makeDirectory(path.str());
+  const std::string problem = ManFiles::cannotHoldFiles(path.str());
+  if (problem.empty()) {
+    archive.m_Warnings.accepted("Settings.arch_DataPath");
+    return;
+  }
+  const CharString folder = path == text ? CharString() : "(" + ManEscape::forLog(path) + ") ";
+  archive.m_Warnings.warn(archive.name, "Settings.arch_DataPath", ManEscape::forLog(text),
+                          folder + "cannot hold the plug-in's files: " + problem.c_str());
 }
 
 // A share of the time spent querying: above 0 it gives the pause after a query, and
@@ -217,6 +237,8 @@ int ManArchive::configure(pvector<CharString*>& lines, int& index) {
         dpes.push_back(std::make_unique<dpe_dsc>());
         current = dpes.back().get();
         current->dpe = item.value;
+      } else if (!isRecordKey(item.key)) {
+        tellUnknownKey(line);
       } else if (current == nullptr) {
         continue;
       } else if (item.key == "alias") {
@@ -236,6 +258,15 @@ int ManArchive::configure(pvector<CharString*>& lines, int& index) {
   }
   for (auto& record : dpes) checkRecord(*record);
   return static_cast<int>(dpes.size());
+}
+
+// A misspelt key would leave its record without what it meant to give, or, for "dpe",
+// the archive without the record.
+void ManArchive::tellUnknownKey(const CharString& line) const {
+  log(WTYP_ANY,
+      ManEscape::forLog(theRoot->configPath()) + " [" + ManEscape::forLog(name) + "]: no known key in \"" +
+          ManEscape::forLog(line) + "\": the line is ignored",
+      false);
 }
 
 void ManArchive::checkRecord(dpe_dsc& record) const {
@@ -368,10 +399,9 @@ void ManArchive::readRefs() {
   // Left by a run with more records than the file now has: nothing would be read.
   const int32_t records = static_cast<int32_t>(dpes.size());
   if (m_ResumeIndex >= records) {
-    log(WTYP_ANY,
-        name + " resume index " + std::to_string(m_ResumeIndex).c_str() + " is not below its " +
-            std::to_string(records).c_str() + " DPEs: the range is read from its first DPE",
-        false);
+    ManSettingWarning::warn(name, "Settings.arch_LastDpe", ManSettingWarning::number(int64_t{m_ResumeIndex}),
+                            "is no resume index below its " + ManSettingWarning::number(int64_t{records}) +
+                                " DPEs: the range is read from its first DPE");
     writeResumeIndex(-1);
   }
   if (m_LastRefStart <= UNSET_TIME && !m_FileStarts.empty()) {

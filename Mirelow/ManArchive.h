@@ -160,6 +160,8 @@ class ManArchive : public iManArchive {
   void writeRefEnd();
   // Checks the record and fills in the platform's number format it asks for.
   void checkRecord(dpe_dsc& record) const;
+  // Warns of a configuration line whose key is none of a record's.
+  void tellUnknownKey(const CharString& line) const;
 
   CharString m_SettingsDp;
   ManSettingWarning::Once m_Warnings;

@@ -222,8 +222,19 @@ void ManRoot::setShowStatistics(ManRoot&, const dpe_vars& value) {
   if (parseLogMask(ManElements::text(value), mask)) g_rootDebugMask = static_cast<uint32_t>(mask);
 }
 
+// Below 1 the heartbeat is written at every look, up to every 10 ms.
 void ManRoot::setNumPeriod(ManRoot& root, const dpe_vars& value) {
   root.m_NumPeriod = ManElements::integer(value);
+  root.tellTaken("Settings.man_NumPeriod", root.m_NumPeriod, root.m_NumPeriod < 1,
+                 "is no period above 0 s; Settings.man_Num is written at every look, up to every 10 ms");
+}
+
+void ManRoot::tellTaken(const char* setting, int32_t value, bool unmeant, const CharString& follows) {
+  if (!unmeant) {
+    m_Warnings.accepted(setting);
+    return;
+  }
+  m_Warnings.warn(g_rootManDpe, setting, ManSettingWarning::number(int64_t{value}), follows);
 }
 
 void ManRoot::forPlugin(std::function<void()> change) {
@@ -239,6 +250,8 @@ void ManRoot::useRemote(const CharString& host, int32_t port) {
     tcp_RemoteHost = host;
     tcp_RemotePort = port;
   });
+  // A refused port was told once; every send to it would fail and be told again.
+  if (m_Queue) m_Queue->setRemoteUsable(isPort(port));
 }
 
 void ManRoot::setWildChars(ManRoot& root, const dpe_vars& value) {
@@ -270,7 +283,10 @@ void ManRoot::setMetadataPath(ManRoot& root, const dpe_vars& value) {
 }
 
 void ManRoot::setTcpTimeout(ManRoot& root, const dpe_vars& value) {
-  root.m_TcpTimeoutMs = int64_t{ManElements::integer(value)} * 1000;
+  const int32_t seconds = ManElements::integer(value);
+  root.m_TcpTimeoutMs = int64_t{seconds} * 1000;
+  root.tellTaken("Settings.tcp_Timeout", seconds, seconds < 0,
+                 "is negative; a send is waited for without a limit, as with 0");
 }
 
 void ManRoot::setDataAttributes(ManRoot& root, const dpe_vars& value) {
@@ -284,7 +300,10 @@ void ManRoot::setDataAttributes(ManRoot& root, const dpe_vars& value) {
 }
 
 void ManRoot::setSqlTimeout(ManRoot& root, const dpe_vars& value) {
-  root.m_SqlTimeoutMs = int64_t{ManElements::integer(value)} * 1000;
+  const int32_t seconds = ManElements::integer(value);
+  root.m_SqlTimeoutMs = int64_t{seconds} * 1000;
+  root.tellTaken("Settings.sql_Timeout", seconds, seconds < 0,
+                 "is negative; a query is waited for without a limit, as with 0");
 }
 
 void ManRoot::setBehindBackup(ManRoot& root, const dpe_vars& value) {
@@ -292,7 +311,11 @@ void ManRoot::setBehindBackup(ManRoot& root, const dpe_vars& value) {
 }
 
 void ManRoot::setBehindQuery(ManRoot& root, const dpe_vars& value) {
-  root.m_BehindQuery = ManElements::integer(value);
+  const int32_t seconds = ManElements::integer(value);
+  root.m_BehindQuery = seconds;
+  root.tellTaken("Settings.sql_BehindQuery", seconds, seconds < 0,
+                 "is negative; a continuous range ends ahead of the clock by as much, and the rows stamped "
+                 "there after it was read are missed");
 }
 
 void ManRoot::setCommandIn(ManRoot& root, const dpe_vars& value) {

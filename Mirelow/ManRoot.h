@@ -19,6 +19,7 @@
 #include "ManMutex.h"
 #include "ManPlugin.h"
 #include "ManSendQueue.h"
+#include "ManSettingWarning.h"
 #include "ManThread.h"
 #include "Manager.hxx"
 #include "dpeAnswerEx.h"
@@ -179,11 +180,16 @@ class ManRoot : public Manager, public iManSettings {
   void forPlugin(std::function<void()> change);
   // The logging service's host and port the plug-in sends to, through forPlugin.
   void useRemote(const CharString& host, int32_t port);
+  // A live setting taken as it stands, with a warning (once, until a meant value comes)
+  // while `unmeant`: `follows` says what it then does.
+  void tellTaken(const char* setting, int32_t value, bool unmeant, const CharString& follows);
   // A code to one of the manager's own elements; nothing without a manager datapoint.
   void writeOwnCode(const char* element, int32_t code);
   // One section: its archive (made and connected when new) and its records; the
   // number of records.
   int configureSection(const CharString& section, pvector<CharString*>& lines, int& index);
+  // Warns of each archive of `Settings.man_ArchList` that the file left without a DPE.
+  void tellArchivesWithoutDpes() const;
 
   std::unique_ptr<ManMutex> m_Mutex;
   std::unique_ptr<ManPlugin> m_Plugin;  // outlives what its code made
@@ -193,6 +199,7 @@ class ManRoot : public Manager, public iManSettings {
   bool m_SenderStarted = false;
   bool m_BindingFailed = false;
   std::unique_ptr<ManLiveAnswer<ManRoot>> dpeRootAnswer;
+  ManSettingWarning::Once m_Warnings;
   std::vector<std::unique_ptr<ManArchive>> m_Archives;  // configuration order
 
   CharString m_ConfigPath;

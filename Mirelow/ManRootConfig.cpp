@@ -46,7 +46,25 @@ int ManRoot::config() {
   }
   m_ConfigRead = true;
   m_LastConfigPath = m_ConfigPath;
+  tellArchivesWithoutDpes();
   return total;
+}
+
+// A listed archive that the file gives no record (no section of its own, or one without
+// a "dpe" item) is not transferred at all: nothing else would say so.
+void ManRoot::tellArchivesWithoutDpes() const {
+  for (const CharString& datapoint : m_ArchList) {
+    const std::string text = datapoint.str();
+    const std::string prefix = g_rootManDpe.str();
+    if (text.compare(0, prefix.size(), prefix) != 0) continue;
+    const CharString section = text.substr(prefix.size()).c_str();
+    const ManArchive* configured = archive(section);
+    if (configured != nullptr && !configured->dpes.empty()) continue;
+    log(WTYP_ANY,
+        ManEscape::forLog(section) + " has no DPE in " + ManEscape::forLog(m_ConfigPath) + " (no [" +
+            ManEscape::forLog(section) + "] section with a \"dpe\" item): nothing of the archive is transferred",
+        false);
+  }
 }
 
 int ManRoot::configureSection(const CharString& section, pvector<CharString*>& lines, int& index) {
@@ -55,6 +73,7 @@ int ManRoot::configureSection(const CharString& section, pvector<CharString*>& l
     archive->restart();
   } else {
     const CharString datapoint = g_rootManDpe + section;
+    if (m_ArchList.empty()) throw ManException("wrong [" + section + "] config section: Settings.man_ArchList is empty");
     if (std::find(m_ArchList.begin(), m_ArchList.end(), datapoint) == m_ArchList.end()) {
       throw ManException("wrong [" + section + "] config section");
     }

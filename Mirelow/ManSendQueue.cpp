@@ -90,7 +90,7 @@ void ManSendQueue::markComplete() {
 
 oManParser* ManSendQueue::takeForSending(int64_t nowMs) {
   Lock lock(m_Mutex);
-  if (m_Entries.empty()) return nullptr;
+  if (m_Entries.empty() || !m_RemoteUsable) return nullptr;
   oManParser* item = m_Entries.front().item.get();
   if (item->sendStatus.load(std::memory_order_acquire) != WAITING || item->files.empty() ||
       !isComplete(*item->files.front(), m_Settings.tcp_FileSize)) {

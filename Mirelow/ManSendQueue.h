@@ -8,6 +8,7 @@
 // kept and made once the send has returned.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,9 +50,13 @@ class ManSendQueue {
   // Marks the first file of every item complete.
   void markComplete();
 
-  // For the sender: the first item when it waits and its first file is complete,
-  // marked as being sent (its replies emptied, status SENDING at `nowMs`); else null.
+  // For the sender: the first item when it waits, its first file is complete and
+  // there is a remote host to send to, marked as being sent (its replies emptied,
+  // status SENDING at `nowMs`); else null.
   oManParser* takeForSending(int64_t nowMs);
+  // Whether the plug-in has a remote host and port to send to: without one (a port
+  // refused with a warning) no item is sent, so none fails on it again and again.
+  void setRemoteUsable(bool usable) { m_RemoteUsable = usable; }
   // For the supervision: the first item (null for none) and whether it was dropped
   // while it was being sent.
   oManParser* first() const;
@@ -83,4 +88,5 @@ class ManSendQueue {
   const iManSettings& m_Settings;
   std::vector<Entry> m_Entries;
   std::vector<std::function<void()>> m_Kept;
+  std::atomic<bool> m_RemoteUsable{true};
 };

@@ -1,6 +1,7 @@
 #include "ManSettingWarning.h"
 
 #include <charconv>
+#include <system_error>
 
 #include "ManLogLines.h"
 
@@ -15,10 +16,12 @@ CharString number(int64_t value) {
 }
 
 // The shortest text that reads back as the value: "%g" told 1.000001 as 1, a share
-// that was refused as not above 1.
+// that was refused as not above 1. Without an exponent, as an operator writes it
+// (-0.000001, not -1e-06), unless that takes more than the buffer.
 CharString number(double value) {
   char text[32];
-  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+  std::to_chars_result end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  if (end.ec != std::errc()) end = std::to_chars(text, text + sizeof text, value);
   return CharString(text, static_cast<size_t>(end.ptr - text));
 }
 

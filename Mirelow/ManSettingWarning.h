@@ -15,7 +15,7 @@ namespace ManSettingWarning {
 void warn(const CharString& owner, const char* setting, const CharString& value, const CharString& follows);
 
 // A value as the warning shows it; a real number as the shortest text that reads back as
-// it.
+// it, without an exponent where that fits in 31 characters.
 CharString number(int64_t value);
 CharString number(double value);
 

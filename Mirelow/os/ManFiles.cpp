@@ -1,11 +1,13 @@
 #include "ManFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "ManPaths.h"
+#include "SystemMessage.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -67,6 +69,22 @@ bool moveFile(const std::string& from, const std::string& to) {
   return MoveFileW(ManOs::nativePath(from).c_str(), ManOs::nativePath(to).c_str()) != 0;
 }
 
+namespace {
+// Without the line break the system's texts end with.
+std::string messageText(DWORD code) {
+  std::string text = ManOs::systemMessage(code);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+}  // namespace
+
+std::string cannotHoldFiles(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(ManOs::nativePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return messageText(GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return messageText(ERROR_DIRECTORY);
+  return "";
+}
+
 #else
 
 bool makeDirectory(const std::string& path) {
@@ -94,6 +112,15 @@ std::vector<std::string> listXml(const std::string& directory) {
 
 bool removeFile(const std::string& path) {
   return std::remove(path.c_str()) == 0;
+}
+
+std::string cannotHoldFiles(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::generic_category().message(errno);
+  if (!S_ISDIR(info.st_mode)) return std::generic_category().message(ENOTDIR);
+  // A new file needs the folder written and searched.
+  if (access(path.c_str(), W_OK | X_OK) != 0) return std::generic_category().message(errno);
+  return "";
 }
 
 bool moveFile(const std::string& from, const std::string& to) {

@@ -16,6 +16,10 @@ bool changeDirectory(const std::string& path);
 // "*.xml", sorted; empty when the directory cannot be read.
 std::vector<std::string> listXml(const std::string& directory);
 bool removeFile(const std::string& path);
+// Why `path` cannot hold new files, as the system says it (it is missing, it is no
+// folder, it may not be written); empty when it can, as far as the system tells
+// beforehand (on Windows only the folder's existence: its access rules show at a write).
+std::string cannotHoldFiles(const std::string& path);
 // Renames or moves a file; false when the target exists or the move failed.
 bool moveFile(const std::string& from, const std::string& to);
 // True when the text starts with "/" or "\" (a path used as it is).

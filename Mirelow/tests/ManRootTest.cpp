@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "DynVar.hxx"
 #include "IntegerVar.hxx"
@@ -243,6 +245,73 @@ INSTANTIATE_TEST_SUITE_P(
                       true}),
     [](const ::testing::TestParamInfo<ConfigFailure>& info) { return std::string(info.param.name); });
 
+struct ConfigWarning {
+  const char* name;
+  const char* config;
+  // The warning lines; "<file>" stands for the configuration file's path.
+  std::vector<std::string> warnings;
+};
+
+std::ostream& operator<<(std::ostream& out, const ConfigWarning& c) {
+  return out << c.name;
+}
+
+const char* const NO_DPE = "Arch1 has no DPE in <file> (no [Arch1] section with a \"dpe\" item): nothing of the "
+                           "archive is transferred";
+
+class ConfigWarningTest : public StartedTest, public ::testing::WithParamInterface<ConfigWarning> {};
+
+// A file that describes nothing of a listed archive starts like any other: the archive
+// left without a DPE is told, and so is a line whose key is none of a record's.
+TEST_P(ConfigWarningTest, AListedArchiveWithoutDpesAndAnUnknownKeyAreTold) {
+  const ConfigWarning& c = GetParam();
+  reloadStoreWithout({"man_ArchList"});
+  Platform::store().loadText("element Mir.Settings.man_ArchList DYNTEXT = [\"MirArch1\"]\n", "case");
+  writeConfig(c.config);
+  ManRoot& manager = makeRoot();
+  ASSERT_TRUE(manager.connect());
+  EXPECT_EQ(manager.startUp(), ManRoot::Start::Ready);
+  std::vector<std::string> expected = c.warnings;
+  for (std::string& line : expected) {
+    const size_t at = line.find("<file>");
+    if (at != std::string::npos) line.replace(at, 6, directory + "/mirelow.cfg");
+  }
+  EXPECT_EQ(warnings(), expected);
+  EXPECT_FALSE(s_Exit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConfigWarningTest,
+    ::testing::Values(
+        ConfigWarning{"EmptySection", "[Arch1]\n", {NO_DPE}},
+        ConfigWarning{"CommentOnly", "# no archive yet\n", {NO_DPE}},
+        ConfigWarning{"BinaryBytes", "\x7f" "ELF\x02\x01\x01\n\x89PNG\r\n\x1a\n", {NO_DPE}},
+        ConfigWarning{"MisspeltDpe",
+                      "[Arch1]\ndep = Plant.temp\nname = temp\n",
+                      {"<file> [Arch1]: no known key in \"dep = Plant.temp\": the line is ignored", NO_DPE}},
+        ConfigWarning{"UnknownKeyAfterADpe",
+                      "[Arch1]\ndpe = Plant.temp\nname = temp\nnmae = \x1b[2J\n",
+                      {"<file> [Arch1]: no known key in \"nmae = \\x1B[2J\": the line is ignored"}},
+        ConfigWarning{"CommentInASection", "[Arch1]\n# the boiler\ndpe = Plant.temp\nname = temp\n",
+                      {"<file> [Arch1]: no known key in \"# the boiler\": the line is ignored"}},
+        ConfigWarning{"Described", CONFIG, {}}),
+    [](const ::testing::TestParamInfo<ConfigWarning>& info) { return std::string(info.param.name); });
+
+// An empty list of archives is told as such, not as a wrong section.
+TEST_F(StartedTest, AnEmptyListOfArchivesIsToldAsSuch) {
+  reloadStoreWithout({"man_ArchList"});
+  Platform::store().loadText("element Mir.Settings.man_ArchList DYNTEXT = []\n", "case");
+  writeConfig(CONFIG);
+  ManRoot& manager = makeRoot();
+  ASSERT_TRUE(manager.connect());
+  EXPECT_EQ(manager.startUp(), ManRoot::Start::Suspend);
+  EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{10210}));
+  const std::string log = takeLog();
+  EXPECT_TRUE(
+      contains(log, ") ManRoot::config - wrong [Arch1] config section: Settings.man_ArchList is empty\n"))
+      << log;
+}
+
 TEST_F(StartedTest, AnUnchangedPathIsNotReadAgainAndAMissingSectionKeepsItsArchive) {
   ManRoot& manager = started("[Arch1]\ndpe = Plant.temp\nname = temp\n");
   writeConfig("[Arch1]\n");
@@ -428,8 +497,8 @@ TEST_F(StartedTest, AResumeIndexPastTheRecordsIsDroppedWithAWarning) {
     const std::string log = takeLog();
     const bool dropped = c.stored != c.kept;
     EXPECT_EQ(contains(log, "(WARN at "), dropped) << log;
-    EXPECT_EQ(contains(log, ") Arch1 resume index " + std::to_string(c.stored) +
-                                " is not below its 2 DPEs: the range is read from its first DPE\n"),
+    EXPECT_EQ(contains(log, ") Arch1 Settings.arch_LastDpe: " + std::to_string(c.stored) +
+                                " is no resume index below its 2 DPEs: the range is read from its first DPE\n"),
               dropped)
         << log;
   }

@@ -2,6 +2,9 @@
 // what each result does to the cycle, the adaptation and the pause.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -298,6 +301,78 @@ TEST_F(QueryTest, AFileThatCannotBeOpenedGivesBackTheRowsItTookOver) {
   }
   EXPECT_EQ(rows, 2) << "both ranges' rows are queued";
 }
+
+// A data path that cannot hold files, made by `make` in the test's directory; the path.
+struct DataPathCase {
+  const char* name;
+  std::string (*make)(const std::string& directory);
+  const char* reason;  // the system's
+};
+
+std::ostream& operator<<(std::ostream& out, const DataPathCase& c) {
+  return out << c.name;
+}
+
+std::string missingFolder(const std::string& directory) {
+  return directory + "/missing/data";
+}
+
+std::string regularFile(const std::string& directory) {
+  const std::string path = directory + "/data";
+  writeFile(path, "not a folder\n");
+  return path;
+}
+
+std::string lockedFolder(const std::string& directory) {
+  const std::string path = directory + "/data";
+  std::filesystem::create_directory(path);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  return path;
+}
+
+// True when a file can be made in `folder` all the same (the tests run as root).
+bool writableAllTheSame(const std::string& folder) {
+  const std::string probe = folder + "/probe";
+  const bool made = static_cast<bool>(std::ofstream(probe));
+  std::filesystem::remove(probe);
+  return made;
+}
+
+class DataPathTest : public QueryTest, public ::testing::WithParamInterface<DataPathCase> {};
+
+// The setting is told with the system's reason as it arrives, and each file the plug-in
+// cannot open with the reason too; the stop that follows stays the meaningless request.
+TEST_P(DataPathTest, AFolderThatCannotHoldFilesIsToldWithTheSettingAndTheReason) {
+  const DataPathCase& c = GetParam();
+  const std::string path = c.make(directory);
+  if (c.make == &lockedFolder && writableAllTheSame(path)) {
+    GTEST_SKIP() << "permissions do not stop writes here (run as root): the unwritable folder is not shown";
+  }
+  archiveValues();
+  ManArchive& archive = archiveWith(TWO_DPES);
+  takeLog();
+  write("MirArch1.Settings.arch_DataPath", TextVar(path.c_str()));
+  deliver();
+  archive.runCycle(0, 999);
+  const std::string log = takeLog();
+  const std::string reason = c.reason;
+  EXPECT_TRUE(contains(log, "(WARN at ")) << log;
+  EXPECT_TRUE(contains(log, ") Arch1 Settings.arch_DataPath: " + path + " cannot hold the plug-in's files: " +
+                                reason + "\n"))
+      << log;
+  EXPECT_TRUE(contains(log, ") " + path + "/yund_")) << log;
+  EXPECT_TRUE(contains(log, ".xml: cannot be opened: " + reason + "\n")) << log;
+  EXPECT_TRUE(contains(log, ") Arch1 meaningless SQL query request\n")) << log;
+  EXPECT_TRUE(s_Exit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DataPathTest,
+                         ::testing::Values(DataPathCase{"MissingFolder", &missingFolder, "No such file or directory"},
+                                           DataPathCase{"RegularFile", &regularFile, "Not a directory"},
+                                           DataPathCase{"UnwritableFolder", &lockedFolder, "Permission denied"}),
+                         [](const ::testing::TestParamInfo<DataPathCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(QueryTest, TheQueryTextJoinsAnErrorLineWhenTheMaskAsks) {
   archiveValues();

@@ -145,6 +145,9 @@ TEST_F(QueueTest, TheSenderTakesOnlyAWaitingItemWithACompleteFile) {
   queue.queue(std::move(small));
   EXPECT_EQ(queue.takeForSending(5), nullptr) << "below the size";
   queue.markComplete();
+  queue.setRemoteUsable(false);
+  EXPECT_EQ(queue.takeForSending(5), nullptr) << "no remote host to send to";
+  queue.setRemoteUsable(true);
   oManParser* item = queue.takeForSending(5);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->sendStatus, ManSendQueue::SENDING);

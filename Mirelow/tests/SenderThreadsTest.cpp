@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -146,6 +147,57 @@ TEST_F(SendingThreads, ASendOutlastingItsTimeOutStopsTheManagerWhenTheClockIsSet
   net.release();
   thread.join();
   ManTime::setSleeper(nullptr);
+}
+
+// The sender's pauses summed as the time they stand for, without sleeping.
+std::atomic<int64_t> g_pausedMs{0};
+
+void sumPause(int64_t ms) {
+  g_pausedMs += ms;
+  std::this_thread::yield();
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t found = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+  return found;
+}
+
+// With the single host's port refused the plug-in is given port 0: the refusal is told
+// once, and no send fails on that port round after round, each failure told again.
+TEST_F(SendingThreads, ARefusedPortIsToldOnceAndNoSendFailsOnItRoundAfterRound) {
+  reloadStoreWithout({"tcp_RemotePortList", "Mir.Settings.tcp_RemotePort "});
+  Platform::store().loadText("element Mir.Settings.tcp_RemotePortList DYNINT = []\n"
+                             "element Mir.Settings.tcp_RemotePort INT = 70000\n",
+                             "refused");
+  writeConfig("[Arch1]\ndpe = Plant.temp\nname = temp\n");
+  ManRoot& manager = makeRoot();
+  ASSERT_TRUE(manager.connect());
+  ASSERT_EQ(manager.startUp(), ManRoot::Start::Ready);
+  ASSERT_EQ(manager.tcp_RemotePort, 0);
+  g_pausedMs = 0;
+  ManTime::setSleeper(&sumPause);
+  auto item = std::make_unique<FakeParser>(&manager, manager.archive("Arch1"));
+  item->addFile("file.xml");
+  manager.sendQueue().queue(std::move(item));
+  const std::atomic<int32_t> state{0};
+  ManSender sender(manager.sendQueue(), *manager.net(), state);
+  std::thread thread([&sender] { sender.run(); });
+  // Two minutes of the sender's time: failures back off 2, 4, 8, 16, 32, 32 ... s.
+  while (g_pausedMs < 120000) {
+    manager.checkSender();
+    std::this_thread::yield();
+  }
+  s_Exit = true;
+  thread.join();
+  ManTime::setSleeper(nullptr);
+  const std::string log = takeLog();
+  EXPECT_EQ(occurrences(log, ") Mir Settings.tcp_RemotePort: 70000 is no port and is refused; no file is sent "
+                             "until a command 10 or 20 reads a usable one\n"),
+            1u)
+      << log;
+  EXPECT_EQ(occurrences(log, "no port (1 to 65535)"), 0u) << log;
+  EXPECT_EQ(manager.sendQueue().items().size(), 1u) << "kept for a usable port";
 }
 
 }  // namespace

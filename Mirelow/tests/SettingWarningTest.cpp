@@ -54,19 +54,7 @@ ManArchive& arch1(ManRoot& manager) {
   return *manager.archive("Arch1");
 }
 
-class SettingWarningTest : public StartedTest, public ::testing::WithParamInterface<WarningCase> {
- protected:
-  // The warning lines of the log, each from after the time on.
-  std::vector<std::string> warnings() {
-    std::vector<std::string> lines;
-    const std::string log = takeLog();
-    for (size_t at = log.find("(WARN at "); at != std::string::npos; at = log.find("(WARN at ", at + 1)) {
-      const size_t text = log.find(") ", at) + 2;
-      lines.push_back(log.substr(text, log.find('\n', text) - text));
-    }
-    return lines;
-  }
-};
+class SettingWarningTest : public StartedTest, public ::testing::WithParamInterface<WarningCase> {};
 
 TEST_P(SettingWarningTest, TellsTheArchiveTheSettingAndTheValue) {
   const WarningCase& c = GetParam();
@@ -124,6 +112,7 @@ TEST_F(SettingWarningTest, EveryRefusedSettingIsToldAgainAfterAUsableValue) {
       {"MirArch1.Settings.sql_MaxDpeNumber", 0, 7, "Arch1 Settings.sql_MaxDpeNumber: 0 "},
       {"MirArch1.Settings.sql_Period", -60, 30, "Arch1 Settings.sql_Period: -60 "},
       {"MirArch1.Settings.arch_OperationMode", 77, 210, "Arch1 Settings.arch_OperationMode: 77 "},
+      {"Mir.Settings.man_NumPeriod", 0, 5, "Mir Settings.man_NumPeriod: 0 "},
   };
   started();
   takeLog();
@@ -188,8 +177,12 @@ TEST_F(SettingWarningTest, AnOperationModeHeldAtStartIsTold) {
   ASSERT_TRUE(manager.connect());
   ASSERT_EQ(manager.startUp(), ManRoot::Start::Ready);
   deliver();
+  // The list names an archive the file does not describe.
   EXPECT_EQ(warnings(), (std::vector<std::string>{"Arch1 Settings.arch_OperationMode: 77 is no operation mode and "
-                                                  "changes nothing: the commands in State.st_CommandIn set it"}));
+                                                  "changes nothing: the commands in State.st_CommandIn set it",
+                                                  "Arch2 has no DPE in " + directory +
+                                                      "/mirelow.cfg (no [Arch2] section with a \"dpe\" item): "
+                                                      "nothing of the archive is transferred"}));
   write("MirArch1.Settings.arch_OperationMode", IntegerVar(77));
   deliver();
   EXPECT_EQ(warnings(), std::vector<std::string>{});
@@ -298,6 +291,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Arch1 Settings.arch_MaxCpuUsage: 1.0000000000000002 is not a share of time above 0 and up "
                      "to 1 and is refused; it stays 0.5"},
                     [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
+        // Without an exponent, as an operator writes it.
+        WarningCase{"CpuShareTinyNegative", "MirArch1.Settings.arch_MaxCpuUsage",
+                    std::make_shared<FloatVar>(-0.000001), 0, 0,
+                    {"Arch1 Settings.arch_MaxCpuUsage: -0.000001 is not a share of time above 0 and up to 1 and "
+                     "is refused; it stays 0.5"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
+        WarningCase{"CpuShareHuge", "MirArch1.Settings.arch_MaxCpuUsage", std::make_shared<FloatVar>(-1e300), 0, 0,
+                    {"Arch1 Settings.arch_MaxCpuUsage: -1e+300 is not a share of time above 0 and up to 1 and "
+                     "is refused; it stays 0.5"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
         WarningCase{"CpuShareWhole", "MirArch1.Settings.arch_MaxCpuUsage",
                     std::make_shared<FloatVar>(1), 0, 0, {},
                     [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 1.0); }},
@@ -317,6 +320,32 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"PeriodNegative", "MirArch1.Settings.sql_Period", std::make_shared<IntegerVar>(-60), 0, 0,
                     {"Arch1 Settings.sql_Period: -60 is negative and is refused; it stays 60"},
                     [](ManRoot& manager) { EXPECT_EQ(arch1(manager).sqlPeriod(), 60); }},
+        // Taken as they stand, with what they then mean.
+        WarningCase{"HeartbeatPeriodZero", "Mir.Settings.man_NumPeriod", std::make_shared<IntegerVar>(0), 0, 0,
+                    {"Mir Settings.man_NumPeriod: 0 is no period above 0 s; Settings.man_Num is written at every "
+                     "look, up to every 10 ms"},
+                    [](ManRoot& manager) { EXPECT_EQ(manager.numPeriod(), 0); }},
+        WarningCase{"HeartbeatPeriodNegative", "Mir.Settings.man_NumPeriod", std::make_shared<IntegerVar>(-5), 0,
+                    0,
+                    {"Mir Settings.man_NumPeriod: -5 is no period above 0 s; Settings.man_Num is written at "
+                     "every look, up to every 10 ms"},
+                    [](ManRoot& manager) { EXPECT_EQ(manager.numPeriod(), -5); }},
+        WarningCase{"HeartbeatPeriodOne", "Mir.Settings.man_NumPeriod", std::make_shared<IntegerVar>(1), 0, 0, {},
+                    [](ManRoot& manager) { EXPECT_EQ(manager.numPeriod(), 1); }},
+        WarningCase{"SendTimeoutNegative", "Mir.Settings.tcp_Timeout", std::make_shared<IntegerVar>(-5), 0, 0,
+                    {"Mir Settings.tcp_Timeout: -5 is negative; a send is waited for without a limit, as with 0"},
+                    [](ManRoot& manager) { EXPECT_EQ(manager.tcpTimeoutMs(), -5000); }},
+        WarningCase{"SendTimeoutZero", "Mir.Settings.tcp_Timeout", std::make_shared<IntegerVar>(0), 0, 0, {},
+                    [](ManRoot& manager) { EXPECT_EQ(manager.tcpTimeoutMs(), 0); }},
+        WarningCase{"QueryTimeoutNegative", "Mir.Settings.sql_Timeout", std::make_shared<IntegerVar>(-1), 0, 0,
+                    {"Mir Settings.sql_Timeout: -1 is negative; a query is waited for without a limit, as with 0"},
+                    [](ManRoot& manager) { EXPECT_EQ(manager.sqlTimeoutMs(), -1000); }},
+        WarningCase{"LagNegative", "Mir.Settings.sql_BehindQuery", std::make_shared<IntegerVar>(-30), 0, 0,
+                    {"Mir Settings.sql_BehindQuery: -30 is negative; a continuous range ends ahead of the clock "
+                     "by as much, and the rows stamped there after it was read are missed"},
+                    [](ManRoot& manager) { EXPECT_EQ(manager.behindQuery(), -30); }},
+        WarningCase{"LagZero", "Mir.Settings.sql_BehindQuery", std::make_shared<IntegerVar>(0), 0, 0, {},
+                    [](ManRoot& manager) { EXPECT_EQ(manager.behindQuery(), 0); }},
         WarningCase{"PortBeyondTheLast", "Mir.Settings.tcp_RemotePortList", ports({1001, 70000}), 10, 0,
                     {"Mir Settings.tcp_RemotePortList: 70000 is no port and is refused; its host h2 is left "
                      "out"},

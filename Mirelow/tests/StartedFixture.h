@@ -32,6 +32,17 @@ class StartedTest : public MirelowTest {
  protected:
   ManRoot& started(const std::string& config = CONFIG) { return MirelowTest::started(config); }
 
+  // The warning lines of the log written since the last take, each from after the time on.
+  std::vector<std::string> warnings() {
+    std::vector<std::string> lines;
+    const std::string log = takeLog();
+    for (size_t at = log.find("(WARN at "); at != std::string::npos; at = log.find("(WARN at ", at + 1)) {
+      const size_t text = log.find(") ", at) + 2;
+      lines.push_back(log.substr(text, log.find('\n', text) - text));
+    }
+    return lines;
+  }
+
   // Reconfigured from `path`, the manager stops, records no command and reports the file;
   // the archive stays as it was.
   void expectConfigurationRefused(ManRoot& manager, const std::string& path, const std::string& reported) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <system_error>
@@ -21,6 +22,12 @@ bool exists(const std::string& path) {
 // Lines the stand-in writes start with one of these.
 bool isOwnLine(const std::string& line) {
   return line.compare(0, 5, "<row ") == 0 || line.compare(0, 5, "<dpe ") == 0;
+}
+
+// The system's reason for a failed open, as the C library left it (the streams open
+// through it on POSIX and Windows alike); nothing when it left none.
+std::string systemReason(int error) {
+  return error == 0 ? std::string() : ": " + std::generic_category().message(error);
 }
 
 std::atomic<uint64_t> g_sequence{0};
@@ -79,8 +86,9 @@ void YundFile::open(bool append) {
   stream_.close();
   stream_.clear();
   // Binary: the rows end in "\n" on Windows too, byte for byte as they are sent.
+  errno = 0;
   stream_.open(nativePath(), (append ? std::ios::app : std::ios::trunc) | std::ios::binary);
-  if (!stream_) throw netFileEx(path() + ": cannot be opened");
+  if (!stream_) throw netFileEx(path() + ": cannot be opened" + systemReason(errno));
   if (!append) {
     size = 0;
     counter2 = 0;

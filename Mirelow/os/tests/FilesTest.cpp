@@ -88,6 +88,27 @@ TEST_F(ManFilesTest, SameDirectoryWithOrWithoutATrailingSeparator) {
   }
 }
 
+// Only a folder holds files; the system's reason for anything else (its texts differ
+// between systems).
+TEST_F(ManFilesTest, OnlyAFolderCanHoldFiles) {
+  put("file");
+  struct Case {
+    std::string path;
+    bool holds;
+  };
+  const Case cases[] = {
+      {directory, true},
+      {directory + "/", true},
+      {directory + "/missing", false},
+      {directory + "/missing/sub", false},
+      {directory + "/file", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ManFiles::cannotHoldFiles(c.path).empty(), c.holds);
+  }
+}
+
 TEST(ManFilesPaths, LeadingSeparatorMeansUsedAsItIs) {
   struct Case {
     const char* text;
