@@ -83,6 +83,7 @@ steps_end_group() {  # <signal number>
   kill -CONT -- "-$steps_group" 2>/dev/null || true
   while kill -0 -- "-$steps_group" 2>/dev/null; do
     if (($(steps_clock) >= deadline)); then
+      echo "== killed what was left of the running command 10 s after the signal" >&2
       kill -KILL -- "-$steps_group" 2>/dev/null || true
       return 0
     fi
