@@ -86,8 +86,8 @@ constexpr const Case& FIRST_TRY = CASES[0];
 constexpr int MOST_MINUTES = 7 * 24 * 60;
 
 // A stop asked for by SIGTERM or SIGINT. The handler only keeps the signal and makes a pipe
-// readable, both safe in a handler; the waits of a run see the pipe, and the run ends as at its
-// end.
+// readable, both safe in a handler; the waits of a run see the pipe, and the run then ends as a
+// case does at its end.
 std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler sets it");
 int stopPipe[2] = {-1, -1};
@@ -100,7 +100,7 @@ void onStopSignal(int number) {
   errno = saved;
 }
 
-// Without SA_RESTART: a wait the signal cuts short ends at once.
+// Taken without SA_RESTART, so that a wait the signal cuts short ends at once.
 void takeStopSignals() {
   if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
   struct sigaction action {};
@@ -352,7 +352,8 @@ std::optional<int> minutesOf(const char* text) {
   const char* const last = text + std::strlen(text);
   int minutes = 0;
   const std::from_chars_result read = std::from_chars(text, last, minutes);
-  if (read.ec != std::errc() || read.ptr != last || minutes < 1 || minutes > MOST_MINUTES) return std::nullopt;
+  if (read.ec != std::errc() || read.ptr != last || minutes < 1 || minutes > MOST_MINUTES)
+    return std::nullopt;
   return minutes;
 }
 
