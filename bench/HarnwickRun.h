@@ -10,13 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,6 +37,8 @@ constexpr int STAT_MS = 5000;
 // program does not wait for room between two reads even on a loaded machine.
 constexpr int READ_PAUSE_MS = 1;
 constexpr int PIPE_BYTES = 1 << 20;
+// How often a wait for a program's end looks whether it is still wanted.
+constexpr int WAIT_PAUSE_MS = 100;
 // Memory per address of a large installation, at most.
 constexpr double MEMORY_GOAL_KB = 5.0;
 
@@ -45,22 +50,43 @@ class Folder {
     path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/harnwick_run_XXXXXX";
     if (mkdtemp(path_.data()) == nullptr) std::abort();
   }
-  ~Folder() { run({"rm", "-rf", path_}); }
+  ~Folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
 
   const std::string& path() const { return path_; }
 
-  // Runs a program to its end; its exit code, -1 when it did not end normally.
-  static int run(std::vector<std::string> args) {
+  // Runs a program to its end, in a process group of its own; its exit code, -1 when it did not
+  // end normally. Once `wakeFd` is readable the group is ended (SIGTERM) and waited for, so
+  // that nothing of it writes on.
+  static int run(std::vector<std::string> args, int wakeFd = -1) {
     pid_t pid = 0;
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const int spawned = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) return -1;
+    pollfd wake{wakeFd, POLLIN, 0};
+    for (;;) {
+      int status = 0;
+      const pid_t ended = waitpid(pid, &status, WNOHANG);
+      if (ended == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      if (ended < 0) return -1;
+      if (poll(&wake, 1, WAIT_PAUSE_MS) > 0) {
+        kill(-pid, SIGTERM);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return -1;
+      }
+    }
   }
 
  private:
@@ -95,6 +121,9 @@ class Child {
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
 
+  // From now on `nextLine` also ends, false, once `fd` is readable.
+  void wakeOn(int fd) { wakeFd_ = fd; }
+
   // From now on the output is read in batches, a pause of `pauseMs` whenever none is there: the
   // program then finds no reader waiting, and its lines wake no one, as in a log file.
   void readInBatches(int pauseMs) {
@@ -116,12 +145,12 @@ class Child {
       buffer_.erase(0, taken_);
       taken_ = 0;
       scanned_ = buffer_.size();
-      pollfd ready{fd_, POLLIN, 0};
-      if (pauseMs_ > 0 && poll(&ready, 1, 0) == 0)
+      pollfd ready[] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+      if (pauseMs_ > 0 && poll(ready, 1, 0) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
+      if (left <= 0 || poll(ready, 2, static_cast<int>(left)) <= 0 || ready[1].revents != 0) return false;
       char chunk[65536];
       const ssize_t got = read(fd_, chunk, sizeof(chunk));
       if (got <= 0) return false;
@@ -133,13 +162,15 @@ class Child {
   long stop() {
     if (pid_ <= 0) return 0;
     kill(pid_, SIGTERM);
+    wakeFd_ = -1;
     // Drains what it still writes, so that it never waits on a full pipe.
     std::string line;
     while (nextLine(line, Clock::now() + std::chrono::seconds(BOUND_S))) {
     }
     int status = 0;
     rusage usage{};
-    wait4(pid_, &status, 0, &usage);
+    while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
     pid_ = -1;
     return usage.ru_maxrss;
   }
@@ -148,6 +179,7 @@ class Child {
   pid_t pid_ = -1;
   int fd_ = -1;
   int pauseMs_ = 0;
+  int wakeFd_ = -1;
   std::string buffer_;
   // Where the lines not yet taken begin, and how far no line end was found.
   size_t taken_ = 0;
@@ -173,8 +205,9 @@ inline Project projectOf(int n, int periodMs, const std::string& args) {
   return project;
 }
 
-// The project generated in `folder`; false when the generator failed.
-inline bool generate(const Folder& folder, const Project& project) {
+// The project generated in `folder`; false when the generator failed or `wakeFd` became
+// readable first.
+inline bool generate(const Folder& folder, const Project& project, int wakeFd = -1) {
   std::vector<std::string> command{"bash",     HARNWICK_PROJECT_SCRIPT, "--period", std::to_string(project.periodMs),
                                    "--db",     project.driverDp,        "--args",   project.args};
   if (project.statMs > 0) {
@@ -183,7 +216,7 @@ inline bool generate(const Folder& folder, const Project& project) {
   }
   command.push_back(std::to_string(project.addresses));
   command.push_back(folder.path());
-  return Folder::run(std::move(command)) == 0;
+  return Folder::run(std::move(command), wakeFd) == 0;
 }
 
 // The program started on the project in `folder` as the command line starts it; null when it

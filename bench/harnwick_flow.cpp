@@ -9,9 +9,17 @@
 // device's step to its element and any step skipped. The program's resident memory is read once
 // a second; the work procedure's statistics give the receive queue's longest length.
 // The 1 000 000-address cases set their subscription time against the same project's quiet
-// start-up (devices that step once an hour), run first.
+// start-up (devices that step once an hour), run first. Stopped by SIGTERM or SIGINT, it ends
+// the program and removes the project as at a case's end, then ends by that signal.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "HarnwickRun.h"
@@ -72,6 +81,47 @@ constexpr Case CASES[] = {
 };
 // The case run when none is named: one a user can try in a minute.
 constexpr const Case& FIRST_TRY = CASES[0];
+
+// The longest --minutes: a week.
+constexpr int MOST_MINUTES = 7 * 24 * 60;
+
+// A stop asked for by SIGTERM or SIGINT. The handler only keeps the signal and makes a pipe
+// readable, both safe in a handler; the waits of a run see the pipe, and the run then ends as a
+// case does at its end.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler sets it");
+int stopPipe[2] = {-1, -1};
+
+void onStopSignal(int number) {
+  const int saved = errno;
+  stopSignal = number;
+  const char byte = 0;
+  (void)!write(stopPipe[1], &byte, 1);
+  errno = saved;
+}
+
+// Taken without SA_RESTART, so that a wait the signal cuts short ends at once.
+void takeStopSignals() {
+  if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool stopRequested() {
+  return stopSignal != 0;
+}
+
+// Ends the process by the signal that asked for the stop, as its caller expects.
+[[noreturn]] void endByStopSignal() {
+  const int number = stopSignal;
+  std::fflush(stdout);
+  std::signal(number, SIG_DFL);
+  std::raise(number);
+  std::_Exit(128 + number);
+}
 
 // "YYYY.MM.DD HH:MM:SS.mmm" as milliseconds; both the log's and the devices' stamps are local
 // time, so their differences hold.
@@ -134,6 +184,7 @@ class LogReader {
       run_.lags.emplace_back();
       const Clock::time_point end = flowStart_ + std::chrono::minutes(minute + 1);
       while (Clock::now() < end) {
+        if (stopRequested()) return run_;
         if (child_.nextLine(line, std::min(end, Clock::now() + std::chrono::seconds(1)))) take(line);
       }
       run_.residentKb.push_back(harnwick_run::residentKb(child_.pid()));
@@ -194,8 +245,8 @@ class LogReader {
 // Runs the program on a generated project; a run without subscriptions when it failed.
 Run runProgram(const Project& project, int minutes) {
   Folder folder;
-  if (!harnwick_run::generate(folder, project)) {
-    std::printf("  the project was not generated\n");
+  if (!harnwick_run::generate(folder, project, stopPipe[0])) {
+    if (!stopRequested()) std::printf("  the project was not generated\n");
     return Run{};
   }
   std::unique_ptr<Child> child = harnwick_run::start(folder, project);
@@ -203,6 +254,7 @@ Run runProgram(const Project& project, int minutes) {
     std::printf("  the program did not start\n");
     return Run{};
   }
+  child->wakeOn(stopPipe[0]);
   Run run = LogReader(*child, followedDevices(project.addresses), minutes).read();
   run.peakKb = child->stop();
   return run;
@@ -294,6 +346,17 @@ void printCase(const Case& flow, const Run& run, int64_t quietMs) {
               verdict(run.longestPauseMs <= PAUSE_GOAL_MS));
 }
 
+// The number of minutes in `text`, all of it digits; nothing when it is not one from 1 to
+// MOST_MINUTES.
+std::optional<int> minutesOf(const char* text) {
+  const char* const last = text + std::strlen(text);
+  int minutes = 0;
+  const std::from_chars_result read = std::from_chars(text, last, minutes);
+  if (read.ec != std::errc() || read.ptr != last || minutes < 1 || minutes > MOST_MINUTES)
+    return std::nullopt;
+  return minutes;
+}
+
 int usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s [--minutes M] [10k-1s] [100k-1s] [1m-10s] [1m-1s]\n"
@@ -311,8 +374,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--minutes" && i + 1 < argc) {
-      minutes = std::atoi(argv[++i]);
-      if (minutes < 1) return usage(argv[0]);
+      const char* text = argv[++i];
+      const std::optional<int> read = minutesOf(text);
+      if (!read) {
+        std::fprintf(stderr, "%s: --minutes '%s': not a whole number of minutes from 1 to %d\n", argv[0], text,
+                     MOST_MINUTES);
+        return usage(argv[0]);
+      }
+      minutes = *read;
       continue;
     }
     const auto found =
@@ -321,6 +390,7 @@ int main(int argc, char** argv) {
     chosen.push_back(found);
   }
   if (chosen.empty()) chosen.push_back(&FIRST_TRY);
+  takeStopSignals();
   std::map<int, int64_t> quietMs;
   for (const Case* flow : chosen) {
     if (flow->startUpFactor > 0 && quietMs.count(flow->addresses) == 0) {
@@ -328,12 +398,14 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       quietMs[flow->addresses] =
           runProgram(projectOf(flow->addresses, QUIET_PERIOD_MS, QUIET_MASK), 0).subscribedMs;
+      if (stopRequested()) endByStopSignal();
     }
     const int flowMinutes = minutes > 0 ? minutes : flow->minutes;
     std::printf("running %s for %d minute%s once subscribed ...\n", flow->name, flowMinutes,
                 flowMinutes == 1 ? "" : "s");
     std::fflush(stdout);
     const Run run = runProgram(projectOf(flow->addresses, flow->periodMs, FLOW_MASK), flowMinutes);
+    if (stopRequested()) endByStopSignal();
     const auto quiet = quietMs.find(flow->addresses);
     printCase(*flow, run, quiet != quietMs.end() ? quiet->second : 0);
     std::fflush(stdout);

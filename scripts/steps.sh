@@ -6,10 +6,13 @@
 # step's duration and the total when it ends, also when a step fails (that step marked so);
 # a script it calls adds its steps to the same summary, through the record that
 # ZAVO_STEP_TIMES names.
-# SIGTERM or SIGINT ends the running command and everything it started before the summary
-# is printed; the status is then 128 + the signal's number. A step's command runs in a
-# subshell (variables it sets stay there), and a script that calls another runs it through
-# `steps_run`, so that the signal is taken at once.
+# SIGTERM or SIGINT (and a terminal's SIGHUP or SIGQUIT) ends the running command and
+# everything it started before the summary is printed; the status is then 128 + the
+# signal's number. The outermost script runs each command in a process group of its own
+# and ends that group; a script it calls runs its commands in the group it was given, so
+# that they end with it. What moves itself to a group or session of its own is not ended.
+# A step's command runs in a subshell (variables it sets stay there), and a script that
+# calls another runs it through `steps_run`, so that the signal is taken at once.
 
 step_name=
 step_start=0
@@ -21,6 +24,11 @@ if [[ -z ${ZAVO_STEP_TIMES:-} ]]; then
 else
   steps_own_record=0
 fi
+# The running command's process group (outermost script only); a signal that comes while
+# the command is being started is kept until the group is known.
+steps_group=
+steps_starting=0
+steps_pending=
 
 steps_duration() {  # <seconds>
   printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
@@ -32,73 +40,71 @@ steps_record() {  # <name>
 
 # Runs the command aside and waits for it: a shell waiting for a command in the foreground
 # takes a signal only once that command has ended, while `wait` is cut short by it. The
-# command keeps SIGINT and SIGQUIT as they are in the foreground (bash ignores them in
-# commands run aside), so that the programs and tests it starts get them as before.
+# outermost script turns job control on while it starts the command, which puts the command
+# in a process group of its own. The command keeps its input, and SIGINT and SIGQUIT as in
+# the foreground (bash without job control ignores them in commands run aside), so that the
+# programs and tests it starts get them as before. At a terminal its group is not the
+# terminal's foreground group, which stops for good a process that changes the terminal's
+# modes or, under `stty tostop`, writes to it (SIGTTOU), or that reads from it (SIGTTIN);
+# with both ignored, the change and the write go through as in the foreground and the read
+# fails.
 steps_run() {  # <command> [argument...]
+  steps_starting=1
+  if ((steps_own_record)); then set -m; fi
   {
     trap - INT QUIT
+    trap '' TTIN TTOU
     "$@"
   } <&0 &
-  wait $!
+  set +m
+  if ((steps_own_record)); then steps_group=$!; fi
+  steps_starting=0
+  [[ -z $steps_pending ]] || steps_signalled "$steps_pending"
+  local status=0
+  wait "$!" || status=$?
+  steps_group=
+  return "$status"
 }
 
-# Every live process below this shell, from the process table; not the subshell that
-# looks, nor processes that have ended and wait to be reaped. When this shell leads its
-# process group (a terminal's job), also the group's processes whose parent has ended,
-# such as one that ignores SIGINT after Ctrl-C ended its parent; not those that share this
-# shell's parent (the other commands of a pipeline).
-steps_descendants() {
-  local -A children=()
-  local stat line pid state ppid group found=()
-  for stat in /proc/[0-9]*/stat; do
-    { read -r line <"$stat"; } 2>/dev/null || continue
-    pid=${line%% *}
-    line=${line##*) }
-    read -r state ppid group _ <<<"$line"
-    [[ $state == Z || $pid == "$BASHPID" || $pid == "$$" ]] && continue
-    children[$ppid]+=" $pid"
-    [[ $group == "$$" && $ppid != "$PPID" ]] && found+=("$pid")
-  done
-  local queue=($$)
-  while ((${#queue[@]})); do
-    pid=${queue[0]}
-    queue=("${queue[@]:1}")
-    for line in ${children[$pid]:-}; do
-      found+=("$line")
-      queue+=("$line")
-    done
-  done
-  ((${#found[@]})) && printf '%s\n' "${found[@]}" | sort -un | tr '\n' ' '
-  return 0
+# Hundredths of a second on a clock that never steps back (the time since boot).
+steps_clock() {
+  local seconds _
+  read -r seconds _ </proc/uptime
+  echo $((10#${seconds/./}))
 }
 
-# Ends every process below this shell: all are found before any is signalled, so that none
-# escapes by losing its parent first; what is still there after 10 s is killed.
-steps_end_children() {
-  local pids tries=0
-  pids=$(steps_descendants)
-  while [[ -n $pids ]]; do
-    if ((tries < 100)); then
-      # shellcheck disable=SC2086
-      kill -TERM $pids 2>/dev/null || true
-    else
-      # shellcheck disable=SC2086
-      kill -KILL $pids 2>/dev/null || true
+# Sends the signal to the running command's group, waits until nothing is left of the group
+# and kills what is still there 10 s after the signal. A stopped process is woken to take
+# the signal.
+steps_end_group() {  # <signal number>
+  local deadline
+  deadline=$(($(steps_clock) + 1000))
+  kill -n "$1" -- "-$steps_group" 2>/dev/null || return 0
+  kill -CONT -- "-$steps_group" 2>/dev/null || true
+  while kill -0 -- "-$steps_group" 2>/dev/null; do
+    if (($(steps_clock) >= deadline)); then
+      echo "== killed what was left of the running command 10 s after the signal" >&2
+      kill -KILL -- "-$steps_group" 2>/dev/null || true
+      return 0
     fi
     sleep 0.1
-    tries=$((tries + 1))
-    pids=$(steps_descendants)
   done
 }
 
 steps_signalled() {  # <signal number>
-  trap '' TERM INT
+  if ((steps_starting)); then
+    steps_pending=$1
+    return 0
+  fi
+  trap '' HUP INT QUIT TERM
   ((steps_own_record)) && echo "== signal $1: ending the running command" >&2
-  steps_end_children
+  [[ -z $steps_group ]] || steps_end_group "$1"
   exit $((128 + $1))
 }
-trap 'steps_signalled 15' TERM
+trap 'steps_signalled 1' HUP
 trap 'steps_signalled 2' INT
+trap 'steps_signalled 3' QUIT
+trap 'steps_signalled 15' TERM
 
 step() {  # <name> <command> [argument...]
   step_name=$1

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -15,14 +17,23 @@ std::string printed(const std::function<void()>& write) {
   return ::testing::internal::GetCapturedStdout();
 }
 
-// This process does not link the counting library.
+// This process does not link the counting library. The line is said once per process, so the
+// starts run in a process of their own (this program started afresh), where the line must come
+// exactly once whatever ran before; the process writes what it printed to its error output.
 TEST(MemLeak, StartSaysOnceThatCountingIsNotAvailable) {
-  EXPECT_EQ(printed([] {
-              start_memhook(true);
-              start_memhook(false);
-              stop_memhook();
-            }),
-            "Memory leakage statistics: allocation counting is not available in this process\n");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string said = printed([] {
+          start_memhook(true);
+          start_memhook(false);
+          stop_memhook();
+        });
+        std::fputs(said.c_str(), stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "^Memory leakage statistics: allocation counting is not available in this process\n$");
 }
 
 TEST(MemLeak, BlockTextWithAndWithoutHead) {
