@@ -1,12 +1,13 @@
 // A demo broker on loopback: prints every message it receives and ends after
 // the expected number of messages (or after 20 s without them).
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #include "LoopbackBroker.h"
 
@@ -35,7 +36,15 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--address-file") == 0) {
       addressFile = argv[i + 1];
     } else if (std::strcmp(argv[i], "--messages") == 0) {
-      messages = std::strtoul(argv[i + 1], nullptr, 10);
+      // The whole text in decimal digits: no blank, sign or text after them.
+      const char* text = argv[i + 1];
+      const char* last = text + std::strlen(text);
+      const std::from_chars_result read = std::from_chars(text, last, messages);
+      if (read.ptr == text || read.ptr != last || read.ec != std::errc()) {
+        std::fprintf(stderr, "demo broker: --messages \"%s\" is no count of messages\n", text);
+        usage(argv[0]);
+        return 2;
+      }
     }
   }
   if (addressFile.empty()) {
