@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "DpElementType.hxx"
+#include "ManClock.h"
 #include "ManConfigItem.h"
 #include "ManElements.h"
 #include "ManEscape.h"
@@ -14,7 +16,6 @@
 #include "ManRoot.h"
 #include "ManSettingWarning.h"
 #include "ManTimeText.h"
-#include "ManClock.h"
 #include "Manager.hxx"
 #include "Resources.hxx"
 #include "dpeAnswer.h"
@@ -32,12 +33,20 @@ constexpr int32_t OPERATION_RANGE = 210;
 constexpr int32_t OPERATION_CONTINUOUS = 220;
 constexpr int32_t OPERATION_HOLD = 200;
 
-// The keys of the items that describe the record their "dpe" item started.
-bool isRecordKey(const CharString& key) {
-  for (const char* known : {"alias", "name", "description", "hierarchy", "format"}) {
-    if (key == known) return true;
+// The field of the record their "dpe" item started that an item's key fills; null for a
+// key that is none of a record's.
+CharString dpe_dsc::*recordField(const CharString& key) {
+  static const std::pair<const char*, CharString dpe_dsc::*> fields[] = {
+      {"alias", &dpe_dsc::alias},
+      {"name", &dpe_dsc::name},
+      {"description", &dpe_dsc::description},
+      {"hierarchy", &dpe_dsc::hierarchy},
+      {"format", &dpe_dsc::format},
+  };
+  for (const auto& [known, field] : fields) {
+    if (key == known) return field;
   }
-  return false;
+  return nullptr;
 }
 
 // Reference times at or below this are unset (12 hours after the epoch).
@@ -108,7 +117,8 @@ void ManArchive::followOperationMode() {
   } catch (const dpeAnswerEx& ex) {
     // Never answered, it may still be made: the platform must not keep the object.
     mode->disconnect();
-    log(WTYP_ANY, name + " Settings.arch_OperationMode is not followed: " + ManEscape::forLog(ex.mess()), false);
+    log(WTYP_ANY, name + " Settings.arch_OperationMode is not followed: " + ManEscape::forLog(ex.mess()),
+        false);
     return;
   }
   dpeModeAnswer = std::move(mode);
@@ -237,20 +247,12 @@ int ManArchive::configure(pvector<CharString*>& lines, int& index) {
         dpes.push_back(std::make_unique<dpe_dsc>());
         current = dpes.back().get();
         current->dpe = item.value;
-      } else if (!isRecordKey(item.key)) {
+      } else if (CharString dpe_dsc::*const field = recordField(item.key)) {
+        // Before any "dpe" item there is no record to describe; an empty alias keeps the default.
+        if (current == nullptr || (field == &dpe_dsc::alias && item.value.isEmpty())) continue;
+        current->*field = item.value;
+      } else {
         tellUnknownKey(line);
-      } else if (current == nullptr) {
-        continue;
-      } else if (item.key == "alias") {
-        if (!item.value.isEmpty()) current->alias = item.value;
-      } else if (item.key == "name") {
-        current->name = item.value;
-      } else if (item.key == "description") {
-        current->description = item.value;
-      } else if (item.key == "hierarchy") {
-        current->hierarchy = item.value;
-      } else if (item.key == "format") {
-        current->format = item.value;
       }
     }
   } catch (int) {

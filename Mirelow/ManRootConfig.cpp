@@ -53,16 +53,17 @@ int ManRoot::config() {
 // A listed archive that the file gives no record (no section of its own, or one without
 // a "dpe" item) is not transferred at all: nothing else would say so.
 void ManRoot::tellArchivesWithoutDpes() const {
+  const std::string prefix = g_rootManDpe.str();
   for (const CharString& datapoint : m_ArchList) {
     const std::string text = datapoint.str();
-    const std::string prefix = g_rootManDpe.str();
     if (text.compare(0, prefix.size(), prefix) != 0) continue;
     const CharString section = text.substr(prefix.size()).c_str();
     const ManArchive* configured = archive(section);
     if (configured != nullptr && !configured->dpes.empty()) continue;
     log(WTYP_ANY,
         ManEscape::forLog(section) + " has no DPE in " + ManEscape::forLog(m_ConfigPath) + " (no [" +
-            ManEscape::forLog(section) + "] section with a \"dpe\" item): nothing of the archive is transferred",
+            ManEscape::forLog(section) +
+            "] section with a \"dpe\" item): nothing of the archive is transferred",
         false);
   }
 }
@@ -73,7 +74,8 @@ int ManRoot::configureSection(const CharString& section, pvector<CharString*>& l
     archive->restart();
   } else {
     const CharString datapoint = g_rootManDpe + section;
-    if (m_ArchList.empty()) throw ManException("wrong [" + section + "] config section: Settings.man_ArchList is empty");
+    if (m_ArchList.empty())
+      throw ManException("wrong [" + section + "] config section: Settings.man_ArchList is empty");
     if (std::find(m_ArchList.begin(), m_ArchList.end(), datapoint) == m_ArchList.end()) {
       throw ManException("wrong [" + section + "] config section");
     }
@@ -84,7 +86,8 @@ int ManRoot::configureSection(const CharString& section, pvector<CharString*>& l
     archives.emplace_back(section, archive);
   }
   const int count = archive->configure(lines, index);
-  log(ITYP_CONFIG, archive->name + " has been configured for " + std::to_string(count).c_str() + " DPEs", false);
+  log(ITYP_CONFIG, archive->name + " has been configured for " + std::to_string(count).c_str() + " DPEs",
+      false);
   dpeAnswer::dpeSetValue(archive->dpeGetPath("Settings.arch_TotalDpe"), count);
   return count;
 }
