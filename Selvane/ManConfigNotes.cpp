@@ -33,7 +33,8 @@ void ManConfigNotes::layout(const ManFileConfig::Layout& layout, bool noLine) co
   auto nulLine = layout.nulLines.begin();
   const auto at = [&](int line) { return path_ + ":" + number(line) + ": "; };
   while (longLine != layout.longLines.end() || nulLine != layout.nulLines.end()) {
-    if (nulLine == layout.nulLines.end() || (longLine != layout.longLines.end() && *longLine <= nulLine->line)) {
+    if (nulLine == layout.nulLines.end() ||
+        (longLine != layout.longLines.end() && *longLine <= nulLine->line)) {
       warn(at(*longLine) + "longer than 1023 characters, read in pieces of 1023, each a line of its own");
       ++longLine;
     } else {

@@ -9,8 +9,9 @@
 // Warnings of what the description file's walk leaves out without building a description:
 // lines outside any section, a section without a "dpe=" item, a section line with no item
 // (which ends the walk) and an empty file; and of lines its reading could not give as they
-// stand: lines longer than a piece, lines that hold a NUL byte. Each names the file and its lines; the file's own
-// texts are escaped. Indices are those of the walk's line list; its length stands for its end.
+// stand: lines longer than a piece, lines that hold a NUL byte. Each names the file and its
+// lines; the file's own texts are escaped. Indices are those of the walk's line list; its
+// length stands for its end.
 class ManConfigNotes {
  public:
   // `fileLines`: the file line of each entry of the line list.
