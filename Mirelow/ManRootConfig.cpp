@@ -69,7 +69,8 @@ void ManRoot::tellArchivesWithoutDpes() const {
   for (const CharString& datapoint : m_ArchList) {
     const std::string text = datapoint.str();
     if (text.compare(0, prefix.size(), prefix) != 0) {
-      ManSettingWarning::warn(ManEscape::forLog(g_rootManDpe), "Settings.man_ArchList", ManEscape::forLog(datapoint),
+      ManSettingWarning::warn(ManEscape::forLog(g_rootManDpe), "Settings.man_ArchList",
+                              ManEscape::forLog(datapoint),
                               "is not named after the manager (" + ManEscape::forLog(g_rootManDpe) +
                                   "<archive>): no section of " + ManEscape::forLog(m_ConfigPath) +
                                   " can describe it, nothing of it is transferred");
