@@ -293,8 +293,12 @@ CharString ManArchive::place(int fileLine) const {
   return theRoot->configPath() + ":" + std::to_string(fileLine).c_str() + " [" + name + "]";
 }
 
-void ManArchive::checkRecord(dpe_dsc& record, int /*fileLine*/) const {
+void ManArchive::checkRecord(dpe_dsc& record, int fileLine) const {
   const CharString dpeName = ManRoot::recordDpeName(record);
+  // Looked up, the empty name would be told as one that does not exist, naming nothing.
+  if (dpeName.isEmpty())
+    throw ManException(place(fileLine) +
+                       ": the record's \"dpe\" item is empty and it has no alias: it names no DPE");
   if (!ManConfigItem::fitsQuery(dpeName)) throw ManException(dpeName + " has wrong DPE name");
   DpIdentifier id;
   try {

@@ -240,6 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigFailure{"AliasToANameWithABrace", "[Arch1]\ndpe =\nalias = Odd\nname = t\n", 10210,
                       ") ManRoot::config - Plant.{c has wrong DPE name\n", false,
                       "element Plant.{c FLOAT = 1\nalias Plant.{c Odd\n"},
+        ConfigFailure{"EmptyDpeWithoutAlias", "[Arch1]\ndpe = Plant.temp\nname = t\ndpe =\nname = u\n", 10210,
+                      "/other.cfg:4 [Arch1]: the record's \"dpe\" item is empty and it has no alias: it names no "
+                      "DPE\n",
+                      false},
         ConfigFailure{"ControlByteInName", "[Arch1]\ndpe = Plant.\x1b[2Jnone\nname = t\n", 10210,
                       ") ManRoot::config - Plant.\\x1B[2Jnone doesn't exist\n", false},
         ConfigFailure{"ArchiveNotConnectable", "[Arch2]\ndpe = Plant.temp\nname = t\n", 10213,
