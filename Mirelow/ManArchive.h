@@ -30,7 +30,8 @@ class ManArchive : public iManArchive {
   // Takes the items of the current section into a new record list (the old records
   // are deleted), checks every record and returns their number. `index` is left on
   // the next section line, or at -1 at the end of the file. Throws ManException for
-  // a missing DPE or an empty variable name, dpeAnswerEx for a DPE that is no leaf.
+  // a missing DPE, a record that names none or an empty variable name, dpeAnswerEx for
+  // a DPE that is no leaf.
   // `fileLines`: the file line of each line, for the warnings.
   int configure(pvector<CharString*>& lines, int& index, const std::vector<int>& fileLines);
 
