@@ -1,16 +1,51 @@
 #include "ManFileConfig.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "RegularFile.h"
 
 namespace {
 
-// One read of `fgets`: at most 1023 characters, ending after a line feed.
-constexpr int PIECE_SIZE = 1024;
+// The longest piece of a line: what one read of `fgets` into 1024 bytes gives.
+constexpr size_t PIECE_SIZE = 1023;
+
+// Reads a file in the pieces `fgets` gives (at most 1023 bytes, ending after a line
+// feed), knowing each one's length: a NUL byte is a byte like any other.
+class PieceReader {
+ public:
+  explicit PieceReader(std::FILE* file) : file_(file), block_(1 << 16) {}
+
+  // False at the end of the file or on a read error (`std::ferror` tells which).
+  bool next(std::string& piece) {
+    piece.clear();
+    while (piece.size() < PIECE_SIZE) {
+      if (at_ == end_) {
+        at_ = 0;
+        end_ = std::fread(block_.data(), 1, block_.size(), file_);
+        if (end_ == 0) break;
+      }
+      const char* from = block_.data() + at_;
+      const size_t available = std::min(PIECE_SIZE - piece.size(), end_ - at_);
+      const void* feed = std::memchr(from, '\n', available);
+      const size_t taken = feed == nullptr ? available : static_cast<const char*>(feed) - from + 1;
+      piece.append(from, taken);
+      at_ += taken;
+      if (feed != nullptr) break;
+    }
+    return !piece.empty();
+  }
+
+ private:
+  std::FILE* const file_;
+  std::vector<char> block_;
+  size_t at_ = 0;
+  size_t end_ = 0;
+};
 
 bool isSectionLine(const CharString& line) {
   return line.c_str()[0] == '[' && std::strchr(line.c_str(), ']') != nullptr;
@@ -44,6 +79,14 @@ ManFileConfig::Read ManFileConfig::readFileConfig(const CharString& path, pvecto
 
 ManFileConfig::Read ManFileConfig::readFileConfig(const CharString& path, pvector<CharString*>& lines,
                                                   CharString& reason, std::vector<int>& fileLines) {
+  Layout layout;
+  const Read read = readFileConfig(path, lines, reason, layout);
+  fileLines.insert(fileLines.end(), layout.fileLines.begin(), layout.fileLines.end());
+  return read;
+}
+
+ManFileConfig::Read ManFileConfig::readFileConfig(const CharString& path, pvector<CharString*>& lines,
+                                                  CharString& reason, Layout& layout) {
   bool notRegular = false;
   std::unique_ptr<std::FILE, FileCloser> file(openRegularFile(path.c_str(), notRegular));
   if (!file) {
@@ -52,21 +95,51 @@ ManFileConfig::Read ManFileConfig::readFileConfig(const CharString& path, pvecto
   }
   // Read whole before the caller's list is touched.
   pvector<CharString*> read;
-  std::vector<int> readLines;
-  char piece[PIECE_SIZE];
-  for (int number = 1; std::fgets(piece, sizeof(piece), file.get()) != nullptr;) {
-    auto line = std::make_unique<CharString>(piece);
-    // The next piece starts a new file line once this one ends it.
+  Layout seen;
+  PieceReader reader(file.get());
+  std::string piece;
+  // The file line being read: its number, its bytes so far and its last two, whether
+  // it holds a NUL.
+  int number = 1;
+  uint64_t length = 0;
+  char previous = 0;
+  char last = 0;
+  bool nul = false;
+  // Its length without its line end (a line feed, a carriage return before it) tells
+  // whether it came in pieces.
+  const auto endLine = [&] {
+    uint64_t text = length;
+    if (last == '\n') --text;
+    if (last == '\r' || (last == '\n' && previous == '\r')) --text;
+    if (text > PIECE_SIZE) seen.longLines.push_back(number);
+    ++number;
+    length = 0;
+    previous = last = 0;
+    nul = false;
+  };
+  while (reader.next(piece)) {
+    const size_t zero = piece.find('\0');
+    if (zero != std::string::npos && !nul) {
+      seen.nulLines.push_back({number, static_cast<int64_t>(length + zero + 1)});
+      nul = true;
+    }
+    length += piece.size();
+    previous = piece.size() > 1 ? piece[piece.size() - 2] : last;
+    last = piece.back();
+    // The text of the piece, as a C text: up to its first NUL byte.
+    auto line = std::make_unique<CharString>(piece.c_str());
     const int from = number;
-    if (std::strchr(piece, '\n') != nullptr) ++number;
+    if (last == '\n') endLine();
     line->replace("\r", "");
     line->replace("\n", "");
     line->trim(false);
     if (line->len() < 2) continue;
     read.add(line.get());
     line.release();
-    readLines.push_back(from);
+    seen.fileLines.push_back(from);
   }
+  // The last line may end with the file.
+  if (length > 0) endLine();
   // A failed read is no end of the file: it must not pass for a shorter one.
   if (std::ferror(file.get())) {
     reason = CharString("can't be read (") + std::strerror(errno) + ")";
@@ -74,7 +147,10 @@ ManFileConfig::Read ManFileConfig::readFileConfig(const CharString& path, pvecto
   }
   lines.reserve(lines.size() + read.size());
   for (int i = 0; i < read.len(); ++i) lines.add(read.get(i));
-  fileLines.insert(fileLines.end(), readLines.begin(), readLines.end());
+  const auto append = [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); };
+  append(layout.fileLines, seen.fileLines);
+  append(layout.longLines, seen.longLines);
+  append(layout.nulLines, seen.nulLines);
   // The lines are the caller's now.
   read.clear();
   return READ;

@@ -1,6 +1,7 @@
 #ifndef COMMON_MANFILECONFIG_H
 #define COMMON_MANFILECONFIG_H
 
+#include <cstdint>
 #include <vector>
 
 #include "CharString.hxx"
@@ -31,6 +32,25 @@ class ManFileConfig {
   // appended line comes from; the pieces of a long line share it.
   static Read readFileConfig(const CharString& path, pvector<CharString*>& lines, CharString& reason,
                              std::vector<int>& fileLines);
+
+  // What a reading saw of the file's lines beside their texts, for the managers to tell.
+  struct Layout {
+    // As above: the file line of each appended line.
+    std::vector<int> fileLines;
+    // The file lines longer than 1023 characters (their line feed, and a carriage
+    // return before it, not counted): they arrive in pieces, each a line of its own.
+    std::vector<int> longLines;
+    // A file line that holds a NUL byte, and the place (from 1) of its first one: a
+    // piece's text ends before its NUL, so the line is no text.
+    struct Nul {
+      int line;
+      int64_t at;
+    };
+    std::vector<Nul> nulLines;
+  };
+  // The same, appending to the lists of `layout` (all in file order).
+  static Read readFileConfig(const CharString& path, pvector<CharString*>& lines, CharString& reason,
+                             Layout& layout);
 
   // The name of the next section line from `index` on (the first run of
   // characters other than "[" and "]"); `index` then points past it.

@@ -234,12 +234,16 @@ void ManArchive::setMaxValuesGet(ManArchive& archive, const dpe_vars& value) {
   archive.m_MaxValuesGet = ManElements::integer(value);
 }
 
-int ManArchive::configure(pvector<CharString*>& lines, int& index) {
+int ManArchive::configure(pvector<CharString*>& lines, int& index, const std::vector<int>& fileLines) {
   dpes.clear();
   dpe_dsc* current = nullptr;
+  // The file line of each record's "dpe" item.
+  std::vector<int> recordLines;
   try {
     for (;;) {
+      const int at = index;
       const CharString line = ManFileConfig::getItem(lines, index);
+      const int fileLine = at < static_cast<int>(fileLines.size()) ? fileLines[at] : 0;
       if (line.len() <= 1) continue;
       const ManConfigItem::Item item = ManConfigItem::split(line);
       if (item.key.isEmpty()) continue;
@@ -247,9 +251,15 @@ int ManArchive::configure(pvector<CharString*>& lines, int& index) {
         dpes.push_back(std::make_unique<dpe_dsc>());
         current = dpes.back().get();
         current->dpe = item.value;
+        recordLines.push_back(fileLine);
       } else if (CharString dpe_dsc::*const field = recordField(item.key)) {
-        // Before any "dpe" item there is no record to describe; an empty alias keeps the default.
-        if (current == nullptr || (field == &dpe_dsc::alias && item.value.isEmpty())) continue;
+        // Before any "dpe" item there is no record to describe.
+        if (current == nullptr) {
+          tellKeyBeforeRecord(line, fileLine);
+          continue;
+        }
+        // An empty alias keeps the default.
+        if (field == &dpe_dsc::alias && item.value.isEmpty()) continue;
         current->*field = item.value;
       } else {
         tellUnknownKey(line);
@@ -258,7 +268,7 @@ int ManArchive::configure(pvector<CharString*>& lines, int& index) {
   } catch (int) {
     // A section line or the end of the file ends the items.
   }
-  for (auto& record : dpes) checkRecord(*record);
+  for (size_t i = 0; i < dpes.size(); ++i) checkRecord(*dpes[i], recordLines[i]);
   return static_cast<int>(dpes.size());
 }
 
@@ -271,8 +281,24 @@ void ManArchive::tellUnknownKey(const CharString& line) const {
       false);
 }
 
-void ManArchive::checkRecord(dpe_dsc& record) const {
+// Meant for a record, it gives none what it says: the author may think it does.
+void ManArchive::tellKeyBeforeRecord(const CharString& line, int fileLine) const {
+  log(WTYP_ANY,
+      ManEscape::forLog(place(fileLine)) + ": no record yet for \"" + ManEscape::forLog(line) +
+          "\" (a record starts at a \"dpe\" item): the line is ignored",
+      false);
+}
+
+CharString ManArchive::place(int fileLine) const {
+  return theRoot->configPath() + ":" + std::to_string(fileLine).c_str() + " [" + name + "]";
+}
+
+void ManArchive::checkRecord(dpe_dsc& record, int fileLine) const {
   const CharString dpeName = ManRoot::recordDpeName(record);
+  // Looked up, the empty name would be told as one that does not exist, naming nothing.
+  if (dpeName.isEmpty())
+    throw ManException(place(fileLine) +
+                       ": the record's \"dpe\" item is empty and it has no alias: it names no DPE");
   if (!ManConfigItem::fitsQuery(dpeName)) throw ManException(dpeName + " has wrong DPE name");
   DpIdentifier id;
   try {

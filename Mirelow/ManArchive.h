@@ -30,8 +30,10 @@ class ManArchive : public iManArchive {
   // Takes the items of the current section into a new record list (the old records
   // are deleted), checks every record and returns their number. `index` is left on
   // the next section line, or at -1 at the end of the file. Throws ManException for
-  // a missing DPE or an empty variable name, dpeAnswerEx for a DPE that is no leaf.
-  int configure(pvector<CharString*>& lines, int& index);
+  // a missing DPE, a record that names none or an empty variable name, dpeAnswerEx for
+  // a DPE that is no leaf.
+  // `fileLines`: the file line of each line, for the warnings.
+  int configure(pvector<CharString*>& lines, int& index, const std::vector<int>& fileLines);
 
   // Code to `State.ev_MessageOut` unless 0, then the text logged with the kind.
   void event(const mess& kind, int32_t code, const CharString& text);
@@ -158,10 +160,15 @@ class ManArchive : public iManArchive {
   void readRefs();
   void writeRefStart();
   void writeRefEnd();
-  // Checks the record and fills in the platform's number format it asks for.
-  void checkRecord(dpe_dsc& record) const;
+  // Checks the record, whose "dpe" item is at `fileLine`, and fills in the platform's
+  // number format it asks for.
+  void checkRecord(dpe_dsc& record, int fileLine) const;
   // Warns of a configuration line whose key is none of a record's.
   void tellUnknownKey(const CharString& line) const;
+  // Warns of a record's key before the section's first "dpe" item, at `fileLine`.
+  void tellKeyBeforeRecord(const CharString& line, int fileLine) const;
+  // "<file>:<line> [<archive>]", as the file names them.
+  CharString place(int fileLine) const;
 
   CharString m_SettingsDp;
   ManSettingWarning::Once m_Warnings;

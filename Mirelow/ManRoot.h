@@ -186,8 +186,9 @@ class ManRoot : public Manager, public iManSettings {
   // A code to one of the manager's own elements; nothing without a manager datapoint.
   void writeOwnCode(const char* element, int32_t code);
   // One section: its archive (made and connected when new) and its records; the
-  // number of records.
-  int configureSection(const CharString& section, pvector<CharString*>& lines, int& index);
+  // number of records. `fileLines`: the file line of each line.
+  int configureSection(const CharString& section, pvector<CharString*>& lines, int& index,
+                       const std::vector<int>& fileLines);
   // Warns of each archive of `Settings.man_ArchList` that the file left without a DPE.
   void tellArchivesWithoutDpes() const;
 

@@ -1,6 +1,7 @@
 // The configuration file: one archive per section, its DPE records per item run.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "ManCommon.h"
 #include "ManEscape.h"
@@ -8,6 +9,7 @@
 #include "ManGlobals.h"
 #include "ManKinds.h"
 #include "ManRoot.h"
+#include "ManSettingWarning.h"
 #include "dpeAnswer.h"
 
 namespace {
@@ -19,19 +21,28 @@ const char* const CONFIG_PREFIX = "ManRoot::config - ";
 int ManRoot::config() {
   if (m_ConfigRead && m_ConfigPath == m_LastConfigPath) return 0;
   pvector<CharString*> lines;
+  ManFileConfig::Layout layout;
   CharString reason;
-  if (ManFileConfig::readFileConfig(m_ConfigPath, lines, reason) != ManFileConfig::READ) {
+  if (ManFileConfig::readFileConfig(m_ConfigPath, lines, reason, layout) != ManFileConfig::READ) {
     event(ETYP_ANY, EV_CONFIG,
           CharString(CONFIG_PREFIX) + "error parsing config file " + ManEscape::forLog(m_ConfigPath) + ": " +
               reason);
     return -1;
+  }
+  // The rest of a long line is read as a line of its own, as the format gives: it may
+  // be a key of its own that nobody wrote as one.
+  for (const int line : layout.longLines) {
+    log(WTYP_ANY,
+        ManEscape::forLog(m_ConfigPath) + ":" + std::to_string(line).c_str() +
+            ": longer than 1023 characters, read in pieces of 1023, each a line of its own",
+        false);
   }
   int total = 0;
   try {
     int index = 0;
     for (CharString section = ManFileConfig::getSection(lines, index);;
          section = ManFileConfig::getSection(lines, index)) {
-      total += configureSection(section, lines, index);
+      total += configureSection(section, lines, index, layout.fileLines);
     }
   } catch (int) {
     // The end of the file.
@@ -51,12 +62,20 @@ int ManRoot::config() {
 }
 
 // A listed archive that the file gives no record (no section of its own, or one without
-// a "dpe" item) is not transferred at all: nothing else would say so.
+// a "dpe" item) is not transferred at all: nothing else would say so. Nor would it of an
+// entry that is not named after the manager, which no section can name.
 void ManRoot::tellArchivesWithoutDpes() const {
   const std::string prefix = g_rootManDpe.str();
   for (const CharString& datapoint : m_ArchList) {
     const std::string text = datapoint.str();
-    if (text.compare(0, prefix.size(), prefix) != 0) continue;
+    if (text.compare(0, prefix.size(), prefix) != 0) {
+      ManSettingWarning::warn(ManEscape::forLog(g_rootManDpe), "Settings.man_ArchList",
+                              ManEscape::forLog(datapoint),
+                              "is not named after the manager (" + ManEscape::forLog(g_rootManDpe) +
+                                  "<archive>): no section of " + ManEscape::forLog(m_ConfigPath) +
+                                  " can describe it, nothing of it is transferred");
+      continue;
+    }
     const CharString section = text.substr(prefix.size()).c_str();
     const ManArchive* configured = archive(section);
     if (configured != nullptr && !configured->dpes.empty()) continue;
@@ -68,7 +87,8 @@ void ManRoot::tellArchivesWithoutDpes() const {
   }
 }
 
-int ManRoot::configureSection(const CharString& section, pvector<CharString*>& lines, int& index) {
+int ManRoot::configureSection(const CharString& section, pvector<CharString*>& lines, int& index,
+                              const std::vector<int>& fileLines) {
   ManArchive* archive = this->archive(section);
   if (archive != nullptr) {
     archive->restart();
@@ -85,7 +105,7 @@ int ManRoot::configureSection(const CharString& section, pvector<CharString*>& l
     m_Archives.push_back(std::move(created));
     archives.emplace_back(section, archive);
   }
-  const int count = archive->configure(lines, index);
+  const int count = archive->configure(lines, index, fileLines);
   log(ITYP_CONFIG, archive->name + " has been configured for " + std::to_string(count).c_str() + " DPEs",
       false);
   dpeAnswer::dpeSetValue(archive->dpeGetPath("Settings.arch_TotalDpe"), count);

@@ -46,11 +46,11 @@ int build(std::unique_ptr<ManDesc> desc, const CharString& section, ivector<Char
 
 int ManRoot::config() {
   pvector<CharString*> lines;
-  std::vector<int> fileLines;
+  ManFileConfig::Layout layout;
   int index = 0;
   // The walk's index, its end (-1) as the number of lines.
   const auto at = [&](int walked) { return walked < 0 ? lines.len() : walked; };
-  const ManConfigNotes notes(g_manConfigPath, fileLines);
+  const ManConfigNotes notes(g_manConfigPath, layout.fileLines);
   const auto nextItem = [&](CharString& item) {
     return walked([&] { return ManFileConfig::getItem(lines, index); }, item);
   };
@@ -62,14 +62,12 @@ int ManRoot::config() {
     return found;
   };
   CharString reason;
-  if (ManFileConfig::readFileConfig(g_manConfigPath, lines, reason, fileLines) != ManFileConfig::READ) {
+  if (ManFileConfig::readFileConfig(g_manConfigPath, lines, reason, layout) != ManFileConfig::READ) {
     log(ETYP_ANY, EV_CONFIG_FILE, PREFIX + ManEscape::forLog(g_manConfigPath.c_str()) + " " + reason, true);
     return -1;
   }
-  if (lines.len() == 0) {
-    notes.emptyFile();
-    return 0;
-  }
+  notes.layout(layout, lines.len() == 0);
+  if (lines.len() == 0) return 0;
   CharString section;
   if (!nextSection(section)) return 0;
 

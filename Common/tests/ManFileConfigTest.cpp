@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+using namespace std::string_literals;
 
 // A walk step as the managers make it: a section name, an item, or the `int`
 // thrown instead.
@@ -63,10 +66,26 @@ struct ReadCase {
   std::string content;
   std::vector<std::string> lines;
   std::vector<int> fileLines;  // of each line, from 1
+  std::vector<int> longLines = {};
+  std::vector<std::pair<int, int64_t>> nulLines = {};  // file line, place of its first NUL
 };
 
+// `count` lines of `width` characters each, and what their reading gives.
+ReadCase manyLines(const char* name, int count, size_t width) {
+  ReadCase c{name, "", {}, {}};
+  for (int i = 0; i < count; ++i) {
+    const std::string line = std::to_string(i) + std::string(width - std::to_string(i).size(), 'm');
+    c.content += line + "\n";
+    c.lines.push_back(line);
+    c.fileLines.push_back(i + 1);
+  }
+  return c;
+}
+
+// The reading the file format gives, pieces of long lines included; what it cannot show
+// as text (a line in pieces, a NUL byte) is told beside it.
 TEST_F(ManFileConfigTest, ReadingKeepsCleanedLinesOfTwoCharactersOrMore) {
-  const std::vector<ReadCase> cases = {
+  std::vector<ReadCase> cases = {
       {"short lines dropped", "a\n\n  \nab\na=\n", {"ab", "a="}, {4, 5}},
       {"carriage return joins", "ke\ry=va\r\nlue\r\n", {"key=va", "lue"}, {1, 2}},
       {"trimmed at both ends", "  \t[dev1] \t\n  x=1  \n", {"[dev1]", "x=1"}, {1, 2}},
@@ -75,9 +94,45 @@ TEST_F(ManFileConfigTest, ReadingKeepsCleanedLinesOfTwoCharactersOrMore) {
       {"long line in pieces",
        std::string(1500, 'x') + "\nab\n",
        {std::string(1023, 'x'), std::string(477, 'x'), "ab"},
-       {1, 1, 2}},
-      {"short last piece dropped", std::string(1024, 'y') + "\nab", {std::string(1023, 'y'), "ab"}, {1, 2}},
+       {1, 1, 2},
+       {1}},
+      {"short last piece dropped", std::string(1024, 'y') + "\nab", {std::string(1023, 'y'), "ab"}, {1, 2}, {1}},
+      {"long last line without a line feed",
+       "ab\n" + std::string(1030, 'q'),
+       {"ab", std::string(1023, 'q'), std::string(7, 'q')},
+       {1, 2, 2},
+       {2}},
+      {"a key in a long line's rest",
+       "description = " + std::string(1009, 'd') + "dpe = Plant.pressure\n",
+       {"description = " + std::string(1009, 'd'), "dpe = Plant.pressure"},
+       {1, 1},
+       {1}},
+      {"1023 characters and a line end are whole",
+       std::string(1023, 'z') + "\r\n" + std::string(1022, 'w') + "\r\n" + std::string(1023, 'v') + "\n",
+       {std::string(1023, 'z'), std::string(1022, 'w'), std::string(1023, 'v')},
+       {1, 2, 3}},
+      {"a line that starts with a NUL", "\0\x01" "binary\xff\n"s, {}, {}, {}, {{1, 1}}},
+      {"text before a NUL kept",
+       "[d]\nab\0cd\0\nx\0\nkey=v\n"s,
+       {"[d]", "ab", "key=v"},
+       {1, 2, 4},
+       {},
+       {{2, 3}, {3, 2}}},
+      {"a NUL in a long line's second piece",
+       std::string(1100, 'n') + std::string(1, '\0') + "rest\n",
+       {std::string(1023, 'n'), std::string(77, 'n')},
+       {1, 1},
+       {1},
+       {{1, 1101}}},
   };
+  // Across the reader's blocks: a long line over the boundary at 64 KiB.
+  cases.push_back(manyLines("lines across blocks", 70, 1000));
+  ReadCase across = manyLines("a long line across blocks", 64, 1000);
+  across.content += std::string(2000, 'a') + "\n";
+  across.lines.insert(across.lines.end(), {std::string(1023, 'a'), std::string(977, 'a')});
+  across.fileLines.insert(across.fileLines.end(), {65, 65});
+  across.longLines = {65};
+  cases.push_back(across);
   for (const ReadCase& c : cases) {
     pvector<CharString*> lines;
     CharString path = writeFile(c.content);
@@ -91,6 +146,18 @@ TEST_F(ManFileConfigTest, ReadingKeepsCleanedLinesOfTwoCharactersOrMore) {
     EXPECT_EQ(texts(numbered), c.lines) << c.name;
     fileLines.erase(fileLines.begin());
     EXPECT_EQ(fileLines, c.fileLines) << c.name;
+    pvector<CharString*> laidOut;
+    ManFileConfig::Layout layout;
+    layout.longLines = {9};
+    EXPECT_EQ(ManFileConfig::readFileConfig(path, laidOut, reason, layout), ManFileConfig::READ) << c.name;
+    EXPECT_EQ(texts(laidOut), c.lines) << c.name;
+    EXPECT_EQ(layout.fileLines, c.fileLines) << c.name;
+    std::vector<int> longLines = {9};
+    longLines.insert(longLines.end(), c.longLines.begin(), c.longLines.end());
+    EXPECT_EQ(layout.longLines, longLines) << c.name;
+    std::vector<std::pair<int, int64_t>> nulLines;
+    for (const auto& nul : layout.nulLines) nulLines.emplace_back(nul.line, nul.at);
+    EXPECT_EQ(nulLines, c.nulLines) << c.name;
   }
 }
 

@@ -159,7 +159,9 @@ TEST_F(StartedTest, TheHeartbeatAndIdleWaitsKeepTheirTimesWhenTheClockIsSetBack)
 }
 
 TEST_F(StartedTest, TheConfigurationFillsTheRecords) {
-  ManRoot& manager = started();
+  // A record's key before the first "dpe" item describes none.
+  const std::string config = CONFIG;
+  ManRoot& manager = started("[Arch1]\nhierarchy = before the first dpe\n" + config.substr(config.find('\n') + 1));
   ManArchive* archive = manager.archive("Arch1");
   ASSERT_NE(archive, nullptr);
   ASSERT_EQ(archive->dpes.size(), 2u);
@@ -238,6 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigFailure{"AliasToANameWithABrace", "[Arch1]\ndpe =\nalias = Odd\nname = t\n", 10210,
                       ") ManRoot::config - Plant.{c has wrong DPE name\n", false,
                       "element Plant.{c FLOAT = 1\nalias Plant.{c Odd\n"},
+        ConfigFailure{"EmptyDpeWithoutAlias", "[Arch1]\ndpe = Plant.temp\nname = t\ndpe =\nname = u\n", 10210,
+                      "/other.cfg:4 [Arch1]: the record's \"dpe\" item is empty and it has no alias: it names no "
+                      "DPE\n",
+                      false},
         ConfigFailure{"ControlByteInName", "[Arch1]\ndpe = Plant.\x1b[2Jnone\nname = t\n", 10210,
                       ") ManRoot::config - Plant.\\x1B[2Jnone doesn't exist\n", false},
         ConfigFailure{"ArchiveNotConnectable", "[Arch2]\ndpe = Plant.temp\nname = t\n", 10213,
@@ -247,9 +253,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ConfigWarning {
   const char* name;
-  const char* config;
+  std::string config;
   // The warning lines; "<file>" stands for the configuration file's path.
   std::vector<std::string> warnings;
+  const char* archList = "[\"MirArch1\"]";
 };
 
 std::ostream& operator<<(std::ostream& out, const ConfigWarning& c) {
@@ -266,7 +273,7 @@ class ConfigWarningTest : public StartedTest, public ::testing::WithParamInterfa
 TEST_P(ConfigWarningTest, AListedArchiveWithoutDpesAndAnUnknownKeyAreTold) {
   const ConfigWarning& c = GetParam();
   reloadStoreWithout({"man_ArchList"});
-  Platform::store().loadText("element Mir.Settings.man_ArchList DYNTEXT = [\"MirArch1\"]\n", "case");
+  Platform::store().loadText(std::string("element Mir.Settings.man_ArchList DYNTEXT = ") + c.archList + "\n", "case");
   writeConfig(c.config);
   ManRoot& manager = makeRoot();
   ASSERT_TRUE(manager.connect());
@@ -288,12 +295,32 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigWarning{"BinaryBytes", "\x7f" "ELF\x02\x01\x01\n\x89PNG\r\n\x1a\n", {NO_DPE}},
         ConfigWarning{"MisspeltDpe",
                       "[Arch1]\ndep = Plant.temp\nname = temp\n",
-                      {"<file> [Arch1]: no known key in \"dep = Plant.temp\": the line is ignored", NO_DPE}},
+                      {"<file> [Arch1]: no known key in \"dep = Plant.temp\": the line is ignored",
+                       "<file>:3 [Arch1]: no record yet for \"name = temp\" (a record starts at a \"dpe\" item): "
+                       "the line is ignored",
+                       NO_DPE}},
         ConfigWarning{"UnknownKeyAfterADpe",
                       "[Arch1]\ndpe = Plant.temp\nname = temp\nnmae = \x1b[2J\n",
                       {"<file> [Arch1]: no known key in \"nmae = \\x1B[2J\": the line is ignored"}},
         ConfigWarning{"CommentInASection", "[Arch1]\n# the boiler\ndpe = Plant.temp\nname = temp\n",
                       {"<file> [Arch1]: no known key in \"# the boiler\": the line is ignored"}},
+        ConfigWarning{"RecordKeysBeforeTheFirstDpe",
+                      "[Arch1]\nname = temp\ndescription = \x1b[2J\ndpe = Plant.temp\nname = temp\n",
+                      {"<file>:2 [Arch1]: no record yet for \"name = temp\" (a record starts at a \"dpe\" item): "
+                       "the line is ignored",
+                       "<file>:3 [Arch1]: no record yet for \"description = \\x1B[2J\" (a record starts at a "
+                       "\"dpe\" item): the line is ignored"}},
+        // The rest of a long line is read as a line of its own, as the format gives: here
+        // a record nobody wrote as one.
+        ConfigWarning{"LongLineReadInPieces",
+                      "[Arch1]\ndpe = Plant.temp\nname = temp\ndescription = " + std::string(1009, 'd') +
+                          "dpe = Plant.level\nname = level\n",
+                      {"<file>:4: longer than 1023 characters, read in pieces of 1023, each a line of its own"}},
+        ConfigWarning{"ListEntryNotNamedAfterTheManager",
+                      "[Arch1]\ndpe = Plant.temp\nname = temp\n",
+                      {"Mir Settings.man_ArchList: Arch1 is not named after the manager (Mir<archive>): no "
+                       "section of <file> can describe it, nothing of it is transferred"},
+                      "[\"MirArch1\", \"Arch1\"]"},
         ConfigWarning{"Described", CONFIG, {}}),
     [](const ::testing::TestParamInfo<ConfigWarning>& info) { return std::string(info.param.name); });
 

@@ -13,7 +13,6 @@
 
 inline const char* const CONFIG =
     "[Arch1]\n"
-    "hierarchy = before the first dpe\n"
     "dpe = Plant.temp\n"
     "name = temp\n"
     "format = pvss\n"

@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // A description of Plant.<element> as dev$<property>.
 std::string described(const char* element, const char* property) {
   return std::string("dpe=Plant.") + element + "\nproperty=" + property +
@@ -159,6 +161,34 @@ const FileCase kFiles[] = {
      {},
      0,
      "(WARN) ManRoot::config - <file>: empty file, nothing is described\n"},
+    // The rest of a long line is read as a line of its own, as the format gives: told.
+    {"LongLineReadInPieces",
+     "[dev1]\n" + described("level", "level") + "# " + std::string(1021, 'c') +
+         "dpe=Plant.count\nproperty=count\n" + "direction=in/out\nvalue=double\ntime=longlong\n",
+     nullptr,
+     {"dev1$level", "dev1$count"},
+     0,
+     "(WARN) ManRoot::config - <file>:7: longer than 1023 characters, read in pieces of 1023, each a line of "
+     "its own\n"},
+    {"LineThatStartsWithANul",
+     "\0\x01"
+     "binary\xff\n"s,
+     nullptr,
+     {},
+     0,
+     "(WARN) ManRoot::config - <file>:1: a line that is no text (a NUL byte at its character 1)\n"
+     "(WARN) ManRoot::config - <file>: no line of text, nothing is described\n"},
+    {"LinesThatAreNoTextOrLongInFileOrder",
+     "#\0x\n#"s + std::string(1100, 'c') + "\n[dev1]\n" + described("level", "level") +
+         "value=double\0float\n"s,
+     nullptr,
+     {"dev1$level"},
+     0,
+     "(WARN) ManRoot::config - <file>:1: a line that is no text (a NUL byte at its character 2)\n"
+     "(WARN) ManRoot::config - <file>:2: longer than 1023 characters, read in pieces of 1023, each a line of "
+     "its own\n"
+     "(WARN) ManRoot::config - <file>:9: a line that is no text (a NUL byte at its character 13)\n"
+     "(WARN) ManRoot::config - <file>:2: outside any section, not read\n"},
     {"ExitBeforeTheFirstDescription",
      "[dev1]\n" + described("level", "level"),
      [] { s_Exit = true; },
