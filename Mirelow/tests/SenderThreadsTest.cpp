@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -214,7 +216,8 @@ TEST_F(SendingThreads, ARefusedPortCorrectedIsTakenByCommand10WrittenAgainAndThe
                              "refused");
   ManRoot& manager = started("[Arch1]\ndpe = Plant.temp\nname = temp\n");
   const std::string rows = "<row var=\"temp\" dpe=\"Plant.temp\"><v>1</v></row>\n";
-  writeFile(directory + "/held/yund_1_1.xml", rows);
+  // In binary: the service receives the file's bytes, on Windows too.
+  std::ofstream(std::filesystem::u8path(directory + "/held/yund_1_1.xml"), std::ios::binary) << rows;
   manager.recoverFiles();
   ASSERT_EQ(manager.sendQueue().items().size(), 1u);
   ManTime::setSleeper(&recordSleep);
