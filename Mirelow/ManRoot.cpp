@@ -133,6 +133,7 @@ void ManRoot::dpeGetSettings() {
   dpeAnswer::dpeGetDynIntValue(dpeGetPath("Settings.tcp_RemotePortList"), ports);
   m_RemoteHosts = toTexts(hosts);
   m_RemotePorts.clear();
+  m_PortRefused = false;
   for (int i = 0; i < ports.len(); ++i) m_RemotePorts.push_back(ports.get(i));
   if (m_RemoteHosts.size() == m_RemotePorts.size()) leaveOutUnusablePorts();
   if (m_RemoteHosts.empty() || m_RemoteHosts.size() != m_RemotePorts.size()) {
@@ -142,7 +143,8 @@ void ManRoot::dpeGetSettings() {
     const int32_t port = dpeAnswer::dpeGetIntValue(dpeGetPath("Settings.tcp_RemotePort"));
     // Taken modulo 65536 by a plug-in, such a port would reach one nobody named: the
     // plug-in gets none (0) until the settings are read again.
-    if (isPort(port)) {
+    m_PortRefused = !isPort(port);
+    if (!m_PortRefused) {
       useRemote(host, port);
     } else {
       ManSettingWarning::warn(g_rootManDpe, "Settings.tcp_RemotePort", ManSettingWarning::number(int64_t{port}),
@@ -320,6 +322,7 @@ void ManRoot::setBehindQuery(ManRoot& root, const dpe_vars& value) {
 
 void ManRoot::setCommandIn(ManRoot& root, const dpe_vars& value) {
   root.m_CommandIn = ManElements::integer(value);
+  ++root.m_CommandDeliveries;
 }
 
 void ManRoot::setBackupStatus(ManRoot& root, const dpe_vars& value) {

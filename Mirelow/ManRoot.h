@@ -54,7 +54,8 @@ class ManRoot : public Manager, public iManSettings {
   void event(const mess& kind, int32_t code, const CharString& text);
   // Writes `State.st_StateOut` when the state changes.
   void setState(int32_t state);
-  // Applies a changed `State.st_CommandIn`.
+  // Applies a changed `State.st_CommandIn`; a command 10 or 20 that read a refused port
+  // is not recorded and is applied again when the command is delivered again.
   void command();
   // The heartbeat: the manager number to `Settings.man_Num` every `man_NumPeriod` s.
   void dpeSetNum();
@@ -161,7 +162,8 @@ class ManRoot : public Manager, public iManSettings {
   static bool isHostListError(const dpeAnswerEx& ex);
   // Restart wait, state 1090 and event 10002.
   void end();
-  // The body of manager commands 10 and 20; false when the command is not recorded.
+  // The body of manager commands 10 and 20; false when the command is not recorded: the
+  // manager stops, or the settings leave the plug-in no port (`m_PortRefused`).
   bool reread();
   // Command 20: every archive's metadata file, queued; false when the manager
   // stopped or suspended on the way.
@@ -220,6 +222,12 @@ class ManRoot : public Manager, public iManSettings {
   bool m_ConfigRead = false;
   CharString m_LastConfigPath;
   int32_t m_LastCommand = 0;
+  // The settings last read left the plug-in no port: the single host's was refused.
+  bool m_PortRefused = false;
+  // Deliveries of `State.st_CommandIn`, and the one whose command read a refused port:
+  // that command waits for the next delivery rather than reading at every look.
+  uint64_t m_CommandDeliveries = 0;
+  std::optional<uint64_t> m_RefusedDelivery;
   std::atomic<int32_t> m_State{0};
   int64_t m_Deadline = 0;  // steady ms: the restart wait ends here
   bool m_NumWritten = false;

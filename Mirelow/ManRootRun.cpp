@@ -134,14 +134,23 @@ void ManRoot::idle(int64_t ms) {
 void ManRoot::command() {
   const int32_t command = m_CommandIn;
   if (command == m_LastCommand) return;
+  // Read again at every look, a refused port would be told at every look.
+  if (m_RefusedDelivery == m_CommandDeliveries) return;
   switch (command) {
     case CMD_RANGE:
-    case CMD_CONTINUOUS:
+    case CMD_CONTINUOUS: {
       // Inside a pass no answer or slice may meet a changed record list.
       if (m_Gathering) return;
-      if (!reread()) return;
+      const uint64_t delivery = m_CommandDeliveries;
+      if (!reread()) {
+        // The command did not do its work: written again (the platform also delivers it
+        // with a change of another setting followed with it), it reads the settings again.
+        if (m_PortRefused) m_RefusedDelivery = delivery;
+        return;
+      }
       if (command == CMD_CONTINUOUS && !writeMetadata()) return;
       break;
+    }
     case CMD_EXIT:
       s_Exit = true;
       break;
@@ -156,6 +165,7 @@ void ManRoot::command() {
       break;
   }
   m_LastCommand = command;
+  m_RefusedDelivery.reset();
 }
 
 bool ManRoot::reread() {
@@ -181,6 +191,8 @@ bool ManRoot::reread() {
     s_Exit = true;
     return false;
   }
+  // Nothing could be sent: the manager stays as it was, held or not.
+  if (m_PortRefused) return false;
   s_Hold = false;
   setState(ST_READY);
   return true;

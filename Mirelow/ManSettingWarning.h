@@ -14,8 +14,9 @@ namespace ManSettingWarning {
 // Logs "<owner> <setting>: <value> <follows>" as a warning.
 void warn(const CharString& owner, const char* setting, const CharString& value, const CharString& follows);
 
-// A value as the warning shows it; a real number as the shortest text that reads back as
-// it, without an exponent where that fits in 31 characters.
+// A value as the warning shows it; a real number as the shortest digits that read back
+// as it, without an exponent where that fits in 31 characters, else with one as it is
+// written in the store file (1e308).
 CharString number(int64_t value);
 CharString number(double value);
 

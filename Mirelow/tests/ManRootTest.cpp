@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "DpStore.hxx"
 #include "DynVar.hxx"
 #include "IntegerVar.hxx"
 #include "ManGlobals.h"
@@ -103,6 +105,96 @@ TEST_F(StartedTest, ACommandWhoseSettingsCannotBeReadRaises10212) {
   EXPECT_TRUE(s_Exit);
   EXPECT_EQ(manager.lastCommand(), 0);
   EXPECT_EQ(writtenCodes("Mir.State.ev_MessageOut"), (std::vector<int32_t>{10212}));
+}
+
+// A command 10 or 20 that reads a refused single port did not do its work: it is not
+// recorded, reads nothing more at a mere look, and reads the settings again when it is
+// delivered again. One that did its work acts once.
+TEST_F(StartedTest, ACommandThatReadARefusedPortActsAgainWhenWrittenAgain) {
+  enum Kind { Port, Command, Look, OtherSetting };
+  struct Step {
+    Kind kind;
+    int32_t value = 0;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    int32_t port;  // the port handed to the plug-in
+    int32_t lastCommand;
+    size_t reads;  // of the port
+    size_t told;   // refusals
+    std::vector<int32_t> states;
+    bool held;
+    size_t queued;  // metadata files
+  };
+  const Step refused{Port, 70000}, corrected{Port, 5000}, look{Look}, other{OtherSetting};
+  const Step ten{Command, 10}, twenty{Command, 20}, zero{Command, 0}, hold{Command, 100};
+  const Case cases[] = {
+      {"refused, then looks", {refused, ten, look, look}, 0, 0, 1, 1, {}, false, 0},
+      {"refused, corrected, written again", {refused, ten, corrected, ten}, 5000, 10, 2, 1, {1010}, false, 0},
+      {"refused, written again as it is", {refused, ten, ten, look}, 0, 0, 2, 2, {}, false, 0},
+      {"refused, corrected, 0, 10", {refused, ten, corrected, zero, ten}, 5000, 10, 2, 1, {1010}, false, 0},
+      // The platform delivers the command with every change of a setting followed with it.
+      {"refused, corrected, another setting", {refused, ten, corrected, other}, 5000, 10, 2, 1, {1010}, false, 0},
+      {"usable, written twice", {ten, ten, look}, 999, 10, 1, 0, {1010}, false, 0},
+      {"refused 20", {refused, twenty, look}, 0, 0, 1, 1, {}, false, 0},
+      {"refused 20, corrected, written twice", {refused, twenty, corrected, twenty, twenty}, 5000, 20, 2, 1, {1010},
+       false, 1},
+      {"held, refused", {hold, refused, ten}, 0, 100, 1, 1, {}, true, 0},
+      {"held, refused, corrected, written again", {hold, refused, ten, corrected, ten}, 5000, 10, 2, 1, {1010}, false,
+       0},
+  };
+  const std::string refusal =
+      "Mir Settings.tcp_RemotePort: 70000 is no port and is refused; no file is sent until a command 10 or 20 "
+      "reads a usable one";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reloadStoreWithout({"tcp_RemotePortList", "arch_DataPath"});
+    Platform::store().loadText("element Mir.Settings.tcp_RemotePortList DYNINT = []\n"
+                               "element MirArch1.Settings.arch_DataPath TEXT = \"meta\"\n",
+                               "single host");
+    ManRoot& manager = started();
+    DpIdentifier port;
+    ASSERT_TRUE(Platform::store().getId("Mir.Settings.tcp_RemotePort", port));
+    for (const Step& step : c.steps) {
+      switch (step.kind) {
+        case Port:
+          write("Mir.Settings.tcp_RemotePort", IntegerVar(step.value));
+          break;
+        case Command:
+          commandManager(manager, step.value);
+          break;
+        case Look:
+          manager.command();
+          break;
+        case OtherSetting:
+          write("Mir.Settings.tcp_Timeout", IntegerVar(21));
+          deliver();
+          manager.command();
+          break;
+      }
+    }
+    size_t reads = 0;
+    for (const DpRequest& request : Platform::requests()) {
+      if (request.kind != DpRequestKind::Get) continue;
+      for (const DpIdentifier& id : request.ids) reads += DpStore::sameElement(id, port) ? 1 : 0;
+    }
+    size_t told = 0;
+    for (const std::string& line : warnings()) told += line == refusal ? 1 : 0;
+    EXPECT_EQ(manager.tcp_RemotePort, c.port);
+    EXPECT_EQ(manager.lastCommand(), c.lastCommand);
+    EXPECT_EQ(reads, c.reads);
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(writtenCodes("Mir.State.st_StateOut"), c.states);
+    EXPECT_EQ(s_Hold.load(), c.held);
+    EXPECT_EQ(manager.sendQueue().items().size(), c.queued);
+    EXPECT_FALSE(s_Exit);
+    root.reset();
+    Platform::reset();
+    s_Hold = false;
+    // The failures above went into the captured log.
+    if (HasFailure()) std::fprintf(stderr, "%s", takeLog().c_str());
+  }
 }
 
 TEST_F(StartedTest, EventsWriteTheirCodeUnless0AndLogTheirKind) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -10,6 +12,7 @@
 
 #include "FakePlugin.h"
 #include "IntegerVar.hxx"
+#include "LoggingService.h"
 #include "ManGlobals.h"
 #include "ManHooks.h"
 #include "ManSendQueue.h"
@@ -198,6 +201,56 @@ TEST_F(SendingThreads, ARefusedPortIsToldOnceAndNoSendFailsOnItRoundAfterRound) 
       << log;
   EXPECT_EQ(occurrences(log, "no port (1 to 65535)"), 0u) << log;
   EXPECT_EQ(manager.sendQueue().items().size(), 1u) << "kept for a usable port";
+}
+
+// The refusal's remedy as it reads: the port refused by a command 10, corrected, and
+// command 10 written again; the port is taken and the file held meanwhile is sent.
+TEST_F(SendingThreads, ARefusedPortCorrectedIsTakenByCommand10WrittenAgainAndTheHeldFileIsSent) {
+  LoggingService service;
+  reloadStoreWithout({"tcp_RemotePortList", "Mir.Settings.tcp_RemoteHost ", "Mir.Settings.tcp_RemotePort ",
+                      "arch_DataPath"});
+  Platform::store().loadText("element Mir.Settings.tcp_RemotePortList DYNINT = []\n"
+                             "element Mir.Settings.tcp_RemoteHost TEXT = \"127.0.0.1\"\n"
+                             "element Mir.Settings.tcp_RemotePort INT = 70000\n"
+                             "element MirArch1.Settings.arch_DataPath TEXT = \"held\"\n",
+                             "refused");
+  ManRoot& manager = started("[Arch1]\ndpe = Plant.temp\nname = temp\n");
+  const std::string rows = "<row var=\"temp\" dpe=\"Plant.temp\"><v>1</v></row>\n";
+  // In binary: the service receives the file's bytes, on Windows too.
+  std::ofstream(std::filesystem::u8path(directory + "/held/yund_1_1.xml"), std::ios::binary) << rows;
+  manager.recoverFiles();
+  ASSERT_EQ(manager.sendQueue().items().size(), 1u);
+  ManTime::setSleeper(&recordSleep);
+  const std::atomic<int32_t> state{0};
+  ManSender sender(manager.sendQueue(), *manager.net(), state);
+  std::thread thread([&sender] { sender.run(); });
+
+  commandManager(manager, 10);
+  EXPECT_EQ(manager.tcp_RemotePort, 0);
+  const std::string log = takeLog();
+  EXPECT_EQ(occurrences(log, ") Mir Settings.tcp_RemotePort: 70000 is no port and is refused; no file is sent "
+                             "until a command 10 or 20 reads a usable one\n"),
+            1u)
+      << log;
+  write("Mir.Settings.tcp_RemotePort", IntegerVar(service.port()));
+  commandManager(manager, 10);
+  EXPECT_EQ(manager.tcp_RemotePort, service.port());
+  EXPECT_EQ(manager.lastCommand(), 10);
+  // Real time only bounds a failure: the verdict is the file's arrival.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (manager.tcp_RemotePort == service.port() && !manager.sendQueue().empty() &&
+         std::chrono::steady_clock::now() < giveUp) {
+    manager.checkSender();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  s_Exit = true;
+  thread.join();
+  ManTime::setSleeper(nullptr);
+  EXPECT_TRUE(manager.sendQueue().empty());
+  const std::vector<ReceivedFile> received = service.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].name, "yund_1_1.xml");
+  EXPECT_EQ(received[0].content, rows);
 }
 
 }  // namespace

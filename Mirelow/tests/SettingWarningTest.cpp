@@ -2,11 +2,19 @@
 // datapoint), the setting and the value; usable values pass without a word.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "BitVar.hxx"
@@ -14,6 +22,7 @@
 #include "FloatVar.hxx"
 #include "IntegerVar.hxx"
 #include "ManGlobals.h"
+#include "ManSettingWarning.h"
 #include "ManTimeText.h"
 #include "Platform.hxx"
 #include "StartedFixture.h"
@@ -233,6 +242,38 @@ TEST_F(SettingWarningTest, AnOperationModeThatCannotBeConnectedIsNotFollowed) {
   }
 }
 
+// Whatever the value, its text reads back as it, takes at most 31 characters, writes no
+// "+" in an exponent and no point without digits after it; values from all exponents,
+// and the powers of ten.
+TEST(SettingWarningNumberTest, ARealValueIsToldInATextThatReadsBackAsIt) {
+  std::vector<double> values;
+  std::mt19937_64 bits(59);
+  while (values.size() < 100000) {
+    const uint64_t pattern = bits();
+    double value;
+    std::memcpy(&value, &pattern, sizeof value);
+    if (std::isfinite(value)) values.push_back(value);
+  }
+  for (int exponent = -323; exponent <= 308; ++exponent) {
+    const double power = std::strtod(("1e" + std::to_string(exponent)).c_str(), nullptr);
+    values.insert(values.end(), {power, -power});
+  }
+  values.insert(values.end(), {0.0, -0.0, 5e-324, 1.7976931348623157e308, 0.1, 123456789012345678.0});
+  size_t wrong = 0;
+  for (const double value : values) {
+    const std::string text = ManSettingWarning::number(value).str();
+    double read = 0;
+    const std::from_chars_result end = std::from_chars(text.data(), text.data() + text.size(), read);
+    const bool readsBack = end.ec == std::errc() && end.ptr == text.data() + text.size() &&
+                           std::memcmp(&read, &value, sizeof read) == 0;
+    if (!readsBack || text.size() > 31 || text.find('+') != std::string::npos || text.back() == '.' ||
+        text.find(".e") != std::string::npos) {
+      if (++wrong <= 5) ADD_FAILURE() << text << " for " << std::hexfloat << value;
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Settings, SettingWarningTest,
     ::testing::Values(
@@ -297,8 +338,40 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Arch1 Settings.arch_MaxCpuUsage: -0.000001 is not a share of time above 0 and up to 1 and "
                      "is refused; it stays 0.5"},
                     [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
+        // Beyond 31 characters with the exponent as it is written in the store file.
         WarningCase{"CpuShareHuge", "MirArch1.Settings.arch_MaxCpuUsage", std::make_shared<FloatVar>(-1e300), 0, 0,
-                    {"Arch1 Settings.arch_MaxCpuUsage: -1e+300 is not a share of time above 0 and up to 1 and "
+                    {"Arch1 Settings.arch_MaxCpuUsage: -1e300 is not a share of time above 0 and up to 1 and "
+                     "is refused; it stays 0.5"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
+        WarningCase{"CpuShareLargestPowerOfTen", "MirArch1.Settings.arch_MaxCpuUsage", std::make_shared<FloatVar>(1e308), 0, 0,
+                    {"Arch1 Settings.arch_MaxCpuUsage: 1e308 is not a share of time above 0 and up to 1 and "
+                     "is refused; it stays 0.5"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
+        WarningCase{"CpuShareLargest", "MirArch1.Settings.arch_MaxCpuUsage", std::make_shared<FloatVar>(1.7976931348623157e308), 0, 0,
+                    {"Arch1 Settings.arch_MaxCpuUsage: 1.7976931348623157e308 is not a share of time above 0 and up to 1 and "
+                     "is refused; it stays 0.5"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
+        WarningCase{"CpuShareTinyNegativeBeyondTheDigits", "MirArch1.Settings.arch_MaxCpuUsage", std::make_shared<FloatVar>(-1.5e-300), 0, 0,
+                    {"Arch1 Settings.arch_MaxCpuUsage: -1.5e-300 is not a share of time above 0 and up to 1 and "
+                     "is refused; it stays 0.5"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
+        WarningCase{"CpuShareInfinite", "MirArch1.Settings.arch_MaxCpuUsage",
+                    std::make_shared<FloatVar>(std::numeric_limits<double>::infinity()), 0, 0,
+                    {"Arch1 Settings.arch_MaxCpuUsage: inf is not a share of time above 0 and up to 1 and is "
+                     "refused; it stays 0.5"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
+        // Up to 31 characters the shortest digits without an exponent, never the double's exact
+        // digits (1e23 is 99999999999999991611392).
+        WarningCase{"CpuShareTenToThe23", "MirArch1.Settings.arch_MaxCpuUsage", std::make_shared<FloatVar>(1e23), 0, 0,
+                    {"Arch1 Settings.arch_MaxCpuUsage: 100000000000000000000000 is not a share of time above 0 and up to 1 and "
+                     "is refused; it stays 0.5"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
+        WarningCase{"CpuShareThirtyOneCharacters", "MirArch1.Settings.arch_MaxCpuUsage", std::make_shared<FloatVar>(1e30), 0, 0,
+                    {"Arch1 Settings.arch_MaxCpuUsage: 1000000000000000000000000000000 is not a share of time above 0 and up to 1 and "
+                     "is refused; it stays 0.5"},
+                    [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
+        WarningCase{"CpuShareThirtyTwoCharacters", "MirArch1.Settings.arch_MaxCpuUsage", std::make_shared<FloatVar>(1e31), 0, 0,
+                    {"Arch1 Settings.arch_MaxCpuUsage: 1e31 is not a share of time above 0 and up to 1 and "
                      "is refused; it stays 0.5"},
                     [](ManRoot& manager) { EXPECT_EQ(arch1(manager).maxCpuUsage(), 0.5); }},
         WarningCase{"CpuShareWhole", "MirArch1.Settings.arch_MaxCpuUsage",
