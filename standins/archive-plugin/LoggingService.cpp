@@ -1,10 +1,11 @@
 #include "LoggingService.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
+#include <charconv>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -15,6 +16,43 @@ void writeAll(yund_sockets::Handle socket, const std::string& data) {
     if (sent <= 0) return;
     done += static_cast<size_t>(sent);
   }
+}
+
+// Outside text for a reply line: its first 32 bytes, those outside 0x20 ... 0x7E as \xHH,
+// "..." for a longer text; a reply is read up to 256 characters.
+std::string shown(const std::string& text) {
+  constexpr size_t MOST = 32;
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < MOST; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c <= 0x7E) {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(c));
+      out += escaped;
+    }
+  }
+  if (text.size() > MOST) out += "...";
+  return out;
+}
+
+// A file's length: decimal digits and nothing else (no blank, sign or text after them; the
+// whole text, a NUL inside included), within 64 bits; else why it is refused.
+bool lengthOf(const std::string& text, unsigned long long& length, std::string& refusal) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const std::from_chars_result read = std::from_chars(first, last, length);
+  if (read.ptr == first || read.ptr != last) {
+    refusal = "a file length of \"" + shown(text) + "\" is no number of bytes";
+    return false;
+  }
+  if (read.ec != std::errc()) {
+    refusal = "a file of " + shown(text) + " bytes is over the limit of " +
+              std::to_string(LoggingService::MAX_FILE);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -81,14 +119,18 @@ void LoggingService::run() {
 void LoggingService::serve(yund_sockets::Handle connection) {
   std::vector<ReceivedFile> files;
   std::string refusal;
-  const bool whole = readDelivery(connection, files, refusal);
+  const Delivery delivery = readDelivery(connection, files, refusal);
   // A refused delivery comes again whole: none of its files is kept.
   if (!refusal.empty()) files.clear();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     received_.insert(received_.end(), files.begin(), files.end());
   }
-  if (whole) {
+  if (delivery == Delivery::REFUSED_HEADER) {
+    // Where its file ends is not known: answered at once, the rest read until the client closes.
+    writeAll(connection, "FILEERROR " + refusal + "\n");
+    skipToEnd(connection);
+  } else if (delivery == Delivery::WHOLE) {
     const std::string entry = refusal.empty() ? nextEntry() : "FILEERROR " + refusal;
     if (entry == "silence") {
       // Until the client closes, or the service stops.
@@ -105,19 +147,26 @@ void LoggingService::serve(yund_sockets::Handle connection) {
   answered_.notify_all();
 }
 
-bool LoggingService::readDelivery(yund_sockets::Handle connection, std::vector<ReceivedFile>& files,
-                                  std::string& refusal) {
+LoggingService::Delivery LoggingService::readDelivery(yund_sockets::Handle connection,
+                                                      std::vector<ReceivedFile>& files,
+                                                      std::string& refusal) {
   std::string line;
   while (readLine(connection, line, MAX_NAME + 32)) {
-    if (line == "END") return true;
-    // "FILE <name> <length>"
+    if (line == "END") return Delivery::WHOLE;
+    // "FILE <name> <length>": the name ends before the last blank, and not in a blank, so
+    // that a blank before the length is part of it.
     const size_t blank = line.rfind(' ');
-    if (line.compare(0, 5, "FILE ") != 0 || blank <= 5) return false;
+    if (line.compare(0, 5, "FILE ") != 0 || blank <= 5) return Delivery::BROKEN;
+    const size_t nameEnd = line.find_last_not_of(' ', blank) + 1;
+    if (nameEnd <= 5) return Delivery::BROKEN;
     ReceivedFile file;
-    file.name = line.substr(5, blank - 5);
-    char* end = nullptr;
-    const unsigned long long length = std::strtoull(line.c_str() + blank + 1, &end, 10);
-    if (*end != '\0') return false;
+    file.name = line.substr(5, nameEnd - 5);
+    unsigned long long length = 0;
+    std::string refused;
+    if (!lengthOf(line.substr(nameEnd + 1), length, refused)) {
+      if (refusal.empty()) refusal = refused;
+      return Delivery::REFUSED_HEADER;
+    }
     if (length > MAX_FILE || file.name.size() > MAX_NAME) {
       if (refusal.empty()) {
         refusal = length > MAX_FILE ? "a file of " + std::to_string(length) + " bytes is over the limit of " +
@@ -125,14 +174,20 @@ bool LoggingService::readDelivery(yund_sockets::Handle connection, std::vector<R
                                     : "a file name of " + std::to_string(file.name.size()) +
                                           " characters is over the limit of " + std::to_string(MAX_NAME);
       }
-      if (!skipBytes(connection, length)) return false;
+      if (!skipBytes(connection, length)) return Delivery::BROKEN;
     } else {
-      if (!readBytes(connection, file.content, static_cast<size_t>(length))) return false;
+      if (!readBytes(connection, file.content, static_cast<size_t>(length))) return Delivery::BROKEN;
       files.push_back(std::move(file));
     }
     line.clear();
   }
-  return false;
+  return Delivery::BROKEN;
+}
+
+void LoggingService::skipToEnd(yund_sockets::Handle connection) {
+  char buffer[4096];
+  while (waitReadable(connection) && yund_sockets::receiveSome(connection, buffer, sizeof buffer) > 0) {
+  }
 }
 
 bool LoggingService::skipBytes(yund_sockets::Handle connection, unsigned long long length) {

@@ -7,8 +7,9 @@
 // followed by a blank and a text, or any other line), "close" (closes without a
 // reply), "reset" (aborts the connection), "silence" (never answers; waits until the
 // client gives up). A delivery with a file over the limits is read to its end and
-// answered "FILEERROR <reason>", none of its files kept; one that breaks the protocol
-// is dropped and its connection closed.
+// answered "FILEERROR <reason>", none of its files kept; so is one with a length that is
+// no number (decimal digits only, within 64 bits), answered at once and then read until the
+// client closes. One that breaks the protocol otherwise is dropped and its connection closed.
 #pragma once
 
 #include <chrono>
@@ -49,14 +50,22 @@ class LoggingService {
   bool waitForDeliveries(size_t count, std::chrono::milliseconds timeout) const;
 
  private:
+  enum class Delivery {
+    WHOLE,           // read to its END
+    BROKEN,          // the client went away or broke the protocol
+    REFUSED_HEADER,  // a header's length is no number: the rest cannot be read
+  };
+
   void run();
   void serve(yund_sockets::Handle connection);
-  // Reads one delivery; false when the client went away or broke the protocol.
-  // `refusal` tells why a file over the limits was not taken.
-  bool readDelivery(yund_sockets::Handle connection, std::vector<ReceivedFile>& files, std::string& refusal);
+  // Reads one delivery. `refusal` tells why a file was not taken.
+  Delivery readDelivery(yund_sockets::Handle connection, std::vector<ReceivedFile>& files,
+                        std::string& refusal);
   bool readLine(yund_sockets::Handle connection, std::string& line, size_t limit);
   bool readBytes(yund_sockets::Handle connection, std::string& data, size_t length);
   bool skipBytes(yund_sockets::Handle connection, unsigned long long length);
+  // Reads and drops everything until the client closes, or the service stops.
+  void skipToEnd(yund_sockets::Handle connection);
   // Waits for the socket or the stop: true when the socket is readable.
   bool waitReadable(yund_sockets::Handle socket) const;
   std::string nextEntry();

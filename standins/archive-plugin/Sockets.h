@@ -32,6 +32,8 @@ int64_t sendSome(Handle socket, const char* data, std::size_t size);
 // The bytes received, 0 at the end, or -1 (a signal's interruption is retried).
 int64_t receiveSome(Handle socket, char* data, std::size_t size);
 void close(Handle socket);
+// Ends what this side sends; the peer reads the end once it has read the rest.
+void shutdownSending(Handle socket);
 
 // A socket bound to 127.0.0.1:port (0: one from the system), its port written back; throws
 // "bind 127.0.0.1:<port>: <reason>".

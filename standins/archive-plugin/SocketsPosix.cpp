@@ -78,6 +78,10 @@ void close(Handle socket) {
   ::close(static_cast<int>(socket));
 }
 
+void shutdownSending(Handle socket) {
+  ::shutdown(static_cast<int>(socket), SHUT_WR);
+}
+
 Handle boundLoopback(uint16_t& port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));

@@ -109,6 +109,10 @@ void close(Handle socket) {
   ::closesocket(native(socket));
 }
 
+void shutdownSending(Handle socket) {
+  ::shutdown(native(socket), SD_SEND);
+}
+
 Handle boundLoopback(uint16_t& port) {
   startSockets();
   const SOCKET socket = ::socket(AF_INET, SOCK_STREAM, 0);

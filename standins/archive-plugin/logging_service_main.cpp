@@ -1,12 +1,15 @@
 // The logging-service stand-in for the demo: listens on a loopback port (0: any free
 // one), answers every delivery from the words given (then "OK"), prints each file it
-// receives. A port that is not 0 ... 65535 gets the usage line and status 2.
+// receives. The port is decimal digits and nothing else, 0 ... 65535: another text is told
+// as written, with the usage line, and the status is 2.
 //
 //   YundLoggingService <port> [word...]
+#include <charconv>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "LoggingService.h"
@@ -16,19 +19,29 @@ volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) {
   g_stop = 1;
 }
+
+// The port, or false: decimal digits and nothing else (no blank, no sign), 0 ... 65535.
+bool portOf(const char* text, uint16_t& port) {
+  const char* last = text + std::strlen(text);
+  unsigned value = 0;
+  const std::from_chars_result read = std::from_chars(text, last, value);
+  if (read.ptr == text || read.ptr != last || read.ec != std::errc() || value > 65535) return false;
+  port = static_cast<uint16_t>(value);
+  return true;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-  char* end = nullptr;
-  const long port = argc >= 2 ? std::strtol(argv[1], &end, 10) : -1;
-  if (argc < 2 || end == argv[1] || *end != '\0' || port < 0 || port > 65535) {
+  uint16_t port = 0;
+  if (argc < 2 || !portOf(argv[1], port)) {
+    if (argc >= 2) std::fprintf(stderr, "YundLoggingService: \"%s\" is no port (0 to 65535)\n", argv[1]);
     std::fprintf(stderr, "usage: %s <port> [word...]\n", argv[0]);
     return 2;
   }
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   try {
-    LoggingService service(static_cast<uint16_t>(port));
+    LoggingService service(port);
     service.script(std::vector<std::string>(argv + 2, argv + argc));
     std::printf("logging service on 127.0.0.1:%u\n", static_cast<unsigned>(service.port()));
     std::fflush(stdout);

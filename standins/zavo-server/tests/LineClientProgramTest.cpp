@@ -2,6 +2,7 @@
 // by argument or on standard input, is one request, and the client ends once each is
 // answered.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -26,6 +30,8 @@ namespace {
 // Real time for a program's start and end; generous for sanitizer builds.
 constexpr int kEndMs = 10000;
 constexpr int kStepMs = 5;
+// For a client that takes some 120 MB of replies, on a loaded machine.
+constexpr int kLongListEndMs = 120000;
 
 // A listener on a loopback port of its own that serves one client, on a thread of its own,
 // with `serve` (given the peer, for its waits, and the client's socket, which it closes).
@@ -60,12 +66,14 @@ class OneClientPeer {
   uint16_t port() const { return port_; }
 
   // Until `fd` is readable (true) or the peer stops.
-  bool readable(int fd) const {
-    pollfd polled{fd, POLLIN, 0};
+  bool readable(int fd) const { return ready(fd, POLLIN) != 0; }
+  // Until `fd` has one of `events`: what it has, or 0 once the peer stops.
+  short ready(int fd, short events) const {
+    pollfd polled{fd, events, 0};
     while (!stop_) {
-      if (poll(&polled, 1, kStepMs) > 0) return true;
+      if (poll(&polled, 1, kStepMs) > 0) return polled.revents;
     }
-    return false;
+    return 0;
   }
 
  private:
@@ -158,6 +166,140 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptedRun{"InputLinesEnded", {}, "get A B\nget C D\n"},
                       ScriptedRun{"InputLastLineWithoutLineBreak", {}, "get A B\nget C D"}),
     [](const ::testing::TestParamInfo<ScriptedRun>& info) { return std::string(info.param.name); });
+
+// As the line server keeps lines for a client: each request line is answered with a longer
+// line ("ok <number> " and the line, then dots up to `replyLength`), sent as far as the socket
+// takes it; a reply queued while 256 others wait unsent drops the client. Its own send buffer
+// is small: what waits is what the client has not read.
+class QueueingPeer {
+ public:
+  static constexpr size_t kMostQueued = 256;
+
+  explicit QueueingPeer(size_t replyLength)
+      : replyLength_(replyLength), peer_([this](const OneClientPeer& peer, int client) {
+          serve(peer, client);
+          close(client);
+        }) {}
+
+  uint16_t port() const { return peer_.port(); }
+  size_t requests() const { return requests_; }
+  bool dropped() const { return dropped_; }
+
+ private:
+  void serve(const OneClientPeer& peer, int client) {
+    const int small = 4096;
+    setsockopt(client, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+    fcntl(client, F_SETFL, fcntl(client, F_GETFL) | O_NONBLOCK);
+    std::deque<std::string> queued;
+    size_t sentOfFirst = 0;
+    std::string received;
+    bool ended = false;
+    while (!ended || !queued.empty()) {
+      const short events = static_cast<short>((ended ? 0 : POLLIN) | (queued.empty() ? 0 : POLLOUT));
+      const short happened = peer.ready(client, events);
+      if (happened == 0 || (happened & (POLLERR | POLLNVAL))) return;
+      if (happened & (POLLIN | POLLHUP)) {
+        char chunk[4096];
+        const ssize_t got = recv(client, chunk, sizeof(chunk), 0);
+        if (got < 0 && errno != EAGAIN && errno != EINTR) return;
+        ended = got == 0;
+        if (got > 0) received.append(chunk, static_cast<size_t>(got));
+      }
+      size_t from = 0;
+      for (size_t at; (at = received.find('\n', from)) != std::string::npos; from = at + 1) {
+        std::string reply =
+            "ok " + std::to_string(requests_++) + " " + received.substr(from, at - from) + " ";
+        reply.resize(std::max(reply.size(), replyLength_ - 1), '.');
+        queued.push_back(reply + "\n");
+        if (!send(client, queued, sentOfFirst)) return;
+        if (queued.size() > kMostQueued) {
+          dropped_ = true;
+          return;
+        }
+      }
+      received.erase(0, from);
+      if (!send(client, queued, sentOfFirst)) return;
+    }
+  }
+
+  // What the socket takes now; false when the client has gone.
+  static bool send(int client, std::deque<std::string>& queued, size_t& sentOfFirst) {
+    while (!queued.empty()) {
+      const std::string& first = queued.front();
+      const ssize_t sent =
+          ::send(client, first.data() + sentOfFirst, first.size() - sentOfFirst, MSG_NOSIGNAL);
+      if (sent < 0) return errno == EAGAIN || errno == EINTR;
+      sentOfFirst += static_cast<size_t>(sent);
+      if (sentOfFirst == first.size()) {
+        queued.pop_front();
+        sentOfFirst = 0;
+      }
+    }
+    return true;
+  }
+
+  const size_t replyLength_;
+  std::atomic<size_t> requests_{0};
+  std::atomic<bool> dropped_{false};
+  // Last: its thread serves through the members above.
+  OneClientPeer peer_;
+};
+
+// A request list of any length is answered whole: replies 2 000 times as long as their
+// requests come to some 120 MB, several times what the sockets' buffers hold, while the
+// peer drops the client once 256 of them wait.
+TEST(LineClientProgramLongList, TakesTheRepliesAsTheyArriveAndIsAnsweredWhole) {
+  constexpr size_t kRequests = 30000;
+  constexpr size_t kReplyLength = 4096;
+  QueueingPeer peer(kReplyLength);
+  ASSERT_NE(peer.port(), 0);
+  std::string input;
+  for (size_t i = 0; i < kRequests; ++i) input += "g\n";
+  RunningProgram client({LINE_CLIENT_PROGRAM, std::to_string(peer.port())}, "/", {}, input);
+
+  const std::optional<int> status = client.awaitEnd(kLongListEndMs);
+  ASSERT_TRUE(status.has_value()) << "still running after " << client.output().size() << " bytes of output";
+  const std::string& output = client.output();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << output.substr(output.size() - std::min<size_t>(output.size(), 200));
+  EXPECT_FALSE(peer.dropped());
+  EXPECT_EQ(peer.requests(), kRequests);
+  // Each reply printed whole, in order.
+  size_t lines = 0;
+  bool inOrder = output.size() == kRequests * kReplyLength;
+  for (size_t at = 0; inOrder && at < output.size(); at += kReplyLength, ++lines) {
+    const std::string start = "ok " + std::to_string(lines) + " g .";
+    inOrder = output.compare(at, start.size(), start) == 0 && output[at + kReplyLength - 1] == '\n';
+  }
+  EXPECT_TRUE(inOrder) << "reply " << lines << " of " << output.size() / kReplyLength;
+}
+
+// The port is decimal digits and nothing else, 1 ... 65535: anything else is told as written,
+// with the usage, and nothing is tried (" 5" and "+5" would reach port 5).
+class LineClientProgramPortRefused : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LineClientProgramPortRefused, TellsItAsWrittenWithTheUsageAndEndsWithStatus2) {
+  RunningProgram client({LINE_CLIENT_PROGRAM, GetParam(), "get A B"}, "/");
+  const std::optional<int> status = client.awaitEnd(kEndMs);
+  ASSERT_TRUE(status.has_value()) << "still running after: " << client.output();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << client.output();
+  EXPECT_EQ(client.output(), "ZavoLineClient: \"" + std::string(GetParam()) + "\" is no port (1 to 65535)\n" +
+                                 "usage: " + LINE_CLIENT_PROGRAM + " <port> [line...]\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(NotAPort, LineClientProgramPortRefused,
+                         ::testing::Values(" 5", "+5", "5 ", "\t5", "-5", "", "5x", "0x5", "0", "65536",
+                                           "99999999999999999999999"));
+
+TEST(LineClientProgramPort, TakesDecimalDigitsWithLeadingZeros) {
+  AnsweringPeer peer;
+  ASSERT_NE(peer.port(), 0);
+  RunningProgram client({LINE_CLIENT_PROGRAM, "00" + std::to_string(peer.port()), "get A B"}, "/");
+  const std::optional<int> status = client.awaitEnd(kEndMs);
+  ASSERT_TRUE(status.has_value()) << "still running after: " << client.output();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << client.output();
+  EXPECT_EQ(client.output(), "ok get A B\n");
+}
 
 struct ClosedRun {
   const char* name;
