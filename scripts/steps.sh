@@ -11,6 +11,9 @@
 # signal's number. The outermost script runs each command in a process group of its own
 # and ends that group; a script it calls runs its commands in the group it was given, so
 # that they end with it. What moves itself to a group or session of its own is not ended.
+# At a terminal the outermost script's step does not hear Ctrl-Z: the script passes SIGTSTP
+# on to the step's group, stops itself and continues the group when it is continued (fg,
+# bg).
 # A step's command runs in a subshell (variables it sets stay there), and a script that
 # calls another runs it through `steps_run`, so that the signal is taken at once.
 
@@ -29,6 +32,9 @@ fi
 steps_group=
 steps_starting=0
 steps_pending=
+steps_pending_stop=0
+# Set when SIGTSTP or SIGCONT cut the wait for the running command short.
+steps_woken=0
 
 steps_duration() {  # <seconds>
   printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
@@ -47,22 +53,37 @@ steps_record() {  # <name>
 # terminal's foreground group, which stops for good a process that changes the terminal's
 # modes or, under `stty tostop`, writes to it (SIGTTOU), or that reads from it (SIGTTIN);
 # with both ignored, the change and the write go through as in the foreground and the read
-# fails.
+# fails. A wait cut short by Ctrl-Z or by the script's continuing is taken up again.
 steps_run() {  # <command> [argument...]
   steps_starting=1
-  if ((steps_own_record)); then set -m; fi
+  if ((steps_own_record)); then
+    trap steps_stopped TSTP
+    trap steps_continued CONT
+    set -m
+  fi
   {
     trap - INT QUIT
     trap '' TTIN TTOU
     "$@"
   } <&0 &
   set +m
-  if ((steps_own_record)); then steps_group=$!; fi
+  local pid=$! status
+  if ((steps_own_record)); then steps_group=$pid; fi
   steps_starting=0
   [[ -z $steps_pending ]] || steps_signalled "$steps_pending"
-  local status=0
-  wait "$!" || status=$?
+  if ((steps_pending_stop)); then
+    steps_pending_stop=0
+    steps_stopped
+  fi
+  while :; do
+    steps_woken=0
+    status=0
+    wait "$pid" || status=$?
+    ((steps_woken && status > 128)) || break
+  done
   steps_group=
+  # Outside a step the script stops with what it runs in the foreground.
+  if ((steps_own_record)); then trap - TSTP CONT; fi
   return "$status"
 }
 
@@ -96,7 +117,7 @@ steps_signalled() {  # <signal number>
     steps_pending=$1
     return 0
   fi
-  trap '' HUP INT QUIT TERM
+  trap '' HUP INT QUIT TERM TSTP
   ((steps_own_record)) && echo "== signal $1: ending the running command" >&2
   [[ -z $steps_group ]] || steps_end_group "$1"
   exit $((128 + $1))
@@ -105,6 +126,27 @@ trap 'steps_signalled 1' HUP
 trap 'steps_signalled 2' INT
 trap 'steps_signalled 3' QUIT
 trap 'steps_signalled 15' TERM
+
+# Ctrl-Z while a step runs: the step's group stops, then the script, with the default action
+# of SIGTSTP (which does not stop a script that nothing could continue, as in an orphaned
+# process group); the group goes on when the script does.
+steps_stopped() {
+  if ((steps_starting)); then
+    steps_pending_stop=1
+    return 0
+  fi
+  steps_woken=1
+  [[ -z $steps_group ]] || kill -TSTP -- "-$steps_group" 2>/dev/null || true
+  trap - TSTP
+  kill -TSTP "$$"
+  trap steps_stopped TSTP
+  steps_continued
+}
+
+steps_continued() {
+  steps_woken=1
+  [[ -z $steps_group ]] || kill -CONT -- "-$steps_group" 2>/dev/null || true
+}
 
 step() {  # <name> <command> [argument...]
   step_name=$1
