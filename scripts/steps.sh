@@ -13,7 +13,8 @@
 # that they end with it. What moves itself to a group or session of its own is not ended.
 # At a terminal the outermost script's step does not hear Ctrl-Z: the script passes SIGTSTP
 # on to the step's group, stops itself and continues the group when it is continued (fg,
-# bg).
+# bg). A kill the script cannot trap (SIGKILL) would leave the step's group running: a
+# watcher ends the group then as a stop does, with SIGTERM and SIGKILL 10 s later.
 # A step's command runs in a subshell (variables it sets stay there), and a script that
 # calls another runs it through `steps_run`, so that the signal is taken at once.
 
@@ -64,6 +65,11 @@ steps_run() {  # <command> [argument...]
   {
     trap - INT QUIT
     trap '' TTIN TTOU
+    if ((steps_own_record)); then
+      local step_pid=$BASHPID
+      (exec setsid bash -c "$(declare -f steps_clock steps_end_group steps_watch steps_watched)
+        steps_watch $$ $step_pid" </dev/null >/dev/null 2>&1 &)
+    fi
     "$@"
   } <&0 &
   set +m
@@ -85,6 +91,37 @@ steps_run() {  # <command> [argument...]
   # Outside a step the script stops with what it runs in the foreground.
   if ((steps_own_record)); then trap - TSTP CONT; fi
   return "$status"
+}
+
+# The watcher of a step's group, in a session of its own (a kill of the script's group or
+# session does not reach it, and what is left of it once it ends is not part of the step's
+# group): it ends once the step has ended, and when the script is gone while the step runs,
+# it ends the step's group as a stop does. It holds neither the script's input nor its output
+# (a reader of them sees their end when the step's processes are gone). Without setsid
+# (util-linux) the step is not watched.
+steps_watch() {  # <script's pid> <step's pid>
+  local fd state
+  exec {fd}<> <(:)  # never written: a read on it waits without a process of its own
+  while :; do
+    state=0
+    steps_watched "$1" "$2" || state=$?
+    ((state == 0)) || break
+    read -rt 0.5 -u "$fd" _
+  done
+  ((state == 2)) || return 0
+  exec {fd}>&-
+  steps_group=$2
+  steps_end_group 15
+}
+
+# 0 while the script runs the step, 1 once the step has ended, 2 when the script is gone
+# while the step runs (the step's process then has another parent).
+steps_watched() {  # <script's pid> <step's pid>
+  local stat
+  { read -r stat <"/proc/$2/stat"; } 2>/dev/null || return 1
+  stat=${stat##*) }
+  stat=${stat#* }
+  [[ ${stat%% *} == "$1" ]] || return 2
 }
 
 # Hundredths of a second on a clock that never steps back (the time since boot).
