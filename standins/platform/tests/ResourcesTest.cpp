@@ -18,6 +18,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 class ResourcesFile : public ::testing::Test {
  protected:
   void SetUp() override { Resources::reset(); }
@@ -26,7 +28,7 @@ class ResourcesFile : public ::testing::Test {
     std::remove(path.c_str());
   }
 
-  void write(const char* text) {
+  void write(const std::string& text) {
     std::ofstream file(path);
     file << text;
   }
@@ -102,6 +104,33 @@ TEST_F(ResourcesFile, ValueStreamReadsNumbers) {
   EXPECT_FALSE(Resources::generalSection());
 }
 
+// A value is read to the line's end, a NUL in it included: the platform's text class holds what
+// comes before it, the stand-in's readers and the value stream see all of it. A key or a section
+// name with a NUL is no name: its line is skipped and reported.
+TEST_F(ResourcesFile, AValueKeepsANulAndWhatFollowsIt) {
+  write("[ZavoClient]\ncfgMaxRecvSz = 250\0rest\ncfg\0MinTime = 1\n[Zavo\0Client]\nkey = 2\n"s);
+  std::vector<std::string> args = {"prog", "-config", path};
+  std::vector<char*> argv = {&args[0][0], &args[1][0], &args[2][0]};
+  int argc = 3;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Resources::begin(argc, argv.data()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Resources: " + path + ":3: line skipped: cfg\\x00MinTime = 1\n" +
+                                                        "Resources: " + path + ":4: line skipped: [Zavo\\x00Client]\n");
+  ASSERT_EQ(Resources::getNextEntry(), CFG_OK);
+  EXPECT_EQ(Resources::getValue(), "250");
+  EXPECT_EQ(Resources::getValueText(), "250\0rest"s);
+  int number = 0;
+  std::string rest;
+  Resources::getValueStream() >> number;
+  std::getline(Resources::getValueStream(), rest);
+  EXPECT_EQ(number, 250);
+  EXPECT_EQ(rest, "\0rest"s);
+  // The line "key = 2" is an entry of the section before the skipped header.
+  ASSERT_EQ(Resources::getNextEntry(), CFG_OK);
+  EXPECT_EQ(Resources::getKeyWord(), "key");
+  EXPECT_EQ(Resources::getNextEntry(), CFG_EOF);
+}
+
 TEST_F(ResourcesFile, DefaultsHelpAndMissingFile) {
   const auto own = walk({"prog", "-help", "-path", "/nowhere", "-num"});
   EXPECT_TRUE(own.empty());
@@ -166,6 +195,36 @@ TEST_F(ResourcesFile, CommandLineNumbersAreDigitsOrReported) {
   }
 }
 
+// The keys data and event of the section "general" read their port as the options do, whole (a
+// NUL is no digit).
+TEST_F(ResourcesFile, GeneralKeysPortsAreDigitsOrReportedWithTheirFile) {
+  const std::string data = "Resources: data has no port from 1 to 65535, the port stays 4897: ";
+  const std::string event = "Resources: event has no port from 1 to 65535, the port stays 4998: ";
+  const struct {
+    std::string lines;
+    uint16_t dataPort;
+    uint16_t eventPort;
+    std::string reported;
+  } cases[] = {
+      {"data = h:5000\nevent = e:6000\n", 5000, 6000, ""},
+      {"data = h:5000\0junk\n"s, 4897, 4998, data + "h:5000\\x00junk\n"},
+      {"data = h:5000\0\n"s, 4897, 4998, data + "h:5000\\x00\n"},
+      {"event = \"e:80\0 x\"\n"s, 4897, 4998, event + "e:80\\x00 x\n"},
+      {"data = h:\n", 4897, 4998, data + "h:\n"},
+      {"event = e:0\n", 4897, 4998, event + "e:0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reported);
+    Resources::reset();
+    write("[general]\n" + c.lines);
+    testing::internal::CaptureStderr();
+    walk({"prog", "-config", path});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.reported);
+    EXPECT_EQ(Resources::dataPort(), c.dataPort);
+    EXPECT_EQ(Resources::eventPort(), c.eventPort);
+  }
+}
+
 TEST_F(Project, LoadsTheStoreItsConfigurationNamesFromTheProjectDirectory) {
   write("config/config", "[general]\nstoreFile = plant.store\n[Driver]\naddressFile = config/addresses\n");
   write("plant.store", "element Plant.level FLOAT = 2.5\n");
@@ -203,7 +262,7 @@ TEST_F(ArchiveBoundSetting, BoundsTheValueArchiveAsItsConfigurationSays) {
   const std::string above = "archiveMaxValues is above 4294967295, the archive keeps its default: ";
   const size_t kept = DpStore::DEFAULT_MAX_ARCHIVED_VALUES;
   const struct {
-    const char* value;  // as written in the file
+    std::string value;  // as written in the file
     size_t bound;
     std::string reported;  // after "Resources: <configuration file>: "
     const char* shown;     // the value in the report, when it is not as written
@@ -235,9 +294,15 @@ TEST_F(ArchiveBoundSetting, BoundsTheValueArchiveAsItsConfigurationSays) {
       {"-0", kept, noNumber, nullptr},
       {"0x10", kept, noNumber, nullptr},
       {"\"\"", kept, noNumber, ""},
+      // The value whole: a NUL in it is no digit, nor what follows it.
+      {"12\0junk"s, kept, noNumber, "12\\x00junk"},
+      {"12\0"s, kept, noNumber, "12\\x00"},
+      {"\"12\0 x\""s, kept, noNumber, "12\\x00 x"},
+      {"\"\0\""s, kept, noNumber, "\\x00"},
+      {"99999999999999999999\0"s, kept, noNumber, "99999999999999999999\\x00"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
+    SCOPED_TRACE(c.shown ? c.shown : c.value);
     SetUp();
     write("config/config",
           std::string("[general]\narchiveMaxValues = ") + c.value + "\nstoreFile = plant.store\n");
