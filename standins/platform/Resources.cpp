@@ -97,9 +97,9 @@ void readConfig(const std::string& text, const char* source, std::vector<Item>& 
   }
 }
 
-// "host" or "host:port" of `what` (an option or a key), whole; a port that is not 1 to 65535
-// is reported and keeps the previous one.
-void setEndpoint(Endpoint& endpoint, const char* what, const std::string& text) {
+// "host" or "host:port" of `what` (an option, or a key of the file `source`), whole; a port
+// that is not 1 to 65535 is reported and keeps the previous one.
+void setEndpoint(Endpoint& endpoint, const char* what, const std::string& text, const char* source = nullptr) {
   std::string host(text);
   const size_t colon = host.rfind(':');
   if (colon != std::string::npos) {
@@ -109,7 +109,8 @@ void setEndpoint(Endpoint& endpoint, const char* what, const std::string& text) 
         port > 0) {
       endpoint.port = static_cast<uint16_t>(port);
     } else {
-      fprintf(stderr, "Resources: %s has no port from 1 to 65535, the port stays %u: %s\n", what,
+      const std::string file = source != nullptr ? reportedText(source) + ": " : std::string();
+      fprintf(stderr, "Resources: %s%s has no port from 1 to 65535, the port stays %u: '%s'\n", file.c_str(), what,
               static_cast<unsigned>(endpoint.port), reportedText(text).c_str());
     }
     host.erase(colon);
@@ -125,7 +126,7 @@ void setManagerNumber(int32_t& number, const char* text) {
     number = static_cast<int32_t>(read);
     return;
   }
-  fprintf(stderr, "Resources: -num is no manager number from 0 to %u, the manager keeps number %d: %s\n",
+  fprintf(stderr, "Resources: -num is no manager number from 0 to %u, the manager keeps number %d: '%s'\n",
           static_cast<unsigned>(kLargestManagerNumber), static_cast<int>(number), reportedText(text).c_str());
 }
 
@@ -184,13 +185,13 @@ size_t archiveBound(const std::string& text, const char* source) {
   const DecimalDigits::Reading reading =
       DecimalDigits::read(std::string_view(text), DpStore::MAX_ARCHIVED_VALUES_SETTING, count);
   if (reading == DecimalDigits::Reading::Above) {
-    fprintf(stderr, "Resources: %s: %s is above %lu, the archive keeps its default: %s\n",
+    fprintf(stderr, "Resources: %s: %s is above %lu, the archive keeps its default: '%s'\n",
             reportedText(source).c_str(), key,
             static_cast<unsigned long>(DpStore::MAX_ARCHIVED_VALUES_SETTING), reportedText(text).c_str());
     return 0;
   }
   if (reading == DecimalDigits::Reading::NoNumber || count == 0) {
-    fprintf(stderr, "Resources: %s: %s is no positive number, the archive keeps its default: %s\n",
+    fprintf(stderr, "Resources: %s: %s is no positive number, the archive keeps its default: '%s'\n",
             reportedText(source).c_str(), key, reportedText(text).c_str());
     return 0;
   }
@@ -255,9 +256,9 @@ bool Resources::generalSection() {
   while (getNextEntry() == CFG_OK) {
     if (!general) continue;
     const Item& item = s.items[s.position];
-    if (item.key == "data" && !s.data.fromCommandLine) setEndpoint(s.data, "data", item.text);
+    if (item.key == "data" && !s.data.fromCommandLine) setEndpoint(s.data, "data", item.text, s.configFile.c_str());
     if (item.key == "event" && !s.event.fromCommandLine)
-      setEndpoint(s.event, "event", item.text);
+      setEndpoint(s.event, "event", item.text, s.configFile.c_str());
   }
   return s.state != CFG_EOF;
 }

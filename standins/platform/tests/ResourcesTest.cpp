@@ -145,7 +145,7 @@ TEST_F(ResourcesFile, DefaultsHelpAndMissingFile) {
 
 // -num takes a manager number from 0 to 255, -data and -event (and the keys data and event)
 // a port from 1 to 65535, in digits and nothing else; any other is reported with the option
-// and its text, escaped, and keeps what was there.
+// and its text, escaped and quoted (an empty one too), and keeps what was there.
 TEST_F(ResourcesFile, CommandLineNumbersAreDigitsOrReported) {
   const std::string num = "Resources: -num is no manager number from 0 to 255, the manager keeps number ";
   const std::string dataPort = "Resources: -data has no port from 1 to 65535, the port stays 4897: ";
@@ -160,26 +160,26 @@ TEST_F(ResourcesFile, CommandLineNumbersAreDigitsOrReported) {
       {{"-num", "7"}, 7, 4897, 4998, ""},
       {{"-num", "0"}, 0, 4897, 4998, ""},
       {{"-num", "255"}, 255, 4897, 4998, ""},
-      {{"-num", "256"}, 1, 4897, 4998, num + "1: 256\n"},
-      {{"-num", "99999999999"}, 1, 4897, 4998, num + "1: 99999999999\n"},
-      {{"-num", "18446744073709551617"}, 1, 4897, 4998, num + "1: 18446744073709551617\n"},
-      {{"-num", "-1"}, 1, 4897, 4998, num + "1: -1\n"},
-      {{"-num", "abc"}, 1, 4897, 4998, num + "1: abc\n"},
-      {{"-num", " 5"}, 1, 4897, 4998, num + "1:  5\n"},
-      {{"-num", "+5"}, 1, 4897, 4998, num + "1: +5\n"},
-      {{"-num", "5 "}, 1, 4897, 4998, num + "1: 5 \n"},
-      {{"-num", ""}, 1, 4897, 4998, num + "1: \n"},
-      {{"-num", "\x1b[2J"}, 1, 4897, 4998, num + "1: \\x1B[2J\n"},
-      {{"-num", "4", "-num", "4x"}, 4, 4897, 4998, num + "4: 4x\n"},
+      {{"-num", "256"}, 1, 4897, 4998, num + "1: '256'\n"},
+      {{"-num", "99999999999"}, 1, 4897, 4998, num + "1: '99999999999'\n"},
+      {{"-num", "18446744073709551617"}, 1, 4897, 4998, num + "1: '18446744073709551617'\n"},
+      {{"-num", "-1"}, 1, 4897, 4998, num + "1: '-1'\n"},
+      {{"-num", "abc"}, 1, 4897, 4998, num + "1: 'abc'\n"},
+      {{"-num", " 5"}, 1, 4897, 4998, num + "1: ' 5'\n"},
+      {{"-num", "+5"}, 1, 4897, 4998, num + "1: '+5'\n"},
+      {{"-num", "5 "}, 1, 4897, 4998, num + "1: '5 '\n"},
+      {{"-num", ""}, 1, 4897, 4998, num + "1: ''\n"},
+      {{"-num", "\x1b[2J"}, 1, 4897, 4998, num + "1: '\\x1B[2J'\n"},
+      {{"-num", "4", "-num", "4x"}, 4, 4897, 4998, num + "4: '4x'\n"},
       {{"-data", "h:5000"}, 1, 5000, 4998, ""},
       {{"-data", "h:65535", "-event", "e:1"}, 1, 65535, 1, ""},
-      {{"-data", "h:0"}, 1, 4897, 4998, dataPort + "h:0\n"},
-      {{"-data", "h:65536"}, 1, 4897, 4998, dataPort + "h:65536\n"},
-      {{"-data", "h: 80"}, 1, 4897, 4998, dataPort + "h: 80\n"},
-      {{"-data", "h:-1"}, 1, 4897, 4998, dataPort + "h:-1\n"},
-      {{"-data", "h:"}, 1, 4897, 4998, dataPort + "h:\n"},
-      {{"-event", "e:+80"}, 1, 4897, 4998, eventPort + "e:+80\n"},
-      {{"-event", "e:80\t"}, 1, 4897, 4998, eventPort + "e:80\\x09\n"},
+      {{"-data", "h:0"}, 1, 4897, 4998, dataPort + "'h:0'\n"},
+      {{"-data", "h:65536"}, 1, 4897, 4998, dataPort + "'h:65536'\n"},
+      {{"-data", "h: 80"}, 1, 4897, 4998, dataPort + "'h: 80'\n"},
+      {{"-data", "h:-1"}, 1, 4897, 4998, dataPort + "'h:-1'\n"},
+      {{"-data", "h:"}, 1, 4897, 4998, dataPort + "'h:'\n"},
+      {{"-event", "e:+80"}, 1, 4897, 4998, eventPort + "'e:+80'\n"},
+      {{"-event", "e:80\t"}, 1, 4897, 4998, eventPort + "'e:80\\x09'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options.back());
@@ -196,10 +196,10 @@ TEST_F(ResourcesFile, CommandLineNumbersAreDigitsOrReported) {
 }
 
 // The keys data and event of the section "general" read their port as the options do, whole (a
-// NUL is no digit).
+// NUL is no digit); a refused one is reported with the configuration file it is in.
 TEST_F(ResourcesFile, GeneralKeysPortsAreDigitsOrReportedWithTheirFile) {
-  const std::string data = "Resources: data has no port from 1 to 65535, the port stays 4897: ";
-  const std::string event = "Resources: event has no port from 1 to 65535, the port stays 4998: ";
+  const std::string data = "Resources: " + path + ": data has no port from 1 to 65535, the port stays 4897: ";
+  const std::string event = "Resources: " + path + ": event has no port from 1 to 65535, the port stays 4998: ";
   const struct {
     std::string lines;
     uint16_t dataPort;
@@ -207,11 +207,11 @@ TEST_F(ResourcesFile, GeneralKeysPortsAreDigitsOrReportedWithTheirFile) {
     std::string reported;
   } cases[] = {
       {"data = h:5000\nevent = e:6000\n", 5000, 6000, ""},
-      {"data = h:5000\0junk\n"s, 4897, 4998, data + "h:5000\\x00junk\n"},
-      {"data = h:5000\0\n"s, 4897, 4998, data + "h:5000\\x00\n"},
-      {"event = \"e:80\0 x\"\n"s, 4897, 4998, event + "e:80\\x00 x\n"},
-      {"data = h:\n", 4897, 4998, data + "h:\n"},
-      {"event = e:0\n", 4897, 4998, event + "e:0\n"},
+      {"data = h:5000\0junk\n"s, 4897, 4998, data + "'h:5000\\x00junk'\n"},
+      {"data = h:5000\0\n"s, 4897, 4998, data + "'h:5000\\x00'\n"},
+      {"event = \"e:80\0 x\"\n"s, 4897, 4998, event + "'e:80\\x00 x'\n"},
+      {"data = h:\n", 4897, 4998, data + "'h:'\n"},
+      {"event = e:0\n", 4897, 4998, event + "'e:0'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reported);
@@ -311,7 +311,7 @@ TEST_F(ArchiveBoundSetting, BoundsTheValueArchiveAsItsConfigurationSays) {
           "history Plant.level 3000 = 3\n");
     const std::string shown = c.shown ? c.shown : c.value;
     const std::string reported =
-        c.reported.empty() ? "" : "Resources: " + dir + "/config/config: " + c.reported + shown + "\n";
+        c.reported.empty() ? "" : "Resources: " + dir + "/config/config: " + c.reported + "'" + shown + "'\n";
     EXPECT_EQ(begin(dir), reported);
     EXPECT_TRUE(opened);
     EXPECT_EQ(Platform::store().maxArchivedValues(), c.bound);
