@@ -5,8 +5,10 @@
 // The exact step below (readExactly) rounds once only where doubles are computed as doubles:
 // the x87 unit rounds first to 64 bits, and some texts would then read a last bit off. A build
 // that computes so (plain -m32) is refused here rather than reading otherwise.
-#if (defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0) || (defined(__i386__) && !defined(__SSE2_MATH__))
-#error "the number reader needs SSE2 arithmetic, not the x87 unit: build for i386 with -msse2 -mfpmath=sse (the toolchain files cmake/linux-i386.cmake and cmake/mingw-w64-i686.cmake set them)"
+#if (defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0) || \
+    (defined(__i386__) && !defined(__SSE2_MATH__))
+#error \
+    "the number reader needs SSE2 arithmetic, not the x87 unit: build for i386 with -msse2 -mfpmath=sse (as cmake/linux-i386.cmake and cmake/mingw-w64-i686.cmake do)"
 #endif
 
 #include <cerrno>

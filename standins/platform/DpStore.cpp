@@ -263,11 +263,15 @@ class ValueReader {
 
   // The word as the message shows it: a NUL or another control byte in it escaped, so that
   // the message holds the whole word.
-  [[noreturn]] static void failNumber(const std::string& word) { fail("bad number '" + reportedText(word) + "'"); }
+  [[noreturn]] static void failNumber(const std::string& word) {
+    fail("bad number '" + reportedText(word) + "'");
+  }
 
   // The readers take the whole word, to its length: a NUL in it is a character that is no part
   // of the number, as any other.
-  static bool readWhole(const std::string& word, const char* end) { return end == word.c_str() + word.size(); }
+  static bool readWhole(const std::string& word, const char* end) {
+    return end == word.c_str() + word.size();
+  }
 
   static int64_t integer(const std::string& word, int64_t low, int64_t high) {
     char* end = nullptr;

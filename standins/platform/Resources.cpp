@@ -16,7 +16,7 @@ namespace {
 
 struct Item {
   bool section;
-  CharString key;  // section name or key
+  CharString key;    // section name or key
   CharString value;  // as the platform's text class holds it: up to a NUL in it
   std::string text;  // the value whole, for the stand-in's own readers
 };
@@ -79,7 +79,8 @@ void readConfig(const std::string& text, const char* source, std::vector<Item>& 
     if (line.empty() || line[0] == '#' || line.compare(0, 2, "//") == 0) continue;
     const size_t close = line.find(']');
     // A name holds no NUL: one in it is no name the platform's text class could hold whole.
-    const std::string section = close == std::string::npos ? std::string() : trimmed(line.substr(1, close - 1));
+    const std::string section =
+        close == std::string::npos ? std::string() : trimmed(line.substr(1, close - 1));
     if (line[0] == '[' && close != std::string::npos && section.find('\0') == std::string::npos) {
       items.push_back(Item{true, section.c_str(), CharString(), std::string()});
       continue;
@@ -99,7 +100,8 @@ void readConfig(const std::string& text, const char* source, std::vector<Item>& 
 
 // "host" or "host:port" of `what` (an option, or a key of the file `source`), whole; a port
 // that is not 1 to 65535 is reported and keeps the previous one.
-void setEndpoint(Endpoint& endpoint, const char* what, const std::string& text, const char* source = nullptr) {
+void setEndpoint(Endpoint& endpoint, const char* what, const std::string& text,
+                 const char* source = nullptr) {
   std::string host(text);
   const size_t colon = host.rfind(':');
   if (colon != std::string::npos) {
@@ -110,8 +112,8 @@ void setEndpoint(Endpoint& endpoint, const char* what, const std::string& text, 
       endpoint.port = static_cast<uint16_t>(port);
     } else {
       const std::string file = source != nullptr ? reportedText(source) + ": " : std::string();
-      fprintf(stderr, "Resources: %s%s has no port from 1 to 65535, the port stays %u: '%s'\n", file.c_str(), what,
-              static_cast<unsigned>(endpoint.port), reportedText(text).c_str());
+      fprintf(stderr, "Resources: %s%s has no port from 1 to 65535, the port stays %u: '%s'\n", file.c_str(),
+              what, static_cast<unsigned>(endpoint.port), reportedText(text).c_str());
     }
     host.erase(colon);
   }
@@ -256,7 +258,8 @@ bool Resources::generalSection() {
   while (getNextEntry() == CFG_OK) {
     if (!general) continue;
     const Item& item = s.items[s.position];
-    if (item.key == "data" && !s.data.fromCommandLine) setEndpoint(s.data, "data", item.text, s.configFile.c_str());
+    if (item.key == "data" && !s.data.fromCommandLine)
+      setEndpoint(s.data, "data", item.text, s.configFile.c_str());
     if (item.key == "event" && !s.event.fromCommandLine)
       setEndpoint(s.event, "event", item.text, s.configFile.c_str());
   }

@@ -114,8 +114,9 @@ TEST_F(ResourcesFile, AValueKeepsANulAndWhatFollowsIt) {
   int argc = 3;
   testing::internal::CaptureStderr();
   ASSERT_TRUE(Resources::begin(argc, argv.data()));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Resources: " + path + ":3: line skipped: cfg\\x00MinTime = 1\n" +
-                                                        "Resources: " + path + ":4: line skipped: [Zavo\\x00Client]\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Resources: " + path + ":3: line skipped: cfg\\x00MinTime = 1\n" + "Resources: " + path +
+                ":4: line skipped: [Zavo\\x00Client]\n");
   ASSERT_EQ(Resources::getNextEntry(), CFG_OK);
   EXPECT_EQ(Resources::getValue(), "250");
   EXPECT_EQ(Resources::getValueText(), "250\0rest"s);
@@ -199,7 +200,8 @@ TEST_F(ResourcesFile, CommandLineNumbersAreDigitsOrReported) {
 // NUL is no digit); a refused one is reported with the configuration file it is in.
 TEST_F(ResourcesFile, GeneralKeysPortsAreDigitsOrReportedWithTheirFile) {
   const std::string data = "Resources: " + path + ": data has no port from 1 to 65535, the port stays 4897: ";
-  const std::string event = "Resources: " + path + ": event has no port from 1 to 65535, the port stays 4998: ";
+  const std::string event =
+      "Resources: " + path + ": event has no port from 1 to 65535, the port stays 4998: ";
   const struct {
     std::string lines;
     uint16_t dataPort;
