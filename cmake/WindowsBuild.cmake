@@ -37,6 +37,7 @@ include(cmake/ZavoTargets.cmake)
 
 add_subdirectory(Tindraw)
 
+add_subdirectory(src/zavo-numbers)
 add_subdirectory(standins/platform)
 add_subdirectory(standins/archive-plugin)
 add_subdirectory(src/zavo-util)

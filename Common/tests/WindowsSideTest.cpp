@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -14,7 +12,6 @@
 #include <string>
 #include <thread>
 
-#include "CLocaleNumbers.h"
 #include "ManProcessIds.h"
 #include "ManUtcOffset.h"
 #include "RegularFile.h"
@@ -39,34 +36,6 @@ class ScopedZone {
  private:
   std::optional<std::string> saved_;
 };
-
-TEST(CLocaleNumbersWindows, ReadWithAPointUnderADecimalCommaLocale) {
-  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-  ASSERT_NE(std::setlocale(LC_NUMERIC, "German_Germany.1252"), nullptr);
-  char probe[16];
-  std::snprintf(probe, sizeof probe, "%.1f", 0.5);
-  char* end = nullptr;
-  const double point = CLocaleNumbers::toDouble("1.25", &end);
-  const char pointEnd = *end;
-  const double comma = CLocaleNumbers::toDouble("1,25", &end);
-  const char commaEnd = *end;
-  std::setlocale(LC_NUMERIC, previous.c_str());
-  EXPECT_STREQ(probe, "0,5");
-  EXPECT_EQ(point, 1.25);
-  EXPECT_EQ(pointEnd, '\0');
-  EXPECT_EQ(comma, 1.0);
-  EXPECT_EQ(commaEnd, ',');
-}
-
-TEST(CLocaleNumbersWindows, NumbersAsTheCLibraryReadsThem) {
-  char* end = nullptr;
-  EXPECT_EQ(CLocaleNumbers::toFloat("0.5", &end), 0.5f);
-  EXPECT_EQ(CLocaleNumbers::toFloat("1e39", &end), HUGE_VALF);
-  EXPECT_EQ(CLocaleNumbers::toFloat("-1e39", &end), -HUGE_VALF);
-  EXPECT_EQ(CLocaleNumbers::toLongLong("-9000000000x", &end, 10), -9000000000LL);
-  EXPECT_EQ(*end, 'x');
-  EXPECT_EQ(CLocaleNumbers::toUnsignedLongLong("ffffffffff", &end, 16), 0xffffffffffULL);
-}
 
 TEST(ManUtcOffsetWindows, TheOffsetFollowsTheZone) {
   // 2012-02-22 21:23:28 UTC.

@@ -2,6 +2,7 @@
 #define PLATFORM_DECIMALDIGITS_HXX
 
 #include <cstdint>
+#include <string_view>
 
 // The stand-in's one reader of the counts and numbers its configuration and command line give
 // (a bound, a manager number, a port): decimal digits and nothing else. strtoul and its kin
@@ -15,7 +16,10 @@ enum class Reading {
   NoNumber,  // empty, a blank, a sign, or any other character
 };
 
-// Reads `text` whole; `value` is set only for Reading::Number.
+// Reads `text` whole, to its length: a NUL in it is a character like any other, and no digit.
+// `value` is set only for Reading::Number.
+Reading read(std::string_view text, uint64_t most, uint64_t& value);
+// A C string (a command-line argument) to its NUL; a null text is no number.
 Reading read(const char* text, uint64_t most, uint64_t& value);
 
 }  // namespace DecimalDigits

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "BitVar.hxx"
+#include "CLocaleNumbers.h"
 #include "CharVar.hxx"
 #include "DynVar.hxx"
 #include "ErrHdl.hxx"
@@ -15,6 +16,7 @@
 #include "IntegerVar.hxx"
 #include "LongVar.hxx"
 #include "RegularFile.hxx"
+#include "ReportedText.hxx"
 #include "TextVar.hxx"
 #include "UIntegerVar.hxx"
 
@@ -259,11 +261,23 @@ class ValueReader {
     return std::string(text_.substr(start, pos_ - start));
   }
 
+  // The word as the message shows it: a NUL or another control byte in it escaped, so that
+  // the message holds the whole word.
+  [[noreturn]] static void failNumber(const std::string& word) {
+    fail("bad number '" + reportedText(word) + "'");
+  }
+
+  // The readers take the whole word, to its length: a NUL in it is a character that is no part
+  // of the number, as any other.
+  static bool readWhole(const std::string& word, const char* end) {
+    return end == word.c_str() + word.size();
+  }
+
   static int64_t integer(const std::string& word, int64_t low, int64_t high) {
     char* end = nullptr;
     errno = 0;
     const long long number = strtoll(word.c_str(), &end, 0);
-    if (*end != '\0' || errno == ERANGE || number < low || number > high) fail("bad number '" + word + "'");
+    if (!readWhole(word, end) || errno == ERANGE || number < low || number > high) failNumber(word);
     return number;
   }
 
@@ -274,7 +288,7 @@ class ValueReader {
       case BIT_VAR:
         if (w == "true" || w == "1") return std::make_unique<BitVar>(true);
         if (w == "false" || w == "0") return std::make_unique<BitVar>(false);
-        fail("bad bit '" + w + "'");
+        fail("bad bit '" + reportedText(w) + "'");
       case CHAR_VAR:
         return std::make_unique<CharVar>(static_cast<char>(integer(w, 0, 255)));
       case INTEGER_VAR:
@@ -286,11 +300,13 @@ class ValueReader {
       case FLOAT_VAR: {
         char* end = nullptr;
         errno = 0;
-        const double number = strtod(w.c_str(), &end);
+        // The project's reader, as the other programs read theirs: the same bits on every system,
+        // where the C libraries differ (Windows' in NaN payloads, for one).
+        const double number = CLocaleNumbers::toDouble(w.c_str(), &end);
         // Out of range as an integer is: a finite text read as infinity, or a non-zero one read
         // as 0. A subnormal keeps what it can of the value and stays.
         const bool lost = errno == ERANGE && (std::isinf(number) || number == 0);
-        if (*end != '\0' || lost) fail("bad number '" + w + "'");
+        if (!readWhole(w, end) || lost) failNumber(w);
         return std::make_unique<FloatVar>(number);
       }
       default:

@@ -16,8 +16,9 @@ namespace {
 
 struct Item {
   bool section;
-  CharString key;  // section name or key
-  CharString value;
+  CharString key;    // section name or key
+  CharString value;  // as the platform's text class holds it: up to a NUL in it
+  std::string text;  // the value whole, for the stand-in's own readers
 };
 
 struct Endpoint {
@@ -47,14 +48,16 @@ State& state() {
   return instance;
 }
 
+// Without the blanks CharString::trim removes, at both ends; a NUL stays a character of it.
 std::string trimmed(const std::string& text) {
-  CharString result(text.c_str());
-  result.trim();
-  return result.str();
+  static const char* const kBlanks = " \t\r\n";
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 // The text inside double quotes at the start of `text`, escapes resolved.
-CharString unquoted(const std::string& text) {
+std::string unquoted(const std::string& text) {
   std::string result;
   for (size_t i = 1; i < text.size() && text[i] != '"'; ++i) {
     char c = text[i];
@@ -65,7 +68,7 @@ CharString unquoted(const std::string& text) {
     }
     result += c;
   }
-  return CharString(result.c_str());
+  return result;
 }
 
 void readConfig(const std::string& text, const char* source, std::vector<Item>& items) {
@@ -75,36 +78,42 @@ void readConfig(const std::string& text, const char* source, std::vector<Item>& 
     const std::string line = trimmed(raw);
     if (line.empty() || line[0] == '#' || line.compare(0, 2, "//") == 0) continue;
     const size_t close = line.find(']');
-    if (line[0] == '[' && close != std::string::npos) {
-      items.push_back(Item{true, trimmed(line.substr(1, close - 1)).c_str(), CharString()});
+    // A name holds no NUL: one in it is no name the platform's text class could hold whole.
+    const std::string section =
+        close == std::string::npos ? std::string() : trimmed(line.substr(1, close - 1));
+    if (line[0] == '[' && close != std::string::npos && section.find('\0') == std::string::npos) {
+      items.push_back(Item{true, section.c_str(), CharString(), std::string()});
       continue;
     }
     const size_t equals = line.find('=');
     const std::string key = equals == std::string::npos ? std::string() : trimmed(line.substr(0, equals));
-    if (line[0] == '[' || key.empty()) {
+    if (line[0] == '[' || key.empty() || key.find('\0') != std::string::npos) {
       fprintf(stderr, "Resources: %s:%d: line skipped: %s\n", reportedText(source).c_str(), number,
               reportedText(line).c_str());
       continue;
     }
-    const std::string value = trimmed(line.substr(equals + 1));
-    items.push_back(Item{false, key.c_str(),
-                         !value.empty() && value[0] == '"' ? unquoted(value) : CharString(value.c_str())});
+    const std::string written = trimmed(line.substr(equals + 1));
+    std::string value = !written.empty() && written[0] == '"' ? unquoted(written) : written;
+    items.push_back(Item{false, key.c_str(), value.c_str(), std::move(value)});
   }
 }
 
-// "host" or "host:port" of `what` (an option or a key); a port that is not 1 to 65535 is
-// reported and keeps the previous one.
-void setEndpoint(Endpoint& endpoint, const char* what, const char* text) {
+// "host" or "host:port" of `what` (an option, or a key of the file `source`), whole; a port
+// that is not 1 to 65535 is reported and keeps the previous one.
+void setEndpoint(Endpoint& endpoint, const char* what, const std::string& text,
+                 const char* source = nullptr) {
   std::string host(text);
   const size_t colon = host.rfind(':');
   if (colon != std::string::npos) {
     uint64_t port = 0;
     const std::string digits = host.substr(colon + 1);
-    if (DecimalDigits::read(digits.c_str(), UINT16_MAX, port) == DecimalDigits::Reading::Number && port > 0) {
+    if (DecimalDigits::read(std::string_view(digits), UINT16_MAX, port) == DecimalDigits::Reading::Number &&
+        port > 0) {
       endpoint.port = static_cast<uint16_t>(port);
     } else {
-      fprintf(stderr, "Resources: %s has no port from 1 to 65535, the port stays %u: %s\n", what,
-              static_cast<unsigned>(endpoint.port), reportedText(text).c_str());
+      const std::string file = source != nullptr ? reportedText(source) + ": " : std::string();
+      fprintf(stderr, "Resources: %s%s has no port from 1 to 65535, the port stays %u: '%s'\n", file.c_str(),
+              what, static_cast<unsigned>(endpoint.port), reportedText(text).c_str());
     }
     host.erase(colon);
   }
@@ -119,7 +128,7 @@ void setManagerNumber(int32_t& number, const char* text) {
     number = static_cast<int32_t>(read);
     return;
   }
-  fprintf(stderr, "Resources: -num is no manager number from 0 to %u, the manager keeps number %d: %s\n",
+  fprintf(stderr, "Resources: -num is no manager number from 0 to %u, the manager keeps number %d: '%s'\n",
           static_cast<unsigned>(kLargestManagerNumber), static_cast<int>(number), reportedText(text).c_str());
 }
 
@@ -166,27 +175,26 @@ void enterPosition(size_t position) {
   if (item.section) s.section = item.key;
   s.state = item.section ? CFG_SECT_START : CFG_OK;
   s.valueStream.clear();
-  s.valueStream.str(item.value.str());
+  s.valueStream.str(item.text);
 }
 
 // The value archive's bound as the configuration gives it: a positive number up to
 // DpStore::MAX_ARCHIVED_VALUES_SETTING, read in 64 bits on every system; anything else is
 // reported with the key and the value and leaves the default.
-size_t archiveBound(const CharString& text, const char* source) {
+size_t archiveBound(const std::string& text, const char* source) {
   const char* key = DpStore::MAX_ARCHIVED_VALUES_KEY;
   uint64_t count = 0;
   const DecimalDigits::Reading reading =
-      DecimalDigits::read(text.c_str(), DpStore::MAX_ARCHIVED_VALUES_SETTING, count);
+      DecimalDigits::read(std::string_view(text), DpStore::MAX_ARCHIVED_VALUES_SETTING, count);
   if (reading == DecimalDigits::Reading::Above) {
-    fprintf(stderr, "Resources: %s: %s is above %lu, the archive keeps its default: %s\n",
+    fprintf(stderr, "Resources: %s: %s is above %lu, the archive keeps its default: '%s'\n",
             reportedText(source).c_str(), key,
-            static_cast<unsigned long>(DpStore::MAX_ARCHIVED_VALUES_SETTING),
-            reportedText(text.str()).c_str());
+            static_cast<unsigned long>(DpStore::MAX_ARCHIVED_VALUES_SETTING), reportedText(text).c_str());
     return 0;
   }
   if (reading == DecimalDigits::Reading::NoNumber || count == 0) {
-    fprintf(stderr, "Resources: %s: %s is no positive number, the archive keeps its default: %s\n",
-            reportedText(source).c_str(), key, reportedText(text.str()).c_str());
+    fprintf(stderr, "Resources: %s: %s is no positive number, the archive keeps its default: '%s'\n",
+            reportedText(source).c_str(), key, reportedText(text).c_str());
     return 0;
   }
   return static_cast<size_t>(count);
@@ -203,7 +211,7 @@ void openProjectStore(const std::vector<Item>& items, const char* source) {
     if (item.section) general = item.key == "general";
     if (!general || item.section) continue;
     if (item.key == "storeFile") paths.push_back(Resources::projectFile(item.value));
-    if (item.key == DpStore::MAX_ARCHIVED_VALUES_KEY) bound = archiveBound(item.value, source);
+    if (item.key == DpStore::MAX_ARCHIVED_VALUES_KEY) bound = archiveBound(item.text, source);
   }
   if (paths.empty() && bound == 0) return;
   DpStore opened(Platform::store());
@@ -250,8 +258,10 @@ bool Resources::generalSection() {
   while (getNextEntry() == CFG_OK) {
     if (!general) continue;
     const Item& item = s.items[s.position];
-    if (item.key == "data" && !s.data.fromCommandLine) setEndpoint(s.data, "data", item.value);
-    if (item.key == "event" && !s.event.fromCommandLine) setEndpoint(s.event, "event", item.value);
+    if (item.key == "data" && !s.data.fromCommandLine)
+      setEndpoint(s.data, "data", item.text, s.configFile.c_str());
+    if (item.key == "event" && !s.event.fromCommandLine)
+      setEndpoint(s.event, "event", item.text, s.configFile.c_str());
   }
   return s.state != CFG_EOF;
 }
@@ -284,6 +294,12 @@ const CharString& Resources::getValue() {
   static const CharString kNone;
   const State& s = state();
   return s.state == CFG_OK ? s.items[s.position].value : kNone;
+}
+
+const std::string& Resources::getValueText() {
+  static const std::string kNone;
+  const State& s = state();
+  return s.state == CFG_OK ? s.items[s.position].text : kNone;
 }
 
 std::istream& Resources::getValueStream() {

@@ -63,7 +63,10 @@ class Resources {
   // Key and value of the current entry.
   static const CharString& getKeyWord();
   static const CharString& getValue();
-  // The current entry's value as a stream, for reading numbers.
+  // The current entry's value whole, a NUL in it included (getValue holds what comes before
+  // one, as the platform's text class does): for the stand-in's own readers.
+  static const std::string& getValueText();
+  // The current entry's value, whole, as a stream, for reading numbers.
   static std::istream& getValueStream();
 
   static bool helpFlag();

@@ -28,9 +28,9 @@ Registry& registry() {
 // A program's run that nobody reads the records of keeps none: each value would cost
 // a record of the framework's, one of the platform's and an archived value, which in
 // the real platform another process keeps.
-void keepRecords(const CharString& value) {
+void keepRecords(const std::string& value) {
   if (value != "0" && value != "1") {
-    fprintf(stderr, "DrvRsrce: keepRecords '%s' is neither 0 nor 1\n", reportedText(value.str()).c_str());
+    fprintf(stderr, "DrvRsrce: keepRecords '%s' is neither 0 nor 1\n", reportedText(value).c_str());
     return;
   }
   const bool keep = value == "1";
@@ -101,16 +101,17 @@ bool DrvRsrce::commonKeyWord() {
     return true;
   }
   if (key == "keepRecords") {
-    keepRecords(value);
+    keepRecords(getValueText());
     return true;
   }
   if (key != "runTime") return false;
+  // Whole, as keepRecords: a NUL in it is no digit.
+  const std::string& text = getValueText();
   uint64_t ms = 0;
-  if (DecimalDigits::read(value.c_str(), INT64_MAX, ms) == DecimalDigits::Reading::Number) {
+  if (DecimalDigits::read(std::string_view(text), INT64_MAX, ms) == DecimalDigits::Reading::Number) {
     driverState().setRunTime(static_cast<int64_t>(ms));
   } else {
-    fprintf(stderr, "DrvRsrce: runTime '%s' is not a number of milliseconds\n",
-            reportedText(value.str()).c_str());
+    fprintf(stderr, "DrvRsrce: runTime '%s' is not a number of milliseconds\n", reportedText(text).c_str());
   }
   return true;
 }

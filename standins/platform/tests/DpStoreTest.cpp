@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -23,6 +25,8 @@
 #include "UIntegerVar.hxx"
 
 namespace {
+
+using namespace std::string_literals;
 
 // A file of this process's own in the working folder: copies of the suite may run side by side.
 std::string ownFile(const char* name) {
@@ -473,6 +477,93 @@ TEST(StoreFile, RefusesFloatTextsBeyondTheRangeAsBadNumbers) {
     const double value = static_cast<const FloatVar&>(*store.read("A.x")).getValue();
     EXPECT_EQ(value, c.value) << c.text;
     EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
+  }
+}
+
+// A FLOAT text reads as the project's number reader reads it, the same bits on every system
+// (the test runs under Wine too): hexadecimal texts rounded to even, subnormals, and NaN
+// payloads, which the C libraries of Windows read otherwise.
+TEST(StoreFile, FloatTextsGiveTheSameBitsOnEverySystem) {
+  const struct {
+    const char* text;
+    uint64_t bits;
+  } cases[] = {
+      {"0x1.8p1", 0x4008000000000000u},
+      {"0x1.00000000000008p0", 0x3ff0000000000000u},      // half-way: to even, down
+      {"0x1.00000000000018p0", 0x3ff0000000000002u},      // half-way: to even, up
+      {"0x1.000000000000080001p0", 0x3ff0000000000001u},  // just above half-way
+      {"0X1P-1022", 0x0010000000000000u},
+      {"0x1.fffffffffffff7ffp-1023", 0x0010000000000000u},  // rounds up to the least normal
+      {"0x0.8p-1073", 0x0000000000000001u},
+      {"0x1.8p-1074", 0x0000000000000002u},
+      {"0x.1p4", 0x3ff0000000000000u},
+      {"0x1p+3", 0x4020000000000000u},
+      {"-0x1.fffffffffffffp1023", 0xffefffffffffffffu},
+      {"874.6608637135094e0", 0x408b554972ea2517u},
+      {"2.2250738585072011e-308", 0x000fffffffffffffu},
+      {"1e23", 0x44b52d02c7e14af6u},
+      {"9007199254740993", 0x4340000000000000u},
+      {"nan", 0x7ff8000000000000u},
+      {"nan(0x5)", 0x7ff8000000000005u},
+      {"nan(123)", 0x7ff800000000007bu},
+      {"-nan(7)", 0xfff8000000000007u},
+  };
+  const auto bitsOf = [](const Variable& value) {
+    const double number = static_cast<const FloatVar&>(value).getValue();
+    uint64_t bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    return bits;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    DpStore store;
+    store.loadText(std::string("element A.x FLOAT = ") + c.text + "\nelement A.list DYNFLOAT = [" + c.text +
+                       "]\nhistory A.x 5 = " + c.text + "\n",
+                   "t");
+    EXPECT_EQ(bitsOf(*store.read("A.x")), c.bits);
+    const auto listValue = store.read("A.list");
+    const auto& list = static_cast<const DynVar&>(*listValue);
+    ASSERT_EQ(list.getNumberOfItems(), 1u);
+    EXPECT_EQ(bitsOf(*list.getAt(0)), c.bits);
+    DpIdentifier id;
+    ASSERT_TRUE(store.getId("A.x", id));
+    ASSERT_EQ(store.archived(id)->size(), 1u);
+    EXPECT_EQ(bitsOf(*store.archived(id)->front().value), c.bits);
+  }
+}
+
+// A number is read whole, to the end of its word: a NUL in it, or after it, is a character that
+// is no part of the number, refused as any other, and shown escaped.
+TEST(StoreFile, ANulInANumberIsABadNumber) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"element A.x INT = 12\0junk\n"s, "t:1: bad number '12\\x00junk'"},
+      {"element A.x INT = 12\0\n"s, "t:1: bad number '12\\x00'"},
+      {"element A.x INT = 12\0 x\n"s, "t:1: bad number '12\\x00'"},
+      {"element A.x UINT = 7\0\n"s, "t:1: bad number '7\\x00'"},
+      {"element A.x CHAR = 65\0B\n"s, "t:1: bad number '65\\x00B'"},
+      {"element A.x TIME = 1000\0\n"s, "t:1: bad number '1000\\x00'"},
+      {"element A.x DYNINT = [1, 2\0]\n"s, "t:1: bad number '2\\x00'"},
+      {"element A.x FLOAT = 1.5\0junk\n"s, "t:1: bad number '1.5\\x00junk'"},
+      {"element A.x FLOAT = 1.5\0\n"s, "t:1: bad number '1.5\\x00'"},
+      {"element A.x FLOAT = 0x1p3\0\n"s, "t:1: bad number '0x1p3\\x00'"},
+      {"element A.x FLOAT = nan(5)\0\n"s, "t:1: bad number 'nan(5)\\x00'"},
+      {"element A.x DYNFLOAT = [1\0.5]\n"s, "t:1: bad number '1\\x00.5'"},
+      {"element A.x FLOAT\nhistory A.x 5\0 = 1\n"s, "t:2: bad number '5\\x00'"},
+      {"element A.x FLOAT\nhistory A.x 5 = 2.5\0\n"s, "t:2: bad number '2.5\\x00'"},
+      {"element A.x BIT = true\0\n"s, "t:1: bad bit 'true\\x00'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    DpStore store;
+    try {
+      store.loadText(c.text, "t");
+      ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
   }
 }
 

@@ -18,6 +18,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 class ResourcesFile : public ::testing::Test {
  protected:
   void SetUp() override { Resources::reset(); }
@@ -26,7 +28,7 @@ class ResourcesFile : public ::testing::Test {
     std::remove(path.c_str());
   }
 
-  void write(const char* text) {
+  void write(const std::string& text) {
     std::ofstream file(path);
     file << text;
   }
@@ -102,6 +104,34 @@ TEST_F(ResourcesFile, ValueStreamReadsNumbers) {
   EXPECT_FALSE(Resources::generalSection());
 }
 
+// A value is read to the line's end, a NUL in it included: the platform's text class holds what
+// comes before it, the stand-in's readers and the value stream see all of it. A key or a section
+// name with a NUL is no name: its line is skipped and reported.
+TEST_F(ResourcesFile, AValueKeepsANulAndWhatFollowsIt) {
+  write("[ZavoClient]\ncfgMaxRecvSz = 250\0rest\ncfg\0MinTime = 1\n[Zavo\0Client]\nkey = 2\n"s);
+  std::vector<std::string> args = {"prog", "-config", path};
+  std::vector<char*> argv = {&args[0][0], &args[1][0], &args[2][0]};
+  int argc = 3;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Resources::begin(argc, argv.data()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Resources: " + path + ":3: line skipped: cfg\\x00MinTime = 1\n" + "Resources: " + path +
+                ":4: line skipped: [Zavo\\x00Client]\n");
+  ASSERT_EQ(Resources::getNextEntry(), CFG_OK);
+  EXPECT_EQ(Resources::getValue(), "250");
+  EXPECT_EQ(Resources::getValueText(), "250\0rest"s);
+  int number = 0;
+  std::string rest;
+  Resources::getValueStream() >> number;
+  std::getline(Resources::getValueStream(), rest);
+  EXPECT_EQ(number, 250);
+  EXPECT_EQ(rest, "\0rest"s);
+  // The line "key = 2" is an entry of the section before the skipped header.
+  ASSERT_EQ(Resources::getNextEntry(), CFG_OK);
+  EXPECT_EQ(Resources::getKeyWord(), "key");
+  EXPECT_EQ(Resources::getNextEntry(), CFG_EOF);
+}
+
 TEST_F(ResourcesFile, DefaultsHelpAndMissingFile) {
   const auto own = walk({"prog", "-help", "-path", "/nowhere", "-num"});
   EXPECT_TRUE(own.empty());
@@ -116,7 +146,7 @@ TEST_F(ResourcesFile, DefaultsHelpAndMissingFile) {
 
 // -num takes a manager number from 0 to 255, -data and -event (and the keys data and event)
 // a port from 1 to 65535, in digits and nothing else; any other is reported with the option
-// and its text, escaped, and keeps what was there.
+// and its text, escaped and quoted (an empty one too), and keeps what was there.
 TEST_F(ResourcesFile, CommandLineNumbersAreDigitsOrReported) {
   const std::string num = "Resources: -num is no manager number from 0 to 255, the manager keeps number ";
   const std::string dataPort = "Resources: -data has no port from 1 to 65535, the port stays 4897: ";
@@ -131,26 +161,26 @@ TEST_F(ResourcesFile, CommandLineNumbersAreDigitsOrReported) {
       {{"-num", "7"}, 7, 4897, 4998, ""},
       {{"-num", "0"}, 0, 4897, 4998, ""},
       {{"-num", "255"}, 255, 4897, 4998, ""},
-      {{"-num", "256"}, 1, 4897, 4998, num + "1: 256\n"},
-      {{"-num", "99999999999"}, 1, 4897, 4998, num + "1: 99999999999\n"},
-      {{"-num", "18446744073709551617"}, 1, 4897, 4998, num + "1: 18446744073709551617\n"},
-      {{"-num", "-1"}, 1, 4897, 4998, num + "1: -1\n"},
-      {{"-num", "abc"}, 1, 4897, 4998, num + "1: abc\n"},
-      {{"-num", " 5"}, 1, 4897, 4998, num + "1:  5\n"},
-      {{"-num", "+5"}, 1, 4897, 4998, num + "1: +5\n"},
-      {{"-num", "5 "}, 1, 4897, 4998, num + "1: 5 \n"},
-      {{"-num", ""}, 1, 4897, 4998, num + "1: \n"},
-      {{"-num", "\x1b[2J"}, 1, 4897, 4998, num + "1: \\x1B[2J\n"},
-      {{"-num", "4", "-num", "4x"}, 4, 4897, 4998, num + "4: 4x\n"},
+      {{"-num", "256"}, 1, 4897, 4998, num + "1: '256'\n"},
+      {{"-num", "99999999999"}, 1, 4897, 4998, num + "1: '99999999999'\n"},
+      {{"-num", "18446744073709551617"}, 1, 4897, 4998, num + "1: '18446744073709551617'\n"},
+      {{"-num", "-1"}, 1, 4897, 4998, num + "1: '-1'\n"},
+      {{"-num", "abc"}, 1, 4897, 4998, num + "1: 'abc'\n"},
+      {{"-num", " 5"}, 1, 4897, 4998, num + "1: ' 5'\n"},
+      {{"-num", "+5"}, 1, 4897, 4998, num + "1: '+5'\n"},
+      {{"-num", "5 "}, 1, 4897, 4998, num + "1: '5 '\n"},
+      {{"-num", ""}, 1, 4897, 4998, num + "1: ''\n"},
+      {{"-num", "\x1b[2J"}, 1, 4897, 4998, num + "1: '\\x1B[2J'\n"},
+      {{"-num", "4", "-num", "4x"}, 4, 4897, 4998, num + "4: '4x'\n"},
       {{"-data", "h:5000"}, 1, 5000, 4998, ""},
       {{"-data", "h:65535", "-event", "e:1"}, 1, 65535, 1, ""},
-      {{"-data", "h:0"}, 1, 4897, 4998, dataPort + "h:0\n"},
-      {{"-data", "h:65536"}, 1, 4897, 4998, dataPort + "h:65536\n"},
-      {{"-data", "h: 80"}, 1, 4897, 4998, dataPort + "h: 80\n"},
-      {{"-data", "h:-1"}, 1, 4897, 4998, dataPort + "h:-1\n"},
-      {{"-data", "h:"}, 1, 4897, 4998, dataPort + "h:\n"},
-      {{"-event", "e:+80"}, 1, 4897, 4998, eventPort + "e:+80\n"},
-      {{"-event", "e:80\t"}, 1, 4897, 4998, eventPort + "e:80\\x09\n"},
+      {{"-data", "h:0"}, 1, 4897, 4998, dataPort + "'h:0'\n"},
+      {{"-data", "h:65536"}, 1, 4897, 4998, dataPort + "'h:65536'\n"},
+      {{"-data", "h: 80"}, 1, 4897, 4998, dataPort + "'h: 80'\n"},
+      {{"-data", "h:-1"}, 1, 4897, 4998, dataPort + "'h:-1'\n"},
+      {{"-data", "h:"}, 1, 4897, 4998, dataPort + "'h:'\n"},
+      {{"-event", "e:+80"}, 1, 4897, 4998, eventPort + "'e:+80'\n"},
+      {{"-event", "e:80\t"}, 1, 4897, 4998, eventPort + "'e:80\\x09'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options.back());
@@ -161,6 +191,37 @@ TEST_F(ResourcesFile, CommandLineNumbersAreDigitsOrReported) {
     walk(args);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.reported);
     EXPECT_EQ(Resources::getManNum(), c.manNum);
+    EXPECT_EQ(Resources::dataPort(), c.dataPort);
+    EXPECT_EQ(Resources::eventPort(), c.eventPort);
+  }
+}
+
+// The keys data and event of the section "general" read their port as the options do, whole (a
+// NUL is no digit); a refused one is reported with the configuration file it is in.
+TEST_F(ResourcesFile, GeneralKeysPortsAreDigitsOrReportedWithTheirFile) {
+  const std::string data = "Resources: " + path + ": data has no port from 1 to 65535, the port stays 4897: ";
+  const std::string event =
+      "Resources: " + path + ": event has no port from 1 to 65535, the port stays 4998: ";
+  const struct {
+    std::string lines;
+    uint16_t dataPort;
+    uint16_t eventPort;
+    std::string reported;
+  } cases[] = {
+      {"data = h:5000\nevent = e:6000\n", 5000, 6000, ""},
+      {"data = h:5000\0junk\n"s, 4897, 4998, data + "'h:5000\\x00junk'\n"},
+      {"data = h:5000\0\n"s, 4897, 4998, data + "'h:5000\\x00'\n"},
+      {"event = \"e:80\0 x\"\n"s, 4897, 4998, event + "'e:80\\x00 x'\n"},
+      {"data = h:\n", 4897, 4998, data + "'h:'\n"},
+      {"event = e:0\n", 4897, 4998, event + "'e:0'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reported);
+    Resources::reset();
+    write("[general]\n" + c.lines);
+    testing::internal::CaptureStderr();
+    walk({"prog", "-config", path});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.reported);
     EXPECT_EQ(Resources::dataPort(), c.dataPort);
     EXPECT_EQ(Resources::eventPort(), c.eventPort);
   }
@@ -203,7 +264,7 @@ TEST_F(ArchiveBoundSetting, BoundsTheValueArchiveAsItsConfigurationSays) {
   const std::string above = "archiveMaxValues is above 4294967295, the archive keeps its default: ";
   const size_t kept = DpStore::DEFAULT_MAX_ARCHIVED_VALUES;
   const struct {
-    const char* value;  // as written in the file
+    std::string value;  // as written in the file
     size_t bound;
     std::string reported;  // after "Resources: <configuration file>: "
     const char* shown;     // the value in the report, when it is not as written
@@ -235,9 +296,15 @@ TEST_F(ArchiveBoundSetting, BoundsTheValueArchiveAsItsConfigurationSays) {
       {"-0", kept, noNumber, nullptr},
       {"0x10", kept, noNumber, nullptr},
       {"\"\"", kept, noNumber, ""},
+      // The value whole: a NUL in it is no digit, nor what follows it.
+      {"12\0junk"s, kept, noNumber, "12\\x00junk"},
+      {"12\0"s, kept, noNumber, "12\\x00"},
+      {"\"12\0 x\""s, kept, noNumber, "12\\x00 x"},
+      {"\"\0\""s, kept, noNumber, "\\x00"},
+      {"99999999999999999999\0"s, kept, noNumber, "99999999999999999999\\x00"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
+    SCOPED_TRACE(c.shown ? c.shown : c.value);
     SetUp();
     write("config/config",
           std::string("[general]\narchiveMaxValues = ") + c.value + "\nstoreFile = plant.store\n");
@@ -246,7 +313,7 @@ TEST_F(ArchiveBoundSetting, BoundsTheValueArchiveAsItsConfigurationSays) {
           "history Plant.level 3000 = 3\n");
     const std::string shown = c.shown ? c.shown : c.value;
     const std::string reported =
-        c.reported.empty() ? "" : "Resources: " + dir + "/config/config: " + c.reported + shown + "\n";
+        c.reported.empty() ? "" : "Resources: " + dir + "/config/config: " + c.reported + "'" + shown + "'\n";
     EXPECT_EQ(begin(dir), reported);
     EXPECT_TRUE(opened);
     EXPECT_EQ(Platform::store().maxArchivedValues(), c.bound);

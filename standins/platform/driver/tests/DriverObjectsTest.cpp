@@ -23,6 +23,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 TEST(DrvRsrce, ARelativeAddressFileIsReadInTheProjectDirectory) {
   const std::string config = ::testing::TempDir() + "drv_rsrce_address_file.config";
   std::ofstream(config) << "[Driver]\naddressFile = config/addresses\naddressFile = /elsewhere/addresses\n";
@@ -43,7 +45,7 @@ TEST(DrvRsrce, ARelativeAddressFileIsReadInTheProjectDirectory) {
 
 // Resources::begin on the configuration file `config`, written with the given lines of a
 // driver's section.
-void beginDriverSection(const std::string& config, const char* lines) {
+void beginDriverSection(const std::string& config, const std::string& lines) {
   std::ofstream(config) << "[Driver]\n" << lines;
   std::vector<std::string> args = {"prog", "-config", config};
   std::vector<char*> argv;
@@ -56,7 +58,7 @@ void beginDriverSection(const std::string& config, const char* lines) {
 // follow the key; a value that does not read leaves them as they were.
 TEST(DrvRsrce, KeepRecordsSwitchesTheRecords) {
   struct Case {
-    const char* lines;
+    std::string lines;
     bool kept;
   };
   const Case cases[] = {
@@ -64,6 +66,9 @@ TEST(DrvRsrce, KeepRecordsSwitchesTheRecords) {
       {"keepRecords = 0\nkeepRecords = 1\n", true},
       {"keepRecords = 0\nkeepRecords = no\n", false},
       {"keepRecords = yes\n", true},
+      // Whole: a NUL and what follows it are part of the value.
+      {"keepRecords = 0\nkeepRecords = 1\0junk\n"s, false},
+      {"keepRecords = 0\nkeepRecords = 1\0\n"s, false},
   };
   const std::string config = ::testing::TempDir() + "drv_rsrce_keep_records.config";
   for (const Case& c : cases) {
@@ -91,7 +96,7 @@ TEST(DrvRsrce, RunTimeIsDigitsOrReported) {
   const std::string refused = "DrvRsrce: runTime '";
   const std::string tail = "' is not a number of milliseconds\n";
   const struct {
-    const char* lines;
+    std::string lines;
     int64_t runTime;
     std::string reported;
   } cases[] = {
@@ -106,6 +111,10 @@ TEST(DrvRsrce, RunTimeIsDigitsOrReported) {
       {"runTime = 5s\n", 0, refused + "5s" + tail},
       {"runTime = \"\"\n", 0, refused + tail},
       {"runTime = \"5\x1b[2J\"\n", 0, refused + "5\\x1B[2J" + tail},
+      // Whole: a NUL is no digit, inside the value or at its end.
+      {"runTime = 15\0junk\n"s, 0, refused + "15\\x00junk" + tail},
+      {"runTime = 15\0\n"s, 0, refused + "15\\x00" + tail},
+      {"runTime = \"15\0 x\"\n"s, 0, refused + "15\\x00 x" + tail},
   };
   const std::string config =
       ::testing::TempDir() + "drv_rsrce_run_time." + std::to_string(getpid()) + ".config";

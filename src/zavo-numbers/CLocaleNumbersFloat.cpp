@@ -1,6 +1,16 @@
 // The floating-point readers, one source for every system: std::from_chars rounds each text
 // once, correctly and without a locale, where the C runtimes differ in their last bit, in the
 // forms they know (hexadecimal, infinity, NaN) and, on Windows, have no float reader at all.
+
+// The exact step below (readExactly) rounds once only where doubles are computed as doubles:
+// the x87 unit rounds first to 64 bits, and some texts would then read a last bit off. A build
+// that computes so (plain -m32) is refused here rather than reading otherwise.
+#if (defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0) || \
+    (defined(__i386__) && !defined(__SSE2_MATH__))
+#error \
+    "the number reader needs SSE2 arithmetic, not the x87 unit: build for i386 with -msse2 -mfpmath=sse (as cmake/linux-i386.cmake and cmake/mingw-w64-i686.cmake do)"
+#endif
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -111,7 +121,7 @@ bool underflows(const char* first, const char* last, bool hex, T magnitude) {
 // power of ten that it holds exactly too, is that integer times or divided by the power:
 // one operation, rounded once. The C++ runtime of the 32-bit builds computes this step on the
 // x87 unit, which rounds twice (first to 64 bits); this source is built with SSE2 arithmetic
-// there. Null when the number text at `first` is not such a number.
+// there (refused above otherwise). Null when the number text at `first` is not such a number.
 template <class T>
 const char* readExactly(const char* first, T& value) {
   constexpr int kMantissaBits = std::numeric_limits<T>::digits;

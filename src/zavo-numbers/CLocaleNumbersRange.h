@@ -2,8 +2,8 @@
 // floating-point readers (CLocaleNumbersFloat.cpp). A number text [first, last) is what
 // strtod takes after the sign (and after "0x" when hex): digits with at most one point, then
 // perhaps an exponent ('e' and a power of ten, or 'p' and a power of two).
-#ifndef COMMON_CLOCALENUMBERSRANGE_H
-#define COMMON_CLOCALENUMBERSRANGE_H
+#ifndef ZAVO_NUMBERS_CLOCALENUMBERSRANGE_H
+#define ZAVO_NUMBERS_CLOCALENUMBERSRANGE_H
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // decimal point is '.'). The integer readers have one source per OS (CLocaleNumbersPosix.cpp,
 // CLocaleNumbersWindows.cpp); the floating-point ones one for all (CLocaleNumbersFloat.cpp),
 // so that a text gives the same bits on every system.
-#ifndef COMMON_CLOCALENUMBERS_H
-#define COMMON_CLOCALENUMBERS_H
+#ifndef ZAVO_NUMBERS_CLOCALENUMBERS_H
+#define ZAVO_NUMBERS_CLOCALENUMBERS_H
 
 namespace CLocaleNumbers {
 
