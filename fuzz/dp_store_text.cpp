@@ -16,6 +16,7 @@
 #include "CharString.hxx"
 #include "DpIdentifier.hxx"
 #include "DpStore.hxx"
+#include "FloatVar.hxx"
 #include "TimeVar.hxx"
 #include "Variable.hxx"
 
@@ -70,7 +71,7 @@ void checkBase(const DpStore& store) {
   DpIdentifier id;
   check(store.getId("Base.value", id));
   const auto value = store.read(id);
-  check(value != nullptr && value->isA() == FLOAT_VAR);
+  check(value != nullptr && *value == FloatVar(1.5));
 }
 
 // A fault names this source and a line of the text, and leaves nothing of the text.
