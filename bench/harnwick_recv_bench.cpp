@@ -28,6 +28,11 @@ constexpr int CONNECTIONS = 1000;
 constexpr int PROPERTIES = 100000;
 // The driver's two locks against the plain queue's one.
 constexpr double GOAL = 1.2;
+// Five threads in real time: one run swings with what else the machine schedules, so each side
+// is taken at the least of many short repetitions, run in a random order among the other side's
+// so that a change in the machine's other load falls on both.
+constexpr int ITERATIONS = 3;
+constexpr int REPETITIONS = 20;
 
 // Connections and the properties each producer queues, made before timing.
 class ReceiveLoad {
@@ -103,7 +108,12 @@ void BM_ConnectionReceiveQueue(benchmark::State& state) {
   });
   theService = nullptr;
 }
-BENCHMARK(BM_ConnectionReceiveQueue)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectionReceiveQueue)
+    ->UseRealTime()
+    ->Iterations(ITERATIONS)
+    ->Repetitions(REPETITIONS)
+    ->ComputeStatistics(LEAST, leastOf)
+    ->Unit(benchmark::kMillisecond);
 
 // What the driver's queue does, written plainly: each property goes to its
 // connection's queue and the connection, once per property, to the queue of
@@ -137,7 +147,12 @@ void BM_SameWorkPlain(benchmark::State& state) {
         return static_cast<int>(taken.size());
       });
 }
-BENCHMARK(BM_SameWorkPlain)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameWorkPlain)
+    ->UseRealTime()
+    ->Iterations(ITERATIONS)
+    ->Repetitions(REPETITIONS)
+    ->ComputeStatistics(LEAST, leastOf)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DequeUnderMutex(benchmark::State& state) {
   ReceiveLoad load;
@@ -159,21 +174,34 @@ void BM_DequeUnderMutex(benchmark::State& state) {
         return static_cast<int>(taken.size());
       });
 }
-BENCHMARK(BM_DequeUnderMutex)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DequeUnderMutex)
+    ->UseRealTime()
+    ->Iterations(ITERATIONS)
+    ->Repetitions(REPETITIONS)
+    ->ComputeStatistics(LEAST, leastOf)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string queue = std::string("BM_ConnectionReceiveQueue_") + LEAST;
+  const std::string plainWay = std::string("BM_SameWorkPlain_") + LEAST;
+  const std::string handOffWay = std::string("BM_DequeUnderMutex_") + LEAST;
+  // Before the command line's own options, which may still say otherwise.
+  char interleaved[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + 1, interleaved);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
   RatioReporter reporter;
-  if (!runBenchmarks(argc, argv, reporter)) return 1;
-  const double plain = reporter.ratio("BM_ConnectionReceiveQueue/real_time", "BM_SameWorkPlain/real_time");
+  if (!runBenchmarks(count, args.data(), reporter)) return 1;
+  const double plain = reporter.ratio(queue, plainWay);
   if (plain > 0) {
     std::printf(
         "connection receive queue / the same work in the plainest way: %.2f (goal at most %.1f: %s)\n", plain,
         GOAL, plain <= GOAL ? "met" : "not met");
   }
-  const double handOff =
-      reporter.ratio("BM_ConnectionReceiveQueue/real_time", "BM_DequeUnderMutex/real_time");
+  const double handOff = reporter.ratio(queue, handOffWay);
   if (handOff > 0)
     std::printf("connection receive queue / bare hand-off through a deque under one mutex: %.2f (no goal)\n",
                 handOff);

@@ -1,6 +1,7 @@
 // A subscriber sees a device's values in the order the device made them: first the value at the
 // subscription, then each later step once, whatever the reply delay and however time moves; a
-// change of connection comes after the values made before it.
+// change of connection comes after the values made before it, and a subscription made while the
+// device is disconnected is answered that there is no connection.
 
 #include <atomic>
 #include <chrono>
@@ -219,6 +220,69 @@ INSTANTIATE_TEST_SUITE_P(Cases, FirstUpdateThreads,
                          [](const ::testing::TestParamInfo<SetBeforeTheFirst>& info) {
                            return std::string(info.param.name);
                          });
+
+struct SubscribedAway {
+  const char* name;
+  int delayMs;
+  int reconnectedAtMs;  // 0: stays disconnected
+  int untilMs;
+  // What the subscriber was told: "n=<value>" for each update, the notices by name, a failure as
+  // "<callback>: <message>".
+  std::vector<std::string> told;
+};
+
+void PrintTo(const SubscribedAway& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class AwaySubscriptionThreads : public SimFixture, public ::testing::WithParamInterface<SubscribedAway> {};
+
+// A subscription made at 0 ms while the device is disconnected is answered that there is no
+// connection, as the device was when asked, also when it is back before the answer is due; back
+// again, `reconnected` comes after that answer, then the values of the steps after it.
+TEST_P(AwaySubscriptionThreads, FirstUpdateIsNoConnectionAsTheDeviceWasWhenAsked) {
+  const SubscribedAway& c = GetParam();
+  ZavoSim::setReplyDelay("PS2", c.delayMs);
+  ZavoSim::addProperty("PS2", "Count", 1);
+  ZavoSim::addTag("PS2", "Count", "n", SimValue::parse(kivDataEntry::TYPE_LONG, "0"),
+                  SimGenerator::counter(1));
+  std::unique_ptr<apm> method = made(0, "PS2", "Count");
+  TestHandle handle("PS2", "Count");
+  handle.qelHandle();
+  ZavoSim::disconnect("PS2");
+  advance(0);
+  method->monitorOn(handle, nullptr);
+  for (int ms = 1; ms <= c.untilMs; ++ms) {
+    advance(1);
+    if (ms == c.reconnectedAtMs) ZavoSim::reconnect("PS2");
+  }
+
+  std::vector<std::string> told;
+  for (const Told& each : handle.reply->told()) {
+    if (each.callback == "handleReply")
+      told.push_back(each.text.substr(0, each.text.size() - 1));
+    else
+      told.push_back(each.text.empty() ? each.callback : each.callback + ": " + each.text);
+  }
+  EXPECT_EQ(c.told, told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AwaySubscriptionThreads,
+    ::testing::Values(
+        SubscribedAway{"StaysAway", 5, 0, 10, {"handleError kivNoConnection: no connection to PS2"}},
+        SubscribedAway{"StaysAwayDelay0", 0, 0, 10, {"handleError kivNoConnection: no connection to PS2"}},
+        // Back at 2 ms, the answer due at 5 ms.
+        SubscribedAway{
+            "BackWithinTheDelay", 5, 2, 10,
+            std::vector<std::string>{"handleError kivNoConnection: no connection to PS2", "reconnected"} +
+                valuesThen(3, 5, {})},
+        // Back at 7 ms, after the answer.
+        SubscribedAway{
+            "BackAfterTheAnswer", 5, 7, 15,
+            std::vector<std::string>{"handleError kivNoConnection: no connection to PS2", "reconnected"} +
+                valuesThen(8, 10, {})}),
+    [](const ::testing::TestParamInfo<SubscribedAway>& info) { return std::string(info.param.name); });
 
 using ResubscriptionThreads = SimFixture;
 
