@@ -18,8 +18,9 @@ class TimeVar : public Variable {
   int64_t getSeconds() const { return seconds_; }
   int32_t getNanoSeconds() const { return nanos_; }
   int32_t getMilliSeconds() const { return nanos_ / 1000000; }
-  // Milliseconds since the epoch (sub-millisecond digits dropped).
-  int64_t toMilliSeconds() const { return seconds_ * 1000 + nanos_ / 1000000; }
+  // Milliseconds since the epoch (sub-millisecond digits dropped). Every time made from
+  // milliseconds gives them back; one beyond 64-bit milliseconds is held at the nearer end.
+  int64_t toMilliSeconds() const;
   void setValue(int64_t seconds, int64_t nanoSeconds);
 
   VariableType isA() const override { return TIME_VAR; }

@@ -62,6 +62,18 @@ TimeVar TimeVar::fromMilliSeconds(int64_t milliSeconds) {
   return TimeVar(milliSeconds / 1000, (milliSeconds % 1000) * 1000000);
 }
 
+int64_t TimeVar::toMilliSeconds() const {
+  // A negative time borrows its fraction's second first: the seconds of the earliest
+  // milliseconds times 1000 lie below the range, that time itself does not.
+  const int64_t borrowed = seconds_ < 0 ? 1 : 0;
+  int64_t milliSeconds = 0;
+  if (__builtin_mul_overflow(seconds_ + borrowed, int64_t{1000}, &milliSeconds) ||
+      __builtin_add_overflow(milliSeconds, nanos_ / 1000000 - 1000 * borrowed, &milliSeconds)) {
+    return seconds_ < 0 ? INT64_MIN : INT64_MAX;
+  }
+  return milliSeconds;
+}
+
 void TimeVar::setValue(int64_t seconds, int64_t nanoSeconds) {
   constexpr int64_t kNanosPerSecond = 1000000000;
   int64_t carry = nanoSeconds / kNanosPerSecond;

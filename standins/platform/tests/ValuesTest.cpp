@@ -52,6 +52,24 @@ TEST(TimeVar, NormalisesTheFraction) {
   EXPECT_EQ(TimeVar(1329945808, 45000000).formatValue(), "2012.02.22 21:23:28.045");
 }
 
+TEST(TimeVar, MilliSecondsComeBackWholeAndTimesBeyondThemAreHeldAtTheirEnd) {
+  // Every 64-bit count of milliseconds, the earliest ones too (a store file's history may
+  // hold them), reads back as itself.
+  for (const int64_t ms : {INT64_MIN, INT64_MIN + 1, INT64_MIN + 999, INT64_MIN + 1000, int64_t{-1001},
+                           int64_t{-1}, int64_t{0}, int64_t{999}, INT64_MAX - 1000, INT64_MAX}) {
+    EXPECT_EQ(TimeVar::fromMilliSeconds(ms).toMilliSeconds(), ms) << ms;
+  }
+  struct Case {
+    int64_t seconds, nanos, wantMs;
+  };
+  for (const Case& c : {Case{INT64_MIN, 0, INT64_MIN}, Case{INT64_MIN / 1000 - 2, 0, INT64_MIN},
+                        Case{INT64_MIN / 1000 - 1, 999999999, INT64_MIN + 807},
+                        Case{INT64_MAX, 999999999, INT64_MAX}, Case{INT64_MAX / 1000 + 1, 0, INT64_MAX},
+                        Case{-2, 500999999, -1500}}) {
+    EXPECT_EQ(TimeVar(c.seconds, c.nanos).toMilliSeconds(), c.wantMs) << c.seconds << " " << c.nanos;
+  }
+}
+
 TEST(DynVar, HoldsCopiesOfItsElementTypeOnly) {
   DynVar list(INTEGER_VAR);
   EXPECT_EQ(list.isA(), DYNINTEGER_VAR);
