@@ -25,8 +25,13 @@ namespace {
 
 using namespace std::string_literals;
 
+// A configuration file of this process's own: copies of the tests run side by side.
+std::string configFile(const std::string& name) {
+  return ::testing::TempDir() + name + "." + std::to_string(getpid()) + ".config";
+}
+
 TEST(DrvRsrce, ARelativeAddressFileIsReadInTheProjectDirectory) {
-  const std::string config = ::testing::TempDir() + "drv_rsrce_address_file.config";
+  const std::string config = configFile("drv_rsrce_address_file");
   std::ofstream(config) << "[Driver]\naddressFile = config/addresses\naddressFile = /elsewhere/addresses\n";
   std::vector<std::string> args = {"prog", "-path", "/project", "-config", config};
   std::vector<char*> argv;
@@ -70,7 +75,7 @@ TEST(DrvRsrce, KeepRecordsSwitchesTheRecords) {
       {"keepRecords = 0\nkeepRecords = 1\0junk\n"s, false},
       {"keepRecords = 0\nkeepRecords = 1\0\n"s, false},
   };
-  const std::string config = ::testing::TempDir() + "drv_rsrce_keep_records.config";
+  const std::string config = configFile("drv_rsrce_keep_records");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
     driverState().reset();
@@ -116,8 +121,7 @@ TEST(DrvRsrce, RunTimeIsDigitsOrReported) {
       {"runTime = 15\0\n"s, 0, refused + "15\\x00" + tail},
       {"runTime = \"15\0 x\"\n"s, 0, refused + "15\\x00 x" + tail},
   };
-  const std::string config =
-      ::testing::TempDir() + "drv_rsrce_run_time." + std::to_string(getpid()) + ".config";
+  const std::string config = configFile("drv_rsrce_run_time");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
     driverState().reset();
