@@ -1,11 +1,13 @@
 #include "LoggingService.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
-#include <system_error>
+#include <string_view>
+
+#include "DecimalDigits.h"
 
 namespace {
 
@@ -40,18 +42,18 @@ std::string shown(const std::string& text) {
 // A file's length: decimal digits and nothing else (no blank, sign or text after them; the
 // whole text, a NUL inside included), within 64 bits; else why it is refused.
 bool lengthOf(const std::string& text, unsigned long long& length, std::string& refusal) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  const std::from_chars_result read = std::from_chars(first, last, length);
-  if (read.ptr == first || read.ptr != last) {
+  uint64_t read = 0;
+  const DecimalDigits::Reading reading = DecimalDigits::read(std::string_view(text), UINT64_MAX, read);
+  if (reading == DecimalDigits::Reading::NoNumber) {
     refusal = "a file length of \"" + shown(text) + "\" is no number of bytes";
     return false;
   }
-  if (read.ec != std::errc()) {
+  if (reading == DecimalDigits::Reading::Above) {
     refusal = "a file of " + shown(text) + " bytes is over the limit of " +
               std::to_string(LoggingService::MAX_FILE);
     return false;
   }
+  length = read;
   return true;
 }
 

@@ -4,14 +4,13 @@
 // as written, with the usage line, and the status is 2.
 //
 //   YundLoggingService <port> [word...]
-#include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "DecimalDigits.h"
 #include "LoggingService.h"
 
 namespace {
@@ -22,10 +21,8 @@ void onSignal(int) {
 
 // The port, or false: decimal digits and nothing else (no blank, no sign), 0 ... 65535.
 bool portOf(const char* text, uint16_t& port) {
-  const char* last = text + std::strlen(text);
-  unsigned value = 0;
-  const std::from_chars_result read = std::from_chars(text, last, value);
-  if (read.ptr == text || read.ptr != last || read.ec != std::errc() || value > 65535) return false;
+  uint64_t value = 0;
+  if (DecimalDigits::read(text, 65535, value) != DecimalDigits::Reading::Number) return false;
   port = static_cast<uint16_t>(value);
   return true;
 }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "DecimalDigits.hxx"
+#include "DecimalDigits.h"
 #include "DpStore.hxx"
 #include "Platform.hxx"
 #include "RegularFile.hxx"

@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
 
+#include "DecimalDigits.h"
 #include "LineProtocol.h"
 
 static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "files of any size and inode number");
@@ -34,10 +35,9 @@ std::string place(const std::string& source, int line) {
 
 // Digits only (no sign, no blank), 0 ... 65535.
 std::optional<uint16_t> portNumber(const std::string& text) {
-  const char* end = text.data() + text.size();
-  unsigned long number = 0;
-  const std::from_chars_result read = std::from_chars(text.data(), end, number);
-  if (read.ec != std::errc() || read.ptr != end || number > 65535) return std::nullopt;
+  uint64_t number = 0;
+  if (DecimalDigits::read(std::string_view(text), 65535, number) != DecimalDigits::Reading::Number)
+    return std::nullopt;
   return static_cast<uint16_t>(number);
 }
 

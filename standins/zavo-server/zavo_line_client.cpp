@@ -20,13 +20,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "DecimalDigits.h"
 
 namespace {
 
@@ -107,11 +108,9 @@ std::string endedBecause(ssize_t got) {
 
 // The port: decimal digits and nothing else (no blank, no sign), 1 ... 65535; 0 otherwise.
 unsigned portOf(const char* text) {
-  const char* last = text + std::strlen(text);
-  unsigned port = 0;
-  const std::from_chars_result read = std::from_chars(text, last, port);
-  if (read.ptr == text || read.ptr != last || read.ec != std::errc() || port > 65535) return 0;
-  return port;
+  uint64_t port = 0;
+  if (DecimalDigits::read(text, 65535, port) != DecimalDigits::Reading::Number) return 0;
+  return static_cast<unsigned>(port);
 }
 
 }  // namespace

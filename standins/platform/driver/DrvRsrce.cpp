@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "DecimalDigits.hxx"
+#include "DecimalDigits.h"
 #include "DriverState.hxx"
 #include "Platform.hxx"
 #include "ReportedText.hxx"

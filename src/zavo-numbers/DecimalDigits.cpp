@@ -1,4 +1,4 @@
-#include "DecimalDigits.hxx"
+#include "DecimalDigits.h"
 
 #include <charconv>
 #include <system_error>

@@ -1,11 +1,11 @@
-#ifndef PLATFORM_DECIMALDIGITS_HXX
-#define PLATFORM_DECIMALDIGITS_HXX
+#ifndef ZAVO_NUMBERS_DECIMALDIGITS_H
+#define ZAVO_NUMBERS_DECIMALDIGITS_H
 
 #include <cstdint>
 #include <string_view>
 
-// The stand-in's one reader of the counts and numbers its configuration and command line give
-// (a bound, a manager number, a port): decimal digits and nothing else. strtoul and its kin
+// The one reader of the counts and numbers that configurations, command lines and protocol
+// headers give (a bound, a manager number, a port, a length): decimal digits and nothing else. strtoul and its kin
 // skip blanks and take a sign, which they wrap (" -1" is the largest number), so no check of
 // the first character beside them can refuse what this refuses.
 namespace DecimalDigits {
