@@ -156,6 +156,26 @@ ManFileConfig::Read ManFileConfig::readFileConfig(const CharString& path, pvecto
   return READ;
 }
 
+std::vector<CharString> ManFileConfig::layoutNotes(const CharString& file, const Layout& layout) {
+  const auto at = [&file](int line) { return file + ":" + std::to_string(line).c_str() + ": "; };
+  std::vector<CharString> notes;
+  auto longLine = layout.longLines.begin();
+  auto nulLine = layout.nulLines.begin();
+  while (longLine != layout.longLines.end() || nulLine != layout.nulLines.end()) {
+    if (nulLine == layout.nulLines.end() ||
+        (longLine != layout.longLines.end() && *longLine <= nulLine->line)) {
+      notes.push_back(at(*longLine) +
+                      "longer than 1023 characters, read in pieces of 1023, each a line of its own");
+      ++longLine;
+    } else {
+      notes.push_back(at(nulLine->line) + "a line that is no text (a NUL byte at its character " +
+                      std::to_string(nulLine->at).c_str() + ")");
+      ++nulLine;
+    }
+  }
+  return notes;
+}
+
 CharString ManFileConfig::getSection(pvector<CharString*>& lines, int& index) {
   if (index < 0) endOfList(index);
   while (index < lines.len()) {

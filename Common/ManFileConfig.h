@@ -51,6 +51,11 @@ class ManFileConfig {
   // The same, appending to the lists of `layout` (all in file order).
   static Read readFileConfig(const CharString& path, pvector<CharString*>& lines, CharString& reason,
                              Layout& layout);
+  // The file lines the reading could not give as they stand, a text each in file order, for
+  // the managers to log: "<file>:<line>: longer than 1023 characters, read in pieces of 1023,
+  // each a line of its own" and "<file>:<line>: a line that is no text (a NUL byte at its
+  // character <n>)"; `file` names the file as the log shows it (escaped).
+  static std::vector<CharString> layoutNotes(const CharString& file, const Layout& layout);
 
   // The name of the next section line from `index` on (the first run of
   // characters other than "[" and "]"); `index` then points past it.

@@ -30,13 +30,9 @@ int ManRoot::config() {
     return -1;
   }
   // The rest of a long line is read as a line of its own, as the format gives: it may
-  // be a key of its own that nobody wrote as one.
-  for (const int line : layout.longLines) {
-    log(WTYP_ANY,
-        ManEscape::forLog(m_ConfigPath) + ":" + std::to_string(line).c_str() +
-            ": longer than 1023 characters, read in pieces of 1023, each a line of its own",
-        false);
-  }
+  // be a key of its own that nobody wrote as one. A line's text ends at a NUL byte.
+  for (const CharString& note : ManFileConfig::layoutNotes(ManEscape::forLog(m_ConfigPath), layout))
+    log(WTYP_ANY, note, false);
   int total = 0;
   try {
     int index = 0;

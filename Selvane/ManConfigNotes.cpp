@@ -29,20 +29,7 @@ void ManConfigNotes::emptyFile() const {
 }
 
 void ManConfigNotes::layout(const ManFileConfig::Layout& layout, bool noLine) const {
-  auto longLine = layout.longLines.begin();
-  auto nulLine = layout.nulLines.begin();
-  const auto at = [&](int line) { return path_ + ":" + number(line) + ": "; };
-  while (longLine != layout.longLines.end() || nulLine != layout.nulLines.end()) {
-    if (nulLine == layout.nulLines.end() ||
-        (longLine != layout.longLines.end() && *longLine <= nulLine->line)) {
-      warn(at(*longLine) + "longer than 1023 characters, read in pieces of 1023, each a line of its own");
-      ++longLine;
-    } else {
-      warn(at(nulLine->line) + "a line that is no text (a NUL byte at its character " +
-           std::to_string(nulLine->at).c_str() + ")");
-      ++nulLine;
-    }
-  }
+  for (const CharString& note : ManFileConfig::layoutNotes(path_, layout)) warn(note);
   if (!noLine) return;
   if (layout.longLines.empty() && layout.nulLines.empty()) {
     emptyFile();

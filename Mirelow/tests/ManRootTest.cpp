@@ -24,6 +24,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 TEST_F(StartedTest, LiveSettingsAreStoredAsTheirHooksConvertThem) {
   ManRoot& manager = started();
   EXPECT_EQ(manager.man_WildChars, "*?");
@@ -408,6 +410,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "[Arch1]\ndpe = Plant.temp\nname = temp\ndescription = " + std::string(1009, 'd') +
                           "dpe = Plant.level\nname = level\n",
                       {"<file>:4: longer than 1023 characters, read in pieces of 1023, each a line of its own"}},
+        // Read up to its NUL, the line names another element than the one written.
+        ConfigWarning{"LineThatHoldsANul",
+                      "[Arch1]\ndpe = Plant.temp\0ature\nname = temp\n"s,
+                      {"<file>:2: a line that is no text (a NUL byte at its character 17)"}},
         ConfigWarning{"ListEntryNotNamedAfterTheManager",
                       "[Arch1]\ndpe = Plant.temp\nname = temp\n",
                       {"Mir Settings.man_ArchList: Arch1 is not named after the manager (Mir<archive>): no "
